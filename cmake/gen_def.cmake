@@ -1,0 +1,20 @@
+# Generates the module-definition file from the one export table.
+# Inputs: TABLE (the table header), OUT (the .def file), LIBNAME.
+file(STRINGS "${TABLE}" lines REGEX "^[ \t]*RT_EXPORT(_AS)?\\(")
+set(body "LIBRARY ${LIBNAME}\nEXPORTS\n")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*RT_EXPORT_AS\\(([A-Za-z_][A-Za-z0-9_]*), *([A-Za-z_][A-Za-z0-9_]*)\\)")
+    # Exported under a name that the Windows headers already declare.
+    string(APPEND body "    ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2}\n")
+  elseif(line MATCHES "^[ \t]*RT_EXPORT\\(([A-Za-z_][A-Za-z0-9_]*)\\)")
+    string(APPEND body "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL body)
+  file(WRITE "${OUT}" "${body}")
+endif()
