@@ -1,6 +1,7 @@
 #include "core/raise.h"
 
 #include "core/check.h"
+#include "core/exception_dispatch.h"
 #include "text/text_record.h"
 
 namespace {
@@ -22,7 +23,7 @@ RT_ENTRY void RtRaiseException(RuntimeObject* exception) noexcept {
     g_hook(exception, g_hookContext);
     return;
   }
-  RT_CHECK_FAILED("exception raised with no handler installed");
+  ExceptionDispatch(exception);
 }
 
 // The built-in exception classes arrive with the object model; until then

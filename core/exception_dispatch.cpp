@@ -1,0 +1,7 @@
+#include "core/exception_dispatch.h"
+
+#include "core/check.h"
+
+void ExceptionDispatch(RuntimeObject*) noexcept {
+  RT_CHECK_FAILED("exception raised with no handler installed");
+}
