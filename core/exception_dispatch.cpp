@@ -2,6 +2,7 @@
 
 #include "core/check.h"
 
-void ExceptionDispatch(RuntimeObject*) noexcept {
+void ExceptionDispatch(RuntimeObject* exception) noexcept {
   RT_CHECK_FAILED("exception raised with no handler installed");
+  ObjectRelease(exception);
 }

@@ -23,6 +23,7 @@ RT_ENTRY void RtRaiseException(RuntimeObject* exception) noexcept {
     g_hook(exception, g_hookContext);
     return;
   }
+  ObjectRetain(exception);  // the reference that dispatch takes over
   ExceptionDispatch(exception);
 }
 
