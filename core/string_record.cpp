@@ -12,8 +12,9 @@ int32_t g_liveRecords = 0;
 int32_t StringLiveRecordCount() noexcept { return g_liveRecords; }
 
 RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept {
-  // Header, length byte, text, terminating zero; sizes past 4 GB cannot exist.
-  const uint64_t size = uint64_t(sizeof(StringRecord)) + 2 + length;
+  // Header, length byte, text, then four zero bytes: one terminates 8-bit
+  // text, all four a 16-bit or 32-bit one. Sizes near 2 GB are refused.
+  const uint64_t size = uint64_t(sizeof(StringRecord)) + 1 + uint64_t(length) + 4;
   if (size > 0x7FFFFFF0u) return nullptr;
   auto* record = static_cast<StringRecord*>(std::malloc(size_t(size)));
   if (!record) return nullptr;
@@ -23,7 +24,7 @@ RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept {
   record->length = length;
   record->encoding = Encoding::ASCII;
   record->buffer[0] = uint8_t(length);
-  record->buffer[1 + length] = 0;
+  std::memset(record->buffer + 1 + length, 0, 4);
   ++g_liveRecords;
   return record;
 }

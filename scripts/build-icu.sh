@@ -29,7 +29,7 @@ src="$work/icu/source"
 jobs=$(nproc)
 
 if [ ! -f native/.complete ]; then
-  echo "[icu] native build of the data tools ($jobs jobs)" >&2
+  echo "[icu] native build of the data tools ($jobs jobs, a few minutes)" >&2
   rm -rf native && mkdir -p native && cd native
   "$src/configure" --disable-tests --disable-samples --disable-extras \
     --disable-icuio --disable-layoutex >native-configure.log 2>&1
@@ -38,7 +38,7 @@ if [ ! -f native/.complete ]; then
   cd ..
 fi
 
-echo "[icu] cross build for i686-w64-mingw32 ($jobs jobs)" >&2
+echo "[icu] cross build for i686-w64-mingw32 ($jobs jobs, a few minutes)" >&2
 rm -rf cross && mkdir -p cross && cd cross
 "$src/configure" --host=i686-w64-mingw32 --with-cross-build="$work/native" \
   --prefix="$prefix" --disable-tests --disable-samples --disable-extras \

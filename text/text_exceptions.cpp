@@ -1,0 +1,28 @@
+#include "text/text_exceptions.h"
+
+#include "core/raise.h"
+#include "text/result_record.h"
+#include "text/text_conversions.h"
+
+RuntimeObject* TextExceptionNew(ClassDescriptor* descriptor, const char* message) noexcept {
+  RuntimeObject* exception = nullptr;
+  ClassNewInstance(descriptor, &exception);
+  if (!exception) return nullptr;
+  TextRecord* text = nullptr;
+  TextFromUTF8(&text, message);
+  ExceptionSetTextMessage(exception, text);
+  return exception;
+}
+
+void TextRaise(ClassDescriptor* descriptor, const char* message) noexcept {
+  TextRecord* text = nullptr;
+  TextFromUTF8(&text, message);
+  RaiseWithTextMessage(descriptor, 0, text);
+}
+
+RuntimeObject* ResultOutOfMemoryError() noexcept {
+  // No message: making one needs the memory that is short.
+  RuntimeObject* exception = nullptr;
+  ClassNewInstance(&OutOfMemoryExceptionDescriptor, &exception);
+  return exception;
+}
