@@ -27,6 +27,8 @@ build: configure
 demo: build
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix scripts/wine-prefix.sh $(abspath $(BUILD))/wineprefix
 	@$(BUILD)/wine-run $(BUILD)/bin/demo.exe
+	@echo
+	@$(BUILD)/wine-run $(BUILD)/bin/sample.exe
 
 test: build
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix scripts/wine-prefix.sh $(abspath $(BUILD))/wineprefix

@@ -184,7 +184,7 @@ RT_ENTRY void* ClassPrivateData(ClassDescriptor* descriptor, RuntimeObject* obje
   return PrivateDataChecked(descriptor, object);
 }
 
-RT_ENTRY void* ClassPrivateDataOf(ClassDescriptor* descriptor, RuntimeObject* object) noexcept {
+RT_ENTRY void* ClassPrivateDataAlt(ClassDescriptor* descriptor, RuntimeObject* object) noexcept {
   return PrivateDataChecked(descriptor, object);
 }
 

@@ -32,10 +32,10 @@ RT_ENTRY void ClassDescriptorResolveEvents(RuntimeClass* cls, EventIndexPair* pa
 // Address of the descriptor's private data inside the object: object +
 // instance size of the object's class, rounded up to the alignment. A null
 // object, an unlinked descriptor or an object that is not an instance is a
-// failed check and gives null. ClassPrivateDataOf is the second entry point
+// failed check and gives null. ClassPrivateDataAlt is the second entry point
 // with the same contract.
 RT_ENTRY void* ClassPrivateData(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
-RT_ENTRY void* ClassPrivateDataOf(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
+RT_ENTRY void* ClassPrivateDataAlt(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
 // *holder = NewObject (descriptor's linked class), the caller's reference;
 // an unlinked (or null) descriptor is a failed check and stores null. The
 // old content of the holder is not read. Returns holder.

@@ -170,7 +170,7 @@ TEST_F(ClassDescriptorTest, PrivateDataAddressTable) {
       const uintptr_t expected = (base + alignment - 1) & ~uintptr_t(alignment - 1);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(ClassPrivateData(&d, o)), expected)
           << "size " << size << " alignment " << alignment;
-      EXPECT_EQ(ClassPrivateDataOf(&d, o), ClassPrivateData(&d, o));
+      EXPECT_EQ(ClassPrivateDataAlt(&d, o), ClassPrivateData(&d, o));
       // The private data lies inside the object's block: writing it is safe.
       std::memset(ClassPrivateData(&d, o), 0x5A, 12);
       ObjectRelease(o);
