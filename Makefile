@@ -32,12 +32,13 @@ demo: build
 
 test: build
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix scripts/wine-prefix.sh $(abspath $(BUILD))/wineprefix
-	@WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -p 60
+	@# The server and Wine's services must not hold our output open.
+	@WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -p 60 </dev/null >/dev/null 2>&1 || true
 	@# Start Wine's own services now, so that they do not inherit (and hold
 	@# open) the output pipes of the first test process.
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null
 	@cd $(BUILD) && WINEPREFIX=$(abspath $(BUILD))/wineprefix ctest --output-on-failure -j $(JOBS); \
-	  rc=$$?; WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -k 2>/dev/null; exit $$rc
+	  rc=$$?; WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -k </dev/null >/dev/null 2>&1; exit $$rc
 
 bench: build
 	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe

@@ -49,9 +49,10 @@ RT_ENTRY int32_t TextCompareWithOptions(TextRecord** a, TextRecord** b,
   TextRecord* right = b ? *b : nullptr;
   const TextCompareOptions none{nullptr, 0};
   const TextCompareOptions& chosen = options ? *options : none;
+  // A record equals itself under every order: no collator needed.
+  if (left == right) return 0;
   int32_t result = 0;
   if (chosen.locale && CollationCompare(left, right, chosen, &result)) return result;
-  if (left == right) return 0;
   if (IsEmpty(left)) return IsEmpty(right) ? 0 : -1;
   if (IsEmpty(right)) return 1;
   // Explicit lengths: units after an embedded U+0000 take part.
