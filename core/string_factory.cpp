@@ -24,21 +24,6 @@ StringRecord* Retained(StringRecord* record) {
 
 bool IsEmpty(const StringRecord* record) { return !record || record->length == 0; }
 
-// Byte offsets of each character of a record, plus the end offset.
-std::vector<uint32_t> CharStarts(const StringRecord* record) {
-  std::vector<uint32_t> starts;
-  const uint8_t* text = StringTextOf(record);
-  const uint32_t length = StringByteLength(record);
-  const TextEncoding encoding = StringEncodingTag(record);
-  uint32_t at = 0;
-  while (at < length) {
-    starts.push_back(at);
-    at += StringCharSize(text + at, length - at, encoding);
-  }
-  starts.push_back(length);
-  return starts;
-}
-
 // The bytes [begin, end) of a record: the record itself for the whole text,
 // the empty ASCII string for nothing, null for a null record.
 StringRecord* Slice(StringRecord* record, uint32_t begin, uint32_t end) {
@@ -107,7 +92,7 @@ std::vector<uint32_t> Occurrences(StringRecord* text, StringRecord* separator, b
     return UnitCompare(bytes + at, n, pattern, n, encoding, true) == 0;
   };
   if (byChars) {
-    const std::vector<uint32_t> starts = CharStarts(text);
+    const std::vector<uint32_t> starts = StringCharStarts(text);
     for (size_t i = 0; i + 1 < starts.size() && found.size() < limit; ++i) {
       const uint32_t at = starts[i];
       if (!found.empty() && at < found.back() + n) continue;
@@ -276,7 +261,7 @@ StringRecord* StringFactory::CharsMid(StringRecord* record, int32_t start, int32
   if (!record) return nullptr;
   if (count <= 0) return StringMakeEmpty();
   try {
-    const std::vector<uint32_t> starts = CharStarts(record);
+    const std::vector<uint32_t> starts = StringCharStarts(record);
     const size_t chars = starts.size() - 1;
     const size_t first = start < 1 ? 0 : size_t(start - 1);
     if (first >= chars) return StringMakeEmpty();
@@ -475,7 +460,7 @@ int32_t StringFactory::Export(StringRecord* record, void* buffer, int32_t capaci
 CodePointScanner* StringFactory::CodePointScannerNew(StringRecord* record, int32_t start,
                                                      int32_t count) noexcept {
   try {
-    const std::vector<uint32_t> starts = CharStarts(record);
+    const std::vector<uint32_t> starts = StringCharStarts(record);
     const size_t chars = starts.size() - 1;
     const size_t first = start < 1 ? 0 : (size_t(start - 1) < chars ? size_t(start - 1) : chars);
     const size_t last = count < 0 || size_t(count) >= chars - first ? chars : first + size_t(count);
@@ -503,7 +488,7 @@ StringRecord* StringFactory::RightChars(StringRecord* record, int32_t n) noexcep
   if (!record) return nullptr;
   if (n <= 0) return StringMakeEmpty();
   try {
-    const std::vector<uint32_t> starts = CharStarts(record);
+    const std::vector<uint32_t> starts = StringCharStarts(record);
     const size_t chars = starts.size() - 1;
     const size_t take = size_t(n) < chars ? size_t(n) : chars;
     return Slice(record, starts[chars - take], record->length);
@@ -522,7 +507,7 @@ StringRecord* StringFactory::RightBytes(StringRecord* record, int32_t n) noexcep
 StringRecord* StringFactory::CharsFrom(StringRecord* record, int32_t start) noexcept {
   if (!record) return nullptr;
   try {
-    const std::vector<uint32_t> starts = CharStarts(record);
+    const std::vector<uint32_t> starts = StringCharStarts(record);
     const size_t chars = starts.size() - 1;
     const size_t first = start < 1 ? 0 : (size_t(start - 1) < chars ? size_t(start - 1) : chars);
     return Slice(record, starts[first], record->length);
@@ -620,7 +605,7 @@ void SplitRecord(StringRecord* source, StringRecord* separator, StringSplitCallb
     if (IsEmpty(separator)) {
       // No separator: every character (byte) is a slice.
       if (byChars) {
-        const std::vector<uint32_t> starts = CharStarts(text);
+        const std::vector<uint32_t> starts = StringCharStarts(text);
         for (size_t i = 0; i + 1 < starts.size(); ++i) ranges.emplace_back(starts[i], starts[i + 1]);
       } else {
         for (uint32_t i = 0; i < text->length; ++i) ranges.emplace_back(i, i + 1);

@@ -653,9 +653,7 @@ int32_t UnitCompare(const void* a, uint32_t lengthA, const void* b, uint32_t len
   return CompareBytes(x + n * size, lengthA - n * size, y + n * size, lengthB - n * size, false);
 }
 
-namespace {
-// Byte offsets of the characters of a text, plus the end.
-std::vector<uint32_t> CharStarts(const StringRecord* record) {
+std::vector<uint32_t> StringCharStarts(const StringRecord* record) {
   std::vector<uint32_t> starts;
   const uint8_t* text = StringTextOf(record);
   const uint32_t length = StringByteLength(record);
@@ -669,6 +667,7 @@ std::vector<uint32_t> CharStarts(const StringRecord* record) {
   return starts;
 }
 
+namespace {
 bool MatchAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* pattern,
              uint32_t patternLength, TextEncoding encoding, bool ignoreCase) {
   if (length - at < patternLength) return false;
@@ -696,7 +695,7 @@ int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pa
     const uint32_t needleLength = StringByteLength(p);
     const TextEncoding encoding = StringEncodingTag(s);
     if (byChars) {
-      const std::vector<uint32_t> starts = CharStarts(s);
+      const std::vector<uint32_t> starts = StringCharStarts(s);
       const size_t chars = starts.size() - 1;
       for (size_t i = size_t(start - 1); i <= chars; ++i) {
         if (needleLength == 0 ||

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/dyn_array.h"
 #include "core/string_record.h"
@@ -103,6 +104,10 @@ uint32_t StringCharDecode(const uint8_t* bytes, uint32_t remaining, TextEncoding
                           uint32_t* code) noexcept;
 // The size only (cheaper for 8-bit text).
 uint32_t StringCharSize(const uint8_t* bytes, uint32_t remaining, TextEncoding encoding) noexcept;
+// The byte offset of each character of a record (null: none) in its own
+// encoding, as StringCharSize steps, then the byte length: one more entry
+// than there are characters.
+std::vector<uint32_t> StringCharStarts(const StringRecord* record);
 // The search behind StringFind and the factory's finds: 1-based position
 // (characters when byChars, else bytes) at or after start, 0 when absent.
 int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pattern,

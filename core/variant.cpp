@@ -322,18 +322,31 @@ RT_ENTRY VariantValue VariantFromStructure(uint32_t size, const void* data,
 
 // ---- Reference counting --------------------------------------------------------------
 
-RT_ENTRY void VariantRetain(VariantValue value) noexcept {
+namespace {
+// Adds (retain) or drops one reference on what a word points at. Retain and
+// release share this so that they always agree on which words are counted.
+void CountReference(VariantValue value, bool retain) noexcept {
   switch (DecodeTag(value)) {
-    case 0:
-      ObjectRetain(PointerOf<RuntimeObject>(value));
+    case 0: {
+      RuntimeObject* object = PointerOf<RuntimeObject>(value);
+      if (retain) ObjectRetain(object);
+      else ObjectRelease(object);
       break;
-    case 3:
-      TextRetain(PointerOf<TextRecord>(value - 3u));
+    }
+    case 3: {
+      TextRecord* text = PointerOf<TextRecord>(value - 3u);
+      if (retain) TextRetain(text);
+      else TextRelease(text);
       break;
-    case 4:
+    }
+    case 4: {
       // Word 4 is the empty String: there is no record to count.
-      if (value != kVariantEmptyString) StringFactoryGet()->Retain(PointerOf<StringRecord>(value - 4u));
+      if (value == kVariantEmptyString) break;
+      StringRecord* record = PointerOf<StringRecord>(value - 4u);
+      if (retain) StringFactoryGet()->Retain(record);
+      else StringFactoryGet()->Release(record);
       break;
+    }
     case kTagInvalid:
       ReportInvalidWord(value);
       break;
@@ -341,25 +354,11 @@ RT_ENTRY void VariantRetain(VariantValue value) noexcept {
       break;
   }
 }
+}  // namespace
 
-RT_ENTRY void VariantRelease(VariantValue value) noexcept {
-  switch (DecodeTag(value)) {
-    case 0:
-      ObjectRelease(PointerOf<RuntimeObject>(value));
-      break;
-    case 3:
-      TextRelease(PointerOf<TextRecord>(value - 3u));
-      break;
-    case 4:
-      if (value != kVariantEmptyString) StringFactoryGet()->Release(PointerOf<StringRecord>(value - 4u));
-      break;
-    case kTagInvalid:
-      ReportInvalidWord(value);
-      break;
-    default:
-      break;
-  }
-}
+RT_ENTRY void VariantRetain(VariantValue value) noexcept { CountReference(value, true); }
+
+RT_ENTRY void VariantRelease(VariantValue value) noexcept { CountReference(value, false); }
 
 RT_ENTRY void VariantAssign(VariantValue newValue, VariantValue oldValue) noexcept {
   VariantRetain(newValue);

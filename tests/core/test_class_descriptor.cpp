@@ -5,7 +5,7 @@
 
 #include "core/class_descriptor.h"
 #include "support/harness.h"
-#include "tests/core/runtime_class_builder.h"
+#include "support/runtime_class_builder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/class_ref.h"
 #include "core/string_core.h"
 #include "support/harness.h"
-#include "tests/core/runtime_class_builder.h"
+#include "support/runtime_class_builder.h"
 
 namespace {
 

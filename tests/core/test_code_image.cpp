@@ -10,6 +10,7 @@
 #include "core/code_image.h"
 #include "files/resource_table.h"
 #include "support/harness.h"
+#include "support/temp_image_file.h"
 #include "tools/imagetool/image_writer.h"
 
 using imagetool::ImageWriter;
@@ -21,26 +22,6 @@ uint32_t Word(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-
-// A temporary file holding `prefix` junk bytes and then `image`; removed when
-// the holder goes.
-class TempImageFile {
- public:
-  TempImageFile(const std::vector<uint8_t>& image, uint32_t prefix = 37) : offset(prefix) {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    GetTempFileNameW(folder, L"img", 0, path);
-    std::vector<uint8_t> junk(prefix, 0xCC);
-    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(f, junk.data(), DWORD(junk.size()), &written, nullptr);
-    if (!image.empty()) WriteFile(f, image.data(), DWORD(image.size()), &written, nullptr);
-    CloseHandle(f);
-  }
-  ~TempImageFile() { DeleteFileW(path); }
-  wchar_t path[MAX_PATH];
-  uint32_t offset;
-};
 
 // An image with a private resource table, whose library loads are counted
 // (and can be made to fail) so that kind-4 tests see each load.

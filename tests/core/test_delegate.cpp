@@ -1,7 +1,7 @@
 // Delegates and weak holders.
 #include "core/delegate.h"
 #include "support/harness.h"
-#include "tests/core/runtime_class_builder.h"
+#include "support/runtime_class_builder.h"
 
 namespace {
 

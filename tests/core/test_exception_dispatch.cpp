@@ -17,6 +17,7 @@
 #include "core/thread.h"
 #include "shell/unhandled_exception.h"
 #include "support/harness.h"
+#include "support/temp_image_file.h"
 #include "tests/core/test_exception_builder.h"
 #include "tools/imagetool/image_writer.h"
 
@@ -251,19 +252,12 @@ TEST_F(DispatchTest, ScanOfTheLoadedImageIsBoundedByItsCodeAndItsSymbols) {
   c.XorEaxEax();
   c.Leave();
   c.Ret();
-  std::vector<uint8_t> image = w.Serialize();
-
-  wchar_t folder[MAX_PATH], path[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  GetTempFileNameW(folder, L"exc", 0, path);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, image.data(), DWORD(image.size()), &written, nullptr);
-  CloseHandle(file);
   CodeImage loaded;
   CodeImage* main = &loaded;
-  ASSERT_TRUE(CodeImageLoadFrom(main, path, 0, nullptr));
-  DeleteFileW(path);
+  {
+    TempImageFile file(w.Serialize(), 0);
+    ASSERT_TRUE(CodeImageLoadFrom(main, file.path, file.offset, nullptr));
+  }
   ExceptionCodeImageSet(main);
   uint8_t* code = CodeImageCodeBase(main);
 
@@ -410,16 +404,10 @@ TEST_F(DispatchTest, GeneratedCodeCallingTheRaiserDirectlyIsRedirected) {
   c.XorEaxEax();
   c.Leave();
   c.Ret();
-  std::vector<uint8_t> bytes = w.Serialize();
-  wchar_t folder[MAX_PATH], path[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  GetTempFileNameW(folder, L"exc", 0, path);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_TRUE(CodeImageLoadFrom(&image, path, 0, nullptr));
-  DeleteFileW(path);
+  {
+    TempImageFile file(w.Serialize(), 0);
+    ASSERT_TRUE(CodeImageLoadFrom(&image, file.path, file.offset, nullptr));
+  }
   ExceptionCodeRangeSet(image.CodeBase(), image.CodeSize());
 
   auto* exception = reinterpret_cast<RuntimeObject*>(reinterpret_cast<CodeEntry>(image.CodeBase())());

@@ -7,7 +7,7 @@
 #include "core/object.h"
 #include "core/raise.h"
 #include "support/harness.h"
-#include "tests/core/runtime_class_builder.h"
+#include "support/runtime_class_builder.h"
 
 namespace {
 

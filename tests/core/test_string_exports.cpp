@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/dll_fixture.h"
 #include "support/harness.h"
 
 namespace {
@@ -21,23 +22,11 @@ using IntegerFn = Holder* (*)(Holder*, int32_t);
 using Int64Fn = Holder* (*)(Holder*, int64_t);
 using ReaderFn = int32_t (*)(const char*, int32_t, uint8_t*);
 
-class StringExports : public ::testing::Test {
+class StringExports : public DllFixture {
  protected:
-  void SetUp() override {
-    dll_ = LoadLibraryW(RTL_DLL_FILE);
-    ASSERT_NE(dll_, nullptr);
-  }
-  void TearDown() override { FreeLibrary(dll_); }
-  template <typename Fn>
-  Fn Get(const char* name) {
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll_, name)));
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
   std::string Text(StringRecord* r) {
     return r ? std::string(reinterpret_cast<const char*>(StringBytes(r)), r->length) : "";
   }
-  HMODULE dll_ = nullptr;
 };
 
 TEST_F(StringExports, HolderConventionThroughTheDll) {

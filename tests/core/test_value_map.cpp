@@ -8,13 +8,9 @@
 #include "core/value_map.h"
 #include "core/variant_services.h"
 #include "support/harness.h"
+#include "support/plain_class.h"
 
 namespace {
-
-// A class of plain objects for the tests (no fields, no descriptor).
-RuntimeClass gPlainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
-                            nullptr, {0, 0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, nullptr,
-                            {0, 0}, 0};
 
 class ValueMapTest : public LeakCheckedTest {
  protected:

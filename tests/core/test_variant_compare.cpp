@@ -7,14 +7,10 @@
 #include "core/variant_convert.h"
 #include "core/variant_services.h"
 #include "support/harness.h"
+#include "support/plain_class.h"
 #include "text/text_conversions.h"
 
 namespace {
-
-// A class of plain objects for the tests (no fields, no descriptor).
-RuntimeClass gPlainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
-                            nullptr, {0, 0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, nullptr,
-                            {0, 0}, 0};
 
 class VariantCompareTest : public LeakCheckedTest {
  protected:

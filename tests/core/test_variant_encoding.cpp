@@ -7,15 +7,11 @@
 #include "core/variant.h"
 #include "core/variant_blocks.h"
 #include "support/harness.h"
+#include "support/plain_class.h"
 #include "text/text_compare.h"
 #include "text/text_conversions.h"
 
 namespace {
-
-// A class of plain objects for the tests (no fields, no descriptor).
-RuntimeClass gPlainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
-                            nullptr, {0, 0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, nullptr,
-                            {0, 0}, 0};
 
 // Also fails a test that leaves counted blocks behind.
 class VariantTest : public LeakCheckedTest {

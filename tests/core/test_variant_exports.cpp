@@ -3,6 +3,7 @@
 // fixes (the whole of EAX for narrow results, EDX:EAX, ST(0)).
 #include <windows.h>
 
+#include "support/dll_fixture.h"
 #include "support/harness.h"
 
 namespace {
@@ -23,21 +24,7 @@ using MapGetFn = uint32_t (*)(void*, uint32_t);
 using MapIndexFn = uint32_t (*)(void*, int32_t);
 using MapFn = void (*)(void*);
 
-class VariantExports : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dll_ = LoadLibraryW(RTL_DLL_FILE);
-    ASSERT_NE(dll_, nullptr);
-  }
-  void TearDown() override { FreeLibrary(dll_); }
-  template <typename Fn>
-  Fn Get(const char* name) {
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll_, name)));
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
-  HMODULE dll_ = nullptr;
-};
+using VariantExports = DllFixture;
 
 TEST_F(VariantExports, ResultsFillTheirRegisters) {
   auto fromInt8 = Get<MakeInt8Fn>("VariantFromInt8");

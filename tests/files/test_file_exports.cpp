@@ -6,22 +6,12 @@
 #include <string>
 
 #include "files/resource_table.h"
+#include "support/dll_fixture.h"
 #include "support/harness.h"
 
 namespace {
-class FileExportsTest : public ::testing::Test {
+class FileExportsTest : public DllFixture {
  protected:
-  void SetUp() override {
-    dll_ = LoadLibraryW(RTL_DLL_FILE);
-    ASSERT_NE(dll_, nullptr);
-  }
-  void TearDown() override { FreeLibrary(dll_); }
-  template <typename F>
-  F Get(const char* name) {
-    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll_, name)));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-  }
   // A record made by the library's own allocator.
   StringRecord* Make(const std::string& text) {
     auto allocate = Get<StringRecord* (*)(uint32_t)>("StringRecordAllocate");
@@ -35,7 +25,6 @@ class FileExportsTest : public ::testing::Test {
     Get<void (*)(StringRecord*)>("StringRelease")(r);
     return s;
   }
-  HMODULE dll_ = nullptr;
 };
 
 TEST_F(FileExportsTest, PathAndURLEntryPoints) {

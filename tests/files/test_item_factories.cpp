@@ -10,6 +10,7 @@
 #include "core/native_timer.h"
 #include "files/byte_stream.h"
 #include "files/native_file_item.h"
+#include "files/kept_items_test.h"
 #include "files/temp_tree.h"
 #include "shell/timer.h"
 #include "support/harness.h"
@@ -108,20 +109,9 @@ class MemItem final : public FileSystemItem {
   std::map<std::string, MemFile>* folder_;
 };
 
-class ItemFactoryTest : public LeakCheckedTest {
+class ItemFactoryTest : public KeptItemsTest {
  protected:
-  FileSystemItem* Keep(FileSystemItem* item) {
-    if (item) made_.push_back(item);
-    return item;
-  }
   FileSystemItem* Native(const std::string& path) { return Keep(FileItemFromPath(U8(path))); }
-  void TearDown() override {
-    for (FileSystemItem* item : made_) ItemDestroy(item);
-    made_.clear();
-    LeakCheckedTest::TearDown();
-  }
-  TempTree tree_;
-  std::vector<FileSystemItem*> made_;
 };
 
 TEST_F(ItemFactoryTest, NativePathsAbsoluteAndRelative) {

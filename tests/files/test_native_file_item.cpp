@@ -11,20 +11,16 @@
 #include <vector>
 
 #include "files/byte_stream.h"
+#include "files/kept_items_test.h"
 #include "files/temp_tree.h"
 #include "support/harness.h"
 
 namespace {
-class NativeFileItemTest : public LeakCheckedTest {
+class NativeFileItemTest : public KeptItemsTest {
  protected:
   NativeFileItem* Item(const std::string& utf8, bool relative = false) {
     NativeFileItem* item = NativeFileItemNew(OwnedString::Adopt(U8(utf8)), relative, false, nullptr);
     made_.push_back(item);
-    return item;
-  }
-  // Keeps an item the code under test made, for destruction at the end.
-  FileSystemItem* Keep(FileSystemItem* item) {
-    if (item) made_.push_back(item);
     return item;
   }
   static std::string NameOf(FileSystemItem* item) {
@@ -37,13 +33,6 @@ class NativeFileItemTest : public LeakCheckedTest {
     item->NativePath(&path);
     return Take(path);
   }
-  void TearDown() override {
-    for (FileSystemItem* item : made_) ItemDestroy(item);
-    made_.clear();
-    LeakCheckedTest::TearDown();
-  }
-  TempTree tree_;
-  std::vector<FileSystemItem*> made_;
 };
 
 TEST_F(NativeFileItemTest, ParentChainEndsAtTheDriveRoot) {
