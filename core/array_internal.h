@@ -67,10 +67,9 @@ void RaiseForBadCount(int64_t count) noexcept;
 uint8_t* BufferNew(int64_t bytes) noexcept;
 void BufferFree(void* buffer) noexcept;
 
-// Linear position of the indexes against the bounds (first index fastest),
-// or -1 after raising out-of-bounds.
-int64_t Position(const int32_t* upperBounds, int32_t dimensionCount,
-                 const int32_t* indexes) noexcept;
+// Linear position of the indexes (one int32 per dimension, read from the
+// va_list) against the bounds, first index fastest; -1 after raising
+// out-of-bounds.
 int64_t PositionV(const int32_t* upperBounds, int32_t dimensionCount, va_list indexes) noexcept;
 
 // The array that holds the elements: the source of a view (null once the

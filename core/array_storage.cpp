@@ -112,14 +112,10 @@ uint8_t* BufferNew(int64_t bytes) noexcept {
 
 void BufferFree(void* buffer) noexcept { delete[] static_cast<uint8_t*>(buffer); }
 
-namespace {
-// The walk behind both forms of Position; next(k) yields the k-th index and
-// is called once per dimension, in order (the va_list form depends on it).
-template <typename NextIndex>
-int64_t PositionOf(const int32_t* upperBounds, int32_t dimensionCount, NextIndex next) noexcept {
+int64_t PositionV(const int32_t* upperBounds, int32_t dimensionCount, va_list indexes) noexcept {
   int64_t position = 0, stride = 1;
   for (int32_t k = 0; k < dimensionCount; ++k) {
-    const int32_t i = next(k);
+    const int32_t i = va_arg(indexes, int32_t);
     if (i < 0 || i > upperBounds[k]) {
       RaiseOutOfBounds();
       return -1;
@@ -128,17 +124,6 @@ int64_t PositionOf(const int32_t* upperBounds, int32_t dimensionCount, NextIndex
     stride *= int64_t(upperBounds[k]) + 1;
   }
   return position;
-}
-}  // namespace
-
-int64_t Position(const int32_t* upperBounds, int32_t dimensionCount,
-                 const int32_t* indexes) noexcept {
-  return PositionOf(upperBounds, dimensionCount, [indexes](int32_t k) { return indexes[k]; });
-}
-
-int64_t PositionV(const int32_t* upperBounds, int32_t dimensionCount, va_list indexes) noexcept {
-  return PositionOf(upperBounds, dimensionCount,
-                    [&indexes](int32_t) { return va_arg(indexes, int32_t); });
 }
 
 // ---- redim -------------------------------------------------------------------------
