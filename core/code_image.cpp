@@ -460,10 +460,11 @@ int32_t CoveringSymbol(const CodeImageSymbol* symbols, int32_t count, uint32_t r
 const char* CodeImageSymbolNameAt(CodeImage* image, uint8_t* address) noexcept {
   int32_t count = 0;
   const CodeImageSymbol* symbols = CodeImageSymbols(image, &count);
-  if (!symbols) return nullptr;
+  if (!image || !image->HasSymbolSection()) return nullptr;
   uint8_t* code = image->CodeBase();
   if (!code || address < code || address >= code + image->CodeSize()) return nullptr;
-  int32_t i = CoveringSymbol(symbols, count, uint32_t(address - code));
+  // A table that is empty (or was refused) covers no address of the code.
+  int32_t i = symbols ? CoveringSymbol(symbols, count, uint32_t(address - code)) : -1;
   if (i < 0 || !symbols[i].name) return "";
   return reinterpret_cast<const char*>(StringBytes(symbols[i].name));
 }
@@ -472,13 +473,14 @@ RtBool CodeImageSymbolForAddress(CodeImage* image, uint8_t* address, StringRecor
                                  int32_t* offset) noexcept {
   int32_t count = 0;
   const CodeImageSymbol* symbols = CodeImageSymbols(image, &count);
-  if (!symbols) {
+  if (!image || !image->HasSymbolSection()) {
     if (name) *name = nullptr;
     if (offset) *offset = 0;
     return 0;
   }
   uint8_t* code = image->CodeBase();
-  if (!code || address < code || address >= code + image->CodeSize() || count == 0) return 0;
+  if (!code || address < code || address >= code + image->CodeSize() || !symbols || count == 0)
+    return 0;
   const uint32_t relative = uint32_t(address - code);
   int32_t i = CoveringSymbol(symbols, count, relative);
   StringRecord* record = i >= 0 ? symbols[i].name : nullptr;

@@ -64,6 +64,11 @@ class CodeImage {
   virtual void* SymbolAddress(const char* name) noexcept;
 
   uint8_t* DataBase() noexcept { return sections[ImageSection::Data].address; }
+  // Whether the image came with a symbol section (one of 0 bytes is skipped
+  // by the loader). A section whose table is empty, or was refused as
+  // malformed, is still there: the lookups then find no symbol in the code
+  // rather than report that the image has no symbols.
+  bool HasSymbolSection() noexcept { return sections[ImageSection::Symbols].address != nullptr; }
   // Frees every section and the symbol cache and leaves the image empty.
   void Clear() noexcept;
   // The library of that name, loaded once (case-insensitive names) and kept
@@ -119,12 +124,13 @@ uint32_t CodeImageCodeSize(CodeImage* image) noexcept;
 // the count is 0 and the result null. The records stay owned by the image.
 RT_ENTRY const CodeImageSymbol* CodeImageSymbols(CodeImage* image, int32_t* count) noexcept;
 // Name of the symbol covering `address` (the last entry whose offset is at or
-// below address - code base); "" when none covers it; null without symbols or
-// for an address outside the code.
+// below address - code base); "" when none covers it (also when the table is
+// empty or was refused); null without a symbol section or for an address
+// outside the code.
 RT_ENTRY const char* CodeImageSymbolNameAt(CodeImage* image, uint8_t* address) noexcept;
-// `name` is an out holder (its old content is not read). Without symbols:
-// *name = null (empty), *offset = 0, false. Address outside the code or an
-// empty table: false, outputs untouched. Otherwise true, *name = the
+// `name` is an out holder (its old content is not read). Without a symbol
+// section: *name = null (empty), *offset = 0, false. Address outside the
+// code or an empty (or refused) table: false, outputs untouched. Otherwise true, *name = the
 // covering symbol's name (one reference for the caller, the record tagged
 // UTF-8) and *offset = address -
 // code base - symbol offset; with no covering symbol the name is empty and

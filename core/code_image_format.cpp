@@ -1,6 +1,8 @@
 #include "core/code_image_format.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,24 +74,34 @@ class Reader {
   uint32_t at_;
 };
 
-// Patches every site of a chain. The walk is checked in full first, so that
-// a bad link leaves the chain untouched: every link must hold a word inside
-// the code, and a chain longer than code size / 4 sites must be cyclic.
-bool PatchChain(ImageSpan code, uint32_t head, uint32_t target, bool relative) {
-  if (head == 0) return true;
+// Patches every site of a chain, or none. The whole walk is checked before
+// the first write: every link must hold a word inside the code, and a chain
+// longer than code size / 4 sites must be cyclic. The sites are kept and
+// patched from that list, never by reading links again: a patched word is no
+// longer a link, so two sites less than 4 bytes apart would let the first
+// patch rewrite the second link into an address nobody checked. Such a chain
+// is refused. Returns what is wrong with the chain, null when it was patched.
+const char* PatchChain(ImageSpan code, uint32_t head, uint32_t target, bool relative) {
+  if (head == 0) return nullptr;
   const uint32_t limit = code.size / 4;
+  uint32_t count = 0;
+  for (uint32_t site = head; site != 0; site = Read32(code.bytes + site), ++count)
+    if (count >= limit || !WordInside(site, code.size)) return "Fix-up chain leaves the code section";
+  uint32_t* sites = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+  if (!sites) return "Out of memory for the sites of a fix-up chain";
   uint32_t site = head;
-  for (uint32_t steps = 0; site != 0; ++steps) {
-    if (steps >= limit || !WordInside(site, code.size)) return false;
-    site = Read32(code.bytes + site);
+  for (uint32_t i = 0; i < count; ++i, site = Read32(code.bytes + site)) sites[i] = site;
+  std::sort(sites, sites + count);
+  for (uint32_t i = 1; i < count; ++i) {
+    if (sites[i] - sites[i - 1] < 4) {
+      std::free(sites);
+      return "Fix-up chain sites overlap";
+    }
   }
-  site = head;
-  while (site != 0) {
-    uint32_t next = Read32(code.bytes + site);
-    Write32(code.bytes + site, relative ? target - (code.address + site + 4) : target);
-    site = next;
-  }
-  return true;
+  for (uint32_t i = 0; i < count; ++i)
+    Write32(code.bytes + sites[i], relative ? target - (code.address + sites[i] + 4) : target);
+  std::free(sites);
+  return nullptr;
 }
 
 }  // namespace
@@ -128,8 +140,8 @@ bool ImageFixupsApply(ImageSpan code, ImageSpan data, const uint8_t* table, uint
         uint32_t target = resolver.LibraryAddress(name);
         if (target == 0) target = resolver.UnresolvedTarget();  // reported
         if (target == 0) break;
-        if (!PatchChain(code, head, target, mode == 1)) {
-          ReportMalformed("Fix-up chain leaves the code section", start);
+        if (const char* problem = PatchChain(code, head, target, mode == 1)) {
+          ReportMalformed(problem, start);
           return false;
         }
         break;
@@ -144,8 +156,8 @@ bool ImageFixupsApply(ImageSpan code, ImageSpan data, const uint8_t* table, uint
         uint32_t target = resolver.ExternalAddress(library, symbol);
         if (target == 0) target = resolver.UnresolvedTarget();  // reported
         if (target == 0) break;
-        if (!PatchChain(code, head, target, true)) {
-          ReportMalformed("Fix-up chain leaves the code section", start);
+        if (const char* problem = PatchChain(code, head, target, true)) {
+          ReportMalformed(problem, start);
           return false;
         }
         break;

@@ -64,9 +64,11 @@ class FixupResolver {
 // applies a misaligned kind-6 target. Returns false after a failed check
 // when the table is malformed: a record cut off by the end of the table, a
 // site or chain link whose word does not lie inside the code, a chain longer
-// than code size / 4 (or cyclic), a name without its terminator, or a kind-5
-// or kind-6 record whose target does not lie inside the data section. The
-// caller must then drop the image: some sites may already be patched.
+// than code size / 4 (or cyclic), a chain with two sites less than 4 bytes
+// apart, a name without its terminator, or a kind-5 or kind-6 record whose
+// target does not lie inside the data section (also when memory runs out
+// for a chain's sites). A refused chain is left untouched, but the caller
+// must drop the image: the records before it are already applied.
 bool ImageFixupsApply(ImageSpan code, ImageSpan data, const uint8_t* table, uint32_t size,
                       FixupResolver& resolver) noexcept;
 

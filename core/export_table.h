@@ -435,6 +435,9 @@ RT_EXPORT(ValueMapClear)
 RT_EXPORT(ValueMapClearAlt)
 RT_EXPORT(ValueMapDestruct)
 RT_EXPORT(ValueMapDestructAlt)
+RT_EXPORT(ValueMapInsertNode)
+RT_EXPORT(ValueMapRehash)
+RT_EXPORT(ValueMapUnlink)
 
 // ---- Arrays -----------------------------------------------------------------------
 RT_EXPORT(ArrayNew)

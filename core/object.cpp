@@ -24,8 +24,13 @@ constexpr uint32_t kMaxAlignment = 4096;
 constexpr uint32_t kStandInSize = 4096;
 alignas(16) unsigned char g_standIn[kStandInSize];
 
+// The alignment a descriptor's private data gets, both where the block is
+// sized and where the data is found, so the two can never disagree: its own
+// when that is a power of two a block can spare room for (0 is read as 1),
+// else 4. No descriptor: 4, for placing the object alone.
 uint32_t AlignmentOf(const ClassDescriptor* d) {
-  if (!d || d->alignment <= 4) return 4;
+  if (!d) return 4;
+  if (d->alignment == 0) return 1;
   if (d->alignment > kMaxAlignment || (d->alignment & (d->alignment - 1)) != 0) return 4;
   return d->alignment;
 }
@@ -105,10 +110,9 @@ ClassDescriptor* ClassDescriptorOfChain(const RuntimeClass* cls) noexcept {
 }
 
 void* ObjectPrivateDataUnchecked(RuntimeObject* object, const ClassDescriptor* descriptor) noexcept {
-  uint32_t alignment = descriptor && descriptor->alignment ? descriptor->alignment : 1;
-  uintptr_t address = reinterpret_cast<uintptr_t>(object) + object->cls->instanceSize;
-  if ((alignment & (alignment - 1)) == 0) address = AlignUp(address, alignment);
-  return reinterpret_cast<void*>(address);
+  const uint32_t alignment = descriptor ? AlignmentOf(descriptor) : 1;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(object) + object->cls->instanceSize;
+  return reinterpret_cast<void*>(AlignUp(address, alignment));
 }
 
 RT_ENTRY void ObjectRetain(RuntimeObject* object) noexcept {

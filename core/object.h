@@ -133,7 +133,8 @@ struct ClassDescriptor {
   const ClassDescriptorOperations* operations;
   ClassDescriptor* parent;
   uint32_t privateSize;
-  uint32_t alignment;           // power of two (0 is read as 1)
+  uint32_t alignment;           // power of two (0 is read as 1; one above
+                                // 4096 or not a power of two as 4)
   const char* name;             // equals the RuntimeClass's name
   EventIndexPair* pairs;
   uint32_t pairCount;
@@ -236,7 +237,8 @@ bool ObjectIsStandIn(const RuntimeObject* object) noexcept;
 // nearest ancestor's; null when none.
 ClassDescriptor* ClassDescriptorOfChain(const RuntimeClass* cls) noexcept;
 // Address of the private data of the descriptor of an object's class chain
-// (object + instance size rounded up to the descriptor's alignment), with
+// (object + instance size rounded up to the descriptor's alignment, read as
+// NewObject reads it when it sizes the block), with
 // no checks; the caller knows the object is an instance.
 void* ObjectPrivateDataUnchecked(RuntimeObject* object, const ClassDescriptor* descriptor) noexcept;
 // True when `cls` is on the class list.

@@ -98,8 +98,9 @@ RT_ENTRY void StringFromUTF16Units(StringRecord** holder, const char16_t* units,
                                    int32_t count) noexcept;
 RT_ENTRY void StringAssignFromUTF16(StringRecord** holder, const char16_t* units,
                                     int32_t count) noexcept;
-// out = a UTF-8 string holding one character code (up to 4 bytes; codes the
-// UTF-8 form cannot hold give the empty string). Returns out.
+// out = a UTF-8 string holding one character code (up to 4 bytes; a
+// surrogate code gives U+FFFD, codes above 0x10FFFF the empty string).
+// Returns out.
 RT_ENTRY StringRecord** StringFromCodePoint(StringRecord** out, uint32_t code) noexcept;
 
 // ---- Conversions ------------------------------------------------------------------

@@ -311,10 +311,19 @@ StringRecord* StringFactory::Join(StringJoinGetter getter, void* array, int32_t 
   StringRecord* result = nullptr;
   try {
     slices.reserve(upperBound < 1024 ? size_t(upperBound) * 2 + 1 : 2048);
+    // A reference that could not be stored would be lost with the vector.
+    auto keep = [&slices](StringRecord* record) {
+      try {
+        slices.push_back(record);
+      } catch (...) {
+        StringRelease(record);
+        throw;
+      }
+    };
     const uint32_t mark = RaiseMark();
     for (int32_t i = 0; i <= upperBound; ++i) {
-      if (i > 0) slices.push_back(Retained(separator));
-      slices.push_back(getter(array, i));
+      if (i > 0) keep(Retained(separator));
+      keep(getter(array, i));
       if (RaisedSince(mark)) {
         for (StringRecord* p : slices) StringRelease(p);
         return nullptr;

@@ -753,6 +753,8 @@ RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* 
 
 RT_ENTRY int32_t CodePointToUTF8(uint32_t code, uint8_t* buffer) noexcept {
   if (!buffer) return 0;
+  // A surrogate's 3-byte form is not UTF-8, and the result is tagged UTF-8.
+  if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
   if (code < 0x80) {
     buffer[0] = uint8_t(code);
     return 1;

@@ -68,9 +68,10 @@ RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* p
 // separator is a whole code unit of that value. The source is taken over.
 RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* source) noexcept;
 
-// Writes the UTF-8 form of one code (up to 0x10FFFF, surrogates included
-// as their 3-byte form) into an 8-byte buffer and returns the number of
-// bytes written; codes above 0x10FFFF write nothing and give 0.
+// Writes the UTF-8 form of one code (up to 0x10FFFF) into an 8-byte buffer
+// and returns the number of bytes written; a surrogate code (0xD800 to
+// 0xDFFF) writes U+FFFD (EF BF BD), and codes above 0x10FFFF write nothing
+// and give 0.
 RT_ENTRY int32_t CodePointToUTF8(uint32_t code, uint8_t* buffer) noexcept;
 
 // out = the text with every byte other than A-Z a-z 0-9 - . _ ~ written as

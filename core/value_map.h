@@ -7,7 +7,9 @@
 // entry array, in insertion order until a removal moves the last entry into
 // the hole. Every operation takes the map first; a nil map raises the
 // nil-object exception and gives the neutral result. Keys and values are
-// borrowed; values that come back carry one reference for the caller.
+// borrowed; values that come back carry one reference for the caller. What
+// an operation lets go of is released last, once the map is settled and no
+// longer busy, so the finalisers of released values may use the map again.
 #pragma once
 
 #include "core/class_descriptor.h"
@@ -78,6 +80,24 @@ RT_ENTRY void ValueMapClearAlt(ValueMap* map) noexcept;
 // same operation.
 RT_ENTRY void ValueMapDestruct(ValueMap* map) noexcept;
 RT_ENTRY void ValueMapDestructAlt(ValueMap* map) noexcept;
+
+// The steps the operations above are made of, for code that builds its own
+// nodes. Each marks the map busy for its duration, like the operations.
+// Takes over a node from malloc whose key and value each hold one reference
+// and whose hash is ValueHash (key, 0): a new key is put at the head of its
+// bucket chain and appended to the entries (resizing past three quarters
+// load unless the bucket count is fixed); for a key already there the entry
+// takes the node's value, and the node is freed with the entry's old value
+// (the entry keeps its index and its first key). A null node is a failed
+// check.
+RT_ENTRY void ValueMapInsertNode(ValueMap* map, ValueMapNode* node) noexcept;
+// Rebuilds the buckets with n heads, or (n < 1) with the automatic count for
+// the entries; the fixed-count flag is left alone.
+RT_ENTRY void ValueMapRehash(ValueMap* map, int32_t n) noexcept;
+// Takes the node out of its bucket chain and out of the entries (the last
+// entry moves into its place); false when the node is not in its chain. The
+// node stays the caller's.
+RT_ENTRY RtBool ValueMapUnlink(ValueMap* map, ValueMapNode* node) noexcept;
 
 // ---- Internal helpers ---------------------------------------------------------------
 

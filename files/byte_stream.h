@@ -27,7 +27,9 @@ class ByteStream {
   virtual bool Write(const void* buffer, uint32_t count) noexcept = 0;
   virtual bool Close() noexcept = 0;
   // True when the position is not below the length, both read as unsigned
-  // 64-bit numbers (a failed position of -1 therefore counts as the end).
+  // 64-bit numbers (a failed position of -1 therefore counts as the end),
+  // and when the length cannot be found (a negative length), so a stream
+  // with no file open is always at its end.
   virtual bool AtEnd() noexcept;
   virtual bool Seek(int64_t position) noexcept = 0;
   virtual int64_t Length() noexcept = 0;

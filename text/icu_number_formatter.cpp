@@ -3,7 +3,6 @@
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,17 +56,68 @@ std::string TenThousandthsDecimal(int64_t value) {
 }
 
 // Ten-thousandths of a decimal string as ICU gives it ("-1234.56789",
-// "1.5E+3"), rounded half away from zero; false when it does not fit.
+// "1.5E+3"), rounded half away from zero; false when it does not fit. Read
+// digit by digit: exact for every Currency value, and free of the run time's
+// process locale, whose decimal separator need not be a full stop.
 bool DecimalToTenThousandths(const char* decimal, int64_t* out) {
+  const char* p = decimal;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  const char* digits = p;
+  int32_t count = 0, fraction = 0;
+  bool point = false;
+  for (;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      ++count;
+      if (point) ++fraction;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0) return false;
+  int32_t exponent = 0;
+  if (*p == 'E' || *p == 'e') {
+    ++p;
+    bool exponentNegative = false;
+    if (*p == '-' || *p == '+') exponentNegative = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    if (exponentNegative) exponent = -exponent;
+  }
+  if (*p != 0) return false;
 
-  // The decimal string of a parse is exact; long double keeps 64 bits of
-  // mantissa, enough for every Currency value.
-  char* end = nullptr;
-  long double value = std::strtold(decimal, &end);
-  if (end == decimal || *end != 0) return false;
-  long double scaled = std::roundl(value * 10000.0L);
-  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return false;
-  *out = int64_t(scaled);
+  // The digits that stay left of the cut at ten-thousandths; the first one
+  // after it decides the rounding.
+  const int64_t shift = int64_t(exponent) - fraction + 4;
+  const int64_t kept = count + shift;
+  const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+  uint64_t magnitude = 0;
+  auto push = [&](int digit) {
+    if (magnitude > (limit - uint64_t(digit)) / 10) return false;
+    magnitude = magnitude * 10 + uint64_t(digit);
+    return true;
+  };
+  int32_t index = 0;
+  int roundingDigit = 0;
+  for (const char* q = digits; q != p && *q != 'E' && *q != 'e'; ++q) {
+    if (*q == '.') continue;
+    if (index < kept) {
+      if (!push(*q - '0')) return false;
+    } else if (index == kept) {
+      roundingDigit = *q - '0';
+    }
+    ++index;
+  }
+  for (int64_t i = 0; i < shift && magnitude != 0; ++i)
+    if (!push(0)) return false;
+  if (roundingDigit >= 5) {
+    if (magnitude == limit) return false;
+    ++magnitude;
+  }
+  *out = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -103,20 +104,21 @@ RT_ENTRY TextRecord** TextFromWideCString(TextRecord** out, const char16_t* text
 }
 
 RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecord* string) noexcept {
+  // The refusals concern a byte string: their messages are ASCII strings.
   const TextEncoding encoding = StringEncodingTag(string);
   if (encoding == Encoding::Unknown) {
-    TextRaise(&UnsupportedFormatExceptionDescriptor, kUnknownEncoding);
+    RaiseWithCMessage(&UnsupportedFormatExceptionDescriptor, 0, kUnknownEncoding);
     return nullptr;
   }
   const char* name = TextEncodingCharsetName(encoding);
   if (!name) {
-    TextRaise(&UnsupportedFormatExceptionDescriptor, kUnnamedEncoding);
+    RaiseWithCMessage(&UnsupportedFormatExceptionDescriptor, 0, kUnnamedEncoding);
     return nullptr;
   }
   CharsetConverter* converter = CharsetConverterOpenNamed(name);
   if (!converter) {
     // Named, but this system has no converter for it.
-    TextRaise(&UnsupportedFormatExceptionDescriptor, kNoConverter);
+    RaiseWithCMessage(&UnsupportedFormatExceptionDescriptor, 0, kNoConverter);
     return nullptr;
   }
   const uint32_t length = StringByteLength(string);
@@ -185,16 +187,27 @@ RT_ENTRY void TextToUTF8ByteString(TextRecord** text, std::string* out) noexcept
   ResultDestroyPlain(&result);
 }
 
+namespace {
+
+// The C locale as a handle of its own: the run time's process locale is
+// shared with the application and whatever else it loads, and any of them may
+// switch it to a decimal comma.
+_locale_t CLocaleHandle() {
+  static const _locale_t handle = _create_locale(LC_ALL, "C");
+  return handle;
+}
+
+}  // namespace
+
 RT_ENTRY TextRecord** TextFormatCLocale(TextRecord** out, const char* format, ...) noexcept {
   *out = nullptr;
   if (!format) return out;
+  const _locale_t cLocale = CLocaleHandle();
   va_list arguments;
   va_start(arguments, format);
   va_list measure;
   va_copy(measure, arguments);
-  // The library never changes the C run-time's locale, so printf formats in
-  // the C locale.
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  const int length = _vscprintf_l(format, cLocale, measure);
   va_end(measure);
   if (length < 0) {
     CheckFailedFormat(__FILE__, __LINE__, "text could not be formatted", "", "%s", format);
@@ -206,7 +219,7 @@ RT_ENTRY TextRecord** TextFormatCLocale(TextRecord** out, const char* format, ..
       va_end(arguments);
       return out;
     }
-    std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+    _vsnprintf_s_l(buffer.data(), buffer.size(), _TRUNCATE, format, cLocale, arguments);
     *out = FromUTF8(buffer.data(), length);
   }
   va_end(arguments);

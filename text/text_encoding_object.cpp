@@ -130,8 +130,11 @@ RT_ENTRY RtBool TextConverterLookup(TextEncoding encoding, RuntimeObject** out) 
     auto entry = g_cache->find(encoding);
     if (entry != g_cache->end()) found = entry->second;
   }
-  ObjectRetain(found);
-  if (out) *out = found;
+  // The reference goes with the object handed out; a bare query takes none.
+  if (out) {
+    ObjectRetain(found);
+    *out = found;
+  }
   return RtBoolOf(found != nullptr);
 }
 

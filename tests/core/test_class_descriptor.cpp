@@ -1,5 +1,7 @@
 // Class descriptors: the link pass, event resolution, private data and
 // instances made from descriptors.
+#include <malloc.h>
+
 #include <cstring>
 #include <vector>
 
@@ -173,6 +175,42 @@ TEST_F(ClassDescriptorTest, PrivateDataAddressTable) {
       EXPECT_EQ(ClassPrivateDataAlt(&d, o), ClassPrivateData(&d, o));
       // The private data lies inside the object's block: writing it is safe.
       std::memset(ClassPrivateData(&d, o), 0x5A, 12);
+      ObjectRelease(o);
+    }
+  }
+}
+
+// The block is sized for the private data with the same reading of the
+// alignment as the one that finds the data: an alignment the block cannot
+// spare room for must not send the data past the block's end.
+TEST_F(ClassDescriptorTest, PrivateDataLiesInsideTheBlockTable) {
+  struct Row {
+    uint32_t size, privateSize, alignment, readAs;
+    const char* why;
+  } rows[] = {
+      {24, 16, 8192, 4, "above 4096: read as 4"},
+      {26, 16, 8192, 4, "above 4096 after fields that end unaligned"},
+      {26, 16, 65536, 4, "far above 4096"},
+      {26, 16, 4096, 4096, "4096 is still honoured"},
+      {26, 16, 12, 4, "not a power of two: read as 4"},
+      {24, 16, 24, 4, "not a power of two, fields a multiple of 4"},
+  };
+  for (const Row& row : rows) {
+    RuntimeClassBuilder cls("Native");
+    cls.Size(row.size);
+    ClassDescriptor d = MakeDescriptor("Native", nullptr, row.privateSize, row.alignment);
+    cls.Descriptor(&d);
+    d.linkedClass = cls;
+    for (int i = 0; i < 4; ++i) {  // several blocks: several start addresses
+      RuntimeObject* o = NewObject(cls);
+      ASSERT_NE(o, nullptr) << row.why;
+      auto* data = static_cast<uint8_t*>(ClassPrivateData(&d, o));
+      const uintptr_t fieldsEnd = reinterpret_cast<uintptr_t>(o) + row.size;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(data), (fieldsEnd + row.readAs - 1) &
+                                                       ~uintptr_t(row.readAs - 1))
+          << row.why;
+      auto* block = static_cast<uint8_t*>(reinterpret_cast<void**>(o)[-1]);
+      EXPECT_LE(data + row.privateSize, block + _msize(block)) << row.why;
       ObjectRelease(o);
     }
   }

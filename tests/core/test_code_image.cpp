@@ -14,6 +14,7 @@
 #include "tools/imagetool/image_writer.h"
 
 using imagetool::ImageWriter;
+using Sections = std::array<std::vector<uint8_t>, imagetool::kSectionCount>;
 
 namespace {
 
@@ -418,6 +419,50 @@ TEST_F(CodeImageTest, WithoutSymbolsTheLookupsSayNothing) {
   EXPECT_EQ(CodeImageSymbolNameAt(&image, image.CodeBase()), nullptr);
 }
 
+TEST_F(CodeImageTest, AnEmptyOrRefusedSymbolTableStillAnswersForTheCode) {
+  struct Row {
+    const char* why;
+    std::vector<uint8_t> symbols;
+    size_t checks;       // reported while the table is read
+    int32_t at;          // from the code base; the code has 16 bytes
+    const char* nameAt;  // expected CodeImageSymbolNameAt
+  } rows[] = {
+      {"a table of 0 entries, inside the code", {0, 0, 0, 0}, 0, 3, ""},
+      {"a table of 0 entries, its names area not empty", {0, 0, 0, 0, 'f', 0}, 0, 0, ""},
+      {"a count larger than the entries", {9, 0, 0, 0, 0, 0, 0, 0}, 1, 15, ""},
+      {"a name offset outside the names", {1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'f', 0}, 1, 0, ""},
+      {"a table of 0 entries, one byte past the code", {0, 0, 0, 0}, 0, 16, nullptr},
+      {"a refused table, one byte before the code", {9, 0, 0, 0}, 1, -1, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Sections s{};
+    s[imagetool::kCode].assign(16, 0x90);
+    s[imagetool::kSymbols] = row.symbols;
+    TestImage image;
+    ASSERT_TRUE(Load(image, imagetool::SerializeSections(s)));
+    size_t before = CheckCount();
+    // An empty table gives false and leaves the outputs as they were.
+    StringRecord* name = reinterpret_cast<StringRecord*>(uintptr_t(1));
+    int32_t offset = -77;
+    uint8_t* address = image.CodeBase() + row.at;
+    EXPECT_EQ(CodeImageSymbolForAddress(&image, address, &name, &offset), 0);
+    EXPECT_EQ(name, reinterpret_cast<StringRecord*>(uintptr_t(1)));
+    EXPECT_EQ(offset, -77);
+    const char* nameAt = CodeImageSymbolNameAt(&image, address);
+    if (row.nameAt) {
+      EXPECT_STREQ(nameAt, row.nameAt);
+    } else {
+      EXPECT_EQ(nameAt, nullptr);
+    }
+    int32_t count = -1;
+    EXPECT_EQ(CodeImageSymbols(&image, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(CheckCount() - before, row.checks);
+    ExpectChecks(CheckCount() - before);
+  }
+}
+
 // ---- Running ----------------------------------------------------------------------------
 
 TEST_F(CodeImageTest, RunJumpsToTheCodeWhichCallsTheLibrary) {
@@ -456,8 +501,6 @@ TEST_F(CodeImageTest, AnEmptyCodeSectionStillHasAnAddress) {
 
 // ---- Malformed images --------------------------------------------------------------------
 
-using Sections = std::array<std::vector<uint8_t>, imagetool::kSectionCount>;
-
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) { return b; }
 
 TEST_F(CodeImageTest, MalformedImagesAreRefusedWithAnEmptyImage) {
@@ -465,6 +508,14 @@ TEST_F(CodeImageTest, MalformedImagesAreRefusedWithAnEmptyImage) {
   auto image = [](Sections s) { return imagetool::SerializeSections(s); };
   auto fixups = [&](std::vector<uint8_t> table) {
     return image({code8, std::vector<uint8_t>(16, 0), table, {}, {}, {}});
+  };
+  // 16 bytes of code whose chain runs from offset 4 to offset 5.
+  std::vector<uint8_t> overlapping(16, 0);
+  overlapping[4] = 5;
+  auto libraryChain = [](uint8_t mode) {
+    std::vector<uint8_t> t = {1, mode, 4, 0, 0, 0, 13};
+    t.insert(t.end(), {'S', 't', 'r', 'i', 'n', 'g', 'R', 'e', 'l', 'e', 'a', 's', 'e', 0});
+    return t;
   };
   struct Row {
     const char* why;
@@ -503,6 +554,18 @@ TEST_F(CodeImageTest, MalformedImagesAreRefusedWithAnEmptyImage) {
          t.insert(t.end(), {'S', 't', 'r', 'i', 'n', 'g', 'R', 'e', 'l', 'e', 'a', 's', 'e', 0});
          return image({code, {}, t, {}, {}, {}});
        }()},
+      // Patching the first site rewrites the second one's link, which the
+      // walk must never follow.
+      {"a kind-1 absolute chain whose second site starts inside the first",
+       image({overlapping, {}, libraryChain(0), {}, {}, {}})},
+      {"a kind-1 relative chain whose second site starts inside the first",
+       image({overlapping, {}, libraryChain(1), {}, {}, {}})},
+      {"a kind-4 chain whose second site starts inside the first", [&] {
+         std::vector<uint8_t> t = {4, 4, 0, 0, 0, 12};
+         t.insert(t.end(), {'G', 'e', 't', 'T', 'i', 'c', 'k', 'C', 'o', 'u', 'n', 't', 0, 12});
+         t.insert(t.end(), {'k', 'e', 'r', 'n', 'e', 'l', '3', '2', '.', 'd', 'l', 'l', 0});
+         return image({overlapping, {}, t, {}, {}, {}});
+       }()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -519,6 +582,60 @@ TEST_F(CodeImageTest, MalformedImagesAreRefusedWithAnEmptyImage) {
       EXPECT_EQ(CodeImageRun(&loaded), 0);
       ExpectChecks(1);
     }
+  }
+}
+
+// Answers every name with one address, for the format code on plain bytes.
+class FixedResolver final : public FixupResolver {
+ public:
+  explicit FixedResolver(uint32_t target) : target_(target) {}
+  uint32_t LibraryAddress(std::string_view) noexcept override { return target_; }
+  uint32_t ExternalAddress(std::string_view, std::string_view) noexcept override {
+    return target_;
+  }
+
+ private:
+  uint32_t target_;
+};
+
+TEST_F(CodeImageTest, ChainSitesCloserThanAWordAreRefusedBeforeAnyWrite) {
+  const uint32_t target = 0x00100040, codeAddress = 0x00100000;
+  struct Row {
+    const char* why;
+    uint8_t mode;       // of the kind-1 record (1 = relative)
+    uint8_t secondSite; // the link held at offset 4, the chain's head
+    bool accepted;
+  } rows[] = {
+      {"absolute, 1 byte apart: the patch would make the link 4096", 0, 5, false},
+      {"relative, 1 byte apart: the second patch would overwrite the first", 1, 5, false},
+      {"absolute, 3 bytes apart", 0, 7, false},
+      {"relative, 3 bytes apart", 1, 7, false},
+      {"absolute, 4 bytes apart: adjacent words are two sites", 0, 8, true},
+      {"relative, 4 bytes apart", 1, 8, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    // The 16 code bytes sit at the start of a larger block, so that a write
+    // past the code lands where it can be seen.
+    std::vector<uint8_t> memory(8192, 0);
+    memory[4] = row.secondSite;
+    const std::vector<uint8_t> before = memory;
+    const std::vector<uint8_t> table = {1, row.mode, 4, 0, 0, 0, 1, 'f', 0};
+    FixedResolver resolver(target);
+    size_t checks = CheckCount();
+    EXPECT_EQ(ImageFixupsApply({memory.data(), 16, codeAddress}, {nullptr, 0, 0}, table.data(),
+                               uint32_t(table.size()), resolver),
+              row.accepted);
+    EXPECT_EQ(CheckCount() - checks, row.accepted ? 0u : 1u);
+    ExpectChecks(CheckCount() - checks);
+    std::vector<uint8_t> expected = before;
+    if (row.accepted) {
+      for (uint32_t site : {4u, uint32_t(row.secondSite)}) {
+        const uint32_t v = row.mode == 1 ? target - (codeAddress + site + 4) : target;
+        std::memcpy(expected.data() + site, &v, 4);
+      }
+    }
+    EXPECT_TRUE(memory == expected) << "a refused chain is left as it was, inside and past the code";
   }
 }
 

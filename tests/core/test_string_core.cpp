@@ -224,6 +224,8 @@ TEST_F(StringCore, FromCodePoint) {
       {0x20AC, "\xE2\x82\xAC", "3 bytes"},
       {0x1F600, "\xF0\x9F\x98\x80", "4 bytes"},
       {0x110000, "", "beyond Unicode: empty"},
+      {0xD800, "\xEF\xBF\xBD", "a high surrogate alone is not UTF-8: U+FFFD"},
+      {0xDFFF, "\xEF\xBF\xBD", "a low surrogate alone is not UTF-8: U+FFFD"},
   };
   for (const Row& row : rows) {
     Str s;

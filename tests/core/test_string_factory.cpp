@@ -1,5 +1,8 @@
 // The string factory's character-level services.
+#include <windows.h>
+
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,28 @@
 #include "core/string_factory.h"
 #include "support/harness.h"
 #include "test_string_support.h"
+
+namespace {
+
+// While not 0, every allocation through operator new of more bytes than
+// this fails, as when memory runs out in the middle of an operation.
+size_t gFailNewAbove = 0;
+
+}  // namespace
+
+// The unwinder linked into this program (a null answer: it holds none of
+// this program's frame tables, and a throw would end the process).
+extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
+
+void* operator new(std::size_t size) {
+  if (gFailNewAbove != 0 && size > gFailNewAbove) throw std::bad_alloc();
+  if (void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  if (p) HeapFree(GetProcessHeap(), 0, p);
+}
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -349,6 +374,44 @@ TEST_F(StringFactoryTest, Join) {
   EXPECT_EQ(F().Join(&GetElement, &e, 3, comma.get()), nullptr) << "a raising getter stops the join";
   EXPECT_EQ(raises.count(), 1u);
   EXPECT_EQ(a.count(), 1);
+}
+
+TEST_F(StringFactoryTest, JoinOutOfMemoryDropsEveryReference) {
+  // Join reserves room for 2047 slices at most (1024 elements and their
+  // separators); one element more makes the slice list grow, and that
+  // allocation fails right after the getter handed over its reference.
+  // When a DLL loaded at start-up (ICU's) brings its own copy of the
+  // unwinder, the start-up code hands this program's frame tables to that
+  // copy, and a throw through the statically linked one cannot be caught.
+  void* bases[3] = {};
+  if (!_Unwind_Find_FDE(reinterpret_cast<uint8_t*>(&GetElement) + 1, bases))
+    GTEST_SKIP() << "C++ exceptions cannot be caught in this program: its frame tables were "
+                    "registered with the unwinder of another module";
+  Str a("a", Encoding::ASCII), comma(",", Encoding::ASCII);
+  struct Row {
+    const char* why;
+    int32_t upperBound;
+    StringRecord* separator;
+    bool joined;
+  } rows[] = {
+      {"1024 elements fill the reserved room: no growth, joined", 1023, comma.get(), true},
+      {"1025 elements, the list cannot grow: the last element's reference is dropped", 1024,
+       comma.get(), false},
+      {"the same without a separator", 1024, nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Elements e{std::vector<StringRecord*>(size_t(row.upperBound) + 1, a.get())};
+    gFailNewAbove = 2048 * sizeof(StringRecord*);
+    Str joined(F().Join(&GetElement, &e, row.upperBound, row.separator));
+    gFailNewAbove = 0;
+    EXPECT_EQ(joined.get() != nullptr, row.joined) << "memory running out gives the neutral null";
+    if (row.joined) {
+      EXPECT_EQ(StringLength(joined.h()), uint32_t(row.upperBound) * 2 + 1);
+    }
+    EXPECT_EQ(a.count(), 1) << "every reference the getter handed over is released";
+    EXPECT_EQ(comma.count(), 1);
+  }
 }
 
 TEST_F(StringFactoryTest, ExportSizeQueryAndBytesWritten) {

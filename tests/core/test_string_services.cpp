@@ -189,15 +189,24 @@ TEST_F(StringServices, CodePointToUTF8) {
   struct Row {
     uint32_t code;
     std::string bytes;
+    const char* why = "";
   } rows[] = {
       {0, std::string(1, '\0')},  {0x7F, "\x7F"},          {0x80, "\xC2\x80"},
       {0x7FF, "\xDF\xBF"},        {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
       {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}, {0x110000, ""},
+      {0xD7FF, "\xED\x9F\xBF", "the last code below the surrogates keeps its own form"},
+      {0xD800, "\xEF\xBF\xBD", "the first high surrogate has no UTF-8 form: U+FFFD"},
+      {0xDBFF, "\xEF\xBF\xBD", "the last high surrogate"},
+      {0xDC00, "\xEF\xBF\xBD", "the first low surrogate"},
+      {0xDFFF, "\xEF\xBF\xBD", "the last low surrogate"},
+      {0xE000, "\xEE\x80\x80", "the first code above the surrogates keeps its own form"},
+      {0xFFFFFFFF, "", "the largest code is refused, not wrapped"},
   };
   for (const Row& row : rows) {
     uint8_t buffer[8] = {};
     const int32_t n = CodePointToUTF8(row.code, buffer);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(buffer), size_t(n))), Hex(row.bytes)) << row.code;
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(buffer), size_t(n))), Hex(row.bytes))
+        << row.code << " " << row.why;
   }
 }
 

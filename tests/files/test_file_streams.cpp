@@ -116,6 +116,28 @@ const StreamCase kCases[] = {
        return Num(before) + " " + Num(s.AtEnd());
      },
      "0 1", "0 1", "0123456789", "0123456789"},
+    {"a stream that never opened a file is at its end",
+     [](ByteStream& s, StringRecord*) { return Num(s.AtEnd()); },
+     "1", "1", "0123456789", "0123456789"},
+    {"a read-to-the-end loop stops, and a closed stream stays at its end",
+     [](ByteStream& s, StringRecord* p) {
+       s.Open(p, 1);
+       int reads = 0;
+       char buffer[4];
+       while (!s.AtEnd() && reads < 100) {
+         s.Read(buffer, 4, nullptr);
+         ++reads;
+       }
+       s.Close();
+       const bool closedAtEnd = s.AtEnd();
+       int readsAfterClose = 0;
+       while (!s.AtEnd() && readsAfterClose < 100) {
+         s.Read(buffer, 4, nullptr);
+         ++readsAfterClose;
+       }
+       return "reads=" + Num(reads) + " " + Num(closedAtEnd) + " then " + Num(readsAfterClose);
+     },
+     "reads=3 1 then 0", "reads=3 1 then 0", "0123456789", "0123456789"},
 };
 
 TEST_F(FileStreamTest, OperationsOnBothKinds) {

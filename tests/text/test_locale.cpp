@@ -247,3 +247,44 @@ TEST_F(LocaleTest, GermanParsing) {
   }
   ObjectRelease(german);
 }
+
+struct CurrencyCase {
+  const char* text;
+  bool ok;
+  int64_t tenThousandths;
+  const char* why;
+};
+
+TEST_F(LocaleTest, CurrencyParsingIsExactWhateverTheProcessLocale) {
+  RuntimeObject* german = Locale("de_DE");
+  NumberFormatterHandle f = LocaleNumberFormatterOf(german);
+  ASSERT_TRUE(f);
+  const CurrencyCase cases[] = {
+      {"12,3456", true, 123456, "four decimals"},
+      {"1.234,57\xC2\xA0\xE2\x82\xAC", true, 12345700, "with the sign"},
+      {"922.337.203.685.477,5807", true, INT64_MAX, "the largest Currency, exactly"},
+      {"-922.337.203.685.477,5808", true, INT64_MIN, "the smallest Currency, exactly"},
+      {"922.337.203.685.477,5808", false, 0, "one past the largest"},
+      {"0,00005", true, 1, "half a ten-thousandth rounds away from zero"},
+      {"-0,00005", true, -1, "also below zero"},
+      {"0,00004", true, 0, "less than half rounds to zero"},
+      {"1.500", true, 15000000, "grouping, no decimals"},
+  };
+  auto run = [&](const char* mode) {
+    for (const CurrencyCase& c : cases) {
+      ResultRecord result{};
+      f->ParseCurrency(&result, Utf8Text(c.text).release());
+      EXPECT_EQ(bool(result.hasValue), c.ok) << mode << ": " << c.why;
+      if (c.ok && result.hasValue) {
+        EXPECT_EQ(ResultInt64(&result), c.tenThousandths) << mode << ": " << c.why;
+      }
+      ResultDestroyPlain(&result);
+    }
+  };
+  run("C process locale");
+  {
+    DecimalCommaProcessLocale comma;
+    if (comma.active()) run("decimal-comma process locale");
+  }
+  ObjectRelease(german);
+}

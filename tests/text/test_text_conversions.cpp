@@ -18,9 +18,12 @@
 
 namespace {
 
+// The message of an exception, whichever form the raiser gave it.
 std::string MessageOf(RuntimeObject* exception) {
-  TextRecord* text = ExceptionTextMessage(exception);
-  return text ? Utf8Of(text) : "";
+  if (TextRecord* text = ExceptionTextMessage(exception)) return Utf8Of(text);
+  if (StringRecord* string = ExceptionMessage(exception))
+    return std::string(reinterpret_cast<const char*>(StringBytes(string)), StringByteLength(string));
+  return "";
 }
 
 StringRecord* Bytes(const std::string& bytes, TextEncoding encoding) {
@@ -111,6 +114,14 @@ TEST_F(TextConversionTest, UnnamedAndUnconvertibleEncodingsHaveDistinctMessages)
   StringRelease(noConverter);
   ASSERT_EQ(raises.count(), 2u);
   EXPECT_NE(MessageOf(raises.all()[0]), MessageOf(raises.all()[1]));
+  for (RuntimeObject* e : raises.all()) {
+    // A byte-string refusal: the message is an ASCII string, not a text.
+    StringRecord* message = ExceptionMessage(e);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->encoding, Encoding::ASCII);
+    EXPECT_EQ(ExceptionTextMessage(e), nullptr);
+    EXPECT_EQ(ExceptionErrorNumber(e), 0);
+  }
 }
 
 TEST_F(TextConversionTest, FromStringReadsAnyEncodingThroughUTF8) {
@@ -229,6 +240,27 @@ TEST_F(TextConversionTest, UTF8ByteStringAndFormatting) {
   EXPECT_EQ(UnitsOf(formatted.get()), u"42-\u00E9-1.50") << "C locale: full stop";
 }
 
+TEST_F(TextConversionTest, FormattingIgnoresTheProcessLocale) {
+  struct {
+    const char* format;
+    double value;
+    std::u16string expected;
+    const char* why;
+  } const rows[] = {
+      {"%.2f", 1.5, u"1.50", "fixed"},
+      {"%g", 0.25, u"0.25", "general"},
+      {"%.1f%%", 99.5, u"99.5%", "a literal per cent sign"},
+      {"x=%.3f;", -2.0, u"x=-2.000;", "around other text"},
+  };
+  DecimalCommaProcessLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+  for (const auto& row : rows) {
+    TextHolder formatted;
+    TextFormatCLocale(formatted.out(), row.format, row.value);
+    EXPECT_EQ(UnitsOf(formatted.get()), row.expected) << row.why << ": " << Utf8Of(formatted.get());
+  }
+}
+
 TEST_F(TextConversionTest, EncodingObjectDecodesUpToTheFirstZeroByte) {
   RuntimeObject* latin1 = TextEncodingObjectFromId(0x0201);
   ASSERT_NE(latin1, nullptr);
@@ -276,6 +308,8 @@ TEST_F(TextConversionTest, EncodingObjectsByIdAreCachedAndByNameAreNew) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second) << "the converter cache";
   EXPECT_EQ(first->count, 3) << "two callers and the cache";
+  EXPECT_TRUE(TextConverterLookup(0x0500, nullptr)) << "a bare query";
+  EXPECT_EQ(first->count, 3) << "a bare query takes no reference";
   RuntimeObject* looked = nullptr;
   EXPECT_TRUE(TextConverterLookup(0x0500, &looked));
   EXPECT_EQ(looked, first);
