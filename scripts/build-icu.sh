@@ -10,7 +10,7 @@ CXX_CROSS=i686-w64-mingw32-g++-posix
 CC_CROSS=i686-w64-mingw32-gcc-posix
 compiler_id=$($CXX_CROSS -dumpversion)
 cache_root=${RTL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/rtl-deps}
-prefix="$cache_root/icu-$ICU_VERSION-i686-mingw-gcc$compiler_id"
+prefix="$cache_root/icu-$ICU_VERSION-i686-mingw-gcc$compiler_id-static-runtime"
 
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -45,6 +45,7 @@ rm -rf cross && mkdir -p cross && cd cross
   --disable-icuio --disable-layoutex \
   CC=$CC_CROSS CXX=$CXX_CROSS \
   CFLAGS="-O2" CXXFLAGS="-O2" \
+  LDFLAGS="-static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL" \
   >cross-configure.log 2>&1 || { tail -40 cross-configure.log >&2; exit 1; }
 make -j"$jobs" >cross-make.log 2>&1 || { tail -40 cross-make.log >&2; exit 1; }
 make install >cross-install.log 2>&1
@@ -54,12 +55,19 @@ cd ..
 # libicudt72.dll.
 cp "$prefix/bin/libicudt72.dll" "$prefix/bin/icudt72.dll" 2>/dev/null || \
   cp "$prefix/lib/libicudt72.dll" "$prefix/bin/icudt72.dll"
-# ICU's DLLs import the compiler's run-time DLLs; keep them beside ICU's.
-for dll in /usr/lib/gcc/i686-w64-mingw32/12-posix/libgcc_s_dw2-1.dll \
-           /usr/lib/gcc/i686-w64-mingw32/12-posix/libstdc++-6.dll \
-           /usr/i686-w64-mingw32/lib/libwinpthread-1.dll; do
-  cp "$dll" "$prefix/bin/"
+# ICU links the compiler's unwinder and C++ run time statically: were ICU to
+# load the unwinder's DLL, every module loaded after it would register its
+# unwind tables there while its own throws used its static unwinder, and no
+# C++ exception could be caught in the library. The threads DLL holds no
+# unwinder and stays beside ICU's DLLs.
+for dll in icuuc72.dll icuin72.dll; do
+  imports=$(i686-w64-mingw32-objdump -p "$prefix/bin/$dll")
+  if grep -qiE 'DLL Name: (libgcc_s|libstdc)' <<<"$imports"; then
+    echo "[icu] $dll still imports the compiler's run-time DLLs" >&2
+    exit 1
+  fi
 done
+cp /usr/i686-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "[icu] installed in $prefix" >&2

@@ -380,13 +380,14 @@ TEST_F(StringFactoryTest, JoinOutOfMemoryDropsEveryReference) {
   // Join reserves room for 2047 slices at most (1024 elements and their
   // separators); one element more makes the slice list grow, and that
   // allocation fails right after the getter handed over its reference.
-  // When a DLL loaded at start-up (ICU's) brings its own copy of the
-  // unwinder, the start-up code hands this program's frame tables to that
-  // copy, and a throw through the statically linked one cannot be caught.
+  // When a DLL loaded at start-up brings its own copy of the unwinder, the
+  // start-up code hands this program's frame tables to that copy, and a
+  // throw through the statically linked one cannot be caught: ICU must be
+  // built with the static run time.
   void* bases[3] = {};
-  if (!_Unwind_Find_FDE(reinterpret_cast<uint8_t*>(&GetElement) + 1, bases))
-    GTEST_SKIP() << "C++ exceptions cannot be caught in this program: its frame tables were "
-                    "registered with the unwinder of another module";
+  ASSERT_NE(_Unwind_Find_FDE(reinterpret_cast<uint8_t*>(&GetElement) + 1, bases), nullptr)
+      << "C++ exceptions cannot be caught in this program: its frame tables were "
+         "registered with the unwinder of another module";
   Str a("a", Encoding::ASCII), comma(",", Encoding::ASCII);
   struct Row {
     const char* why;
