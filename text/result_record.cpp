@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/check.h"
+#include "core/raise.h"
 
 RT_ENTRY RtBool ResultHasValue(const ResultRecord* record) noexcept {
   return RtBoolOf(record && record->hasValue);
@@ -92,4 +94,15 @@ void ResultSetError(ResultRecord* record, RuntimeObject* exception) noexcept {
   record->hasValue = 0;
   record->value = nullptr;
   record->error = exception;
+}
+
+TextRecord* ResultTakeTextOrRaise(ResultRecord* record) noexcept {
+  TextRecord* text = nullptr;
+  if (record->hasValue) {
+    if (record->value) std::swap(text, *static_cast<TextRecord**>(record->value));
+  } else {
+    RtRaiseException(record->error);
+  }
+  ResultDestroy(record);
+  return text;
 }

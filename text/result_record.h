@@ -53,6 +53,11 @@ inline double ResultDouble(const ResultRecord* record) {
   return record->hasValue && record->value ? *static_cast<double*>(record->value) : 0.0;
 }
 
+// Settles a decoder's record: takes its text (the caller's reference, null
+// for the empty text), or raises the exception it carries and gives null;
+// destroys the record either way.
+TextRecord* ResultTakeTextOrRaise(ResultRecord* record) noexcept;
+
 // A new OutOfMemoryException (caller's reference), or null when even that
 // cannot be made.
 RuntimeObject* ResultOutOfMemoryError() noexcept;

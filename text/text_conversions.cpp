@@ -125,13 +125,7 @@ RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecord* string) noexcept {
   ResultRecord result{};
   converter->Decode(&result, string ? StringBytes(string) : nullptr,
                     length > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(length), 0);
-  TextRecord* text = nullptr;
-  if (result.hasValue) {
-    if (result.value) std::swap(text, *static_cast<TextRecord**>(result.value));
-  } else {
-    RtRaiseException(result.error);
-  }
-  ResultDestroy(&result);
+  TextRecord* text = ResultTakeTextOrRaise(&result);
   delete converter;
   return text;
 }

@@ -78,13 +78,7 @@ RT_ENTRY TextRecord* TextEncodingObjectDecode(const char* bytes, RuntimeObject* 
   ResultRecord result{};
   converter->Decode(&result, reinterpret_cast<const uint8_t*>(bytes),
                     length > size_t(INT32_MAX) ? INT32_MAX : int32_t(length), 1);
-  TextRecord* text = nullptr;
-  if (result.hasValue) {
-    if (result.value) std::swap(text, *static_cast<TextRecord**>(result.value));
-  } else {
-    RtRaiseException(result.error);
-  }
-  ResultDestroy(&result);
+  TextRecord* text = ResultTakeTextOrRaise(&result);
   return text;
 }
 
