@@ -148,12 +148,19 @@ RT_ENTRY RtBool ExceptionDispatchToFrame(uintptr_t returnAddress, uintptr_t* slo
   uint32_t range;
   EhFdeFunction(entry, &functionStart, &range);
   if (pad == functionStart) return 0;  // a call site without a landing pad
+  // A pad that never took its exception must not leak it. Its release may
+  // run a finaliser that raises, so it happens before the saved return
+  // address is rewritten: a nested walk then meets this frame's own call
+  // site, not a pad address that no call site covers. Whatever such a raise
+  // left pending is superseded by the exception under way, which is
+  // retained first because it may be the pending one itself.
   ObjectRetain(exception);
+  while (RuntimeObject* overwritten = g_pending) {
+    g_pending = nullptr;
+    ObjectRelease(overwritten);
+  }
   *slot = pad;
-  // A pad that never took its exception must not leak it.
-  RuntimeObject* overwritten = g_pending;
   g_pending = exception;
-  ObjectRelease(overwritten);
   return 1;
 }
 
@@ -166,7 +173,10 @@ bool HandlerMarkersScanIn(const uint8_t* codeAddress, const uint8_t* end, int16_
   while (p < end) {
     const uint8_t byte = *p;
     uintptr_t left = uintptr_t(end - p);
-    if ((byte == 0xC9 || byte == 0x5D) && left >= 2 && p[1] == 0xC3) return false;
+    // `ret n` (C2) ends a function as surely as `ret`: scanning on would take
+    // the next function's handler with this function's frame.
+    if ((byte == 0xC9 || byte == 0x5D) && left >= 2 && (p[1] == 0xC3 || p[1] == 0xC2))
+      return false;
     if ((byte == 0xE9 || byte == 0xEB) && left >= 9) {
       uint32_t marker = Word32At(p + 5);
       if (marker == kMarkerHandler) {

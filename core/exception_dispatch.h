@@ -56,8 +56,8 @@ RT_ENTRY const uint8_t* FrameEntryFind(uintptr_t address) noexcept;
 RT_ENTRY uintptr_t LandingPadFind(const uint8_t* fde, uintptr_t address) noexcept;
 // When a registered FDE has a landing pad for `returnAddress`: writes the
 // pad to *slot (the saved return address), puts the exception (borrowed;
-// the slot takes a reference of its own, releasing any exception still
-// pending there) in the pending slot and returns true. An FDE without a
+// the slot takes a reference of its own, after releasing any exception
+// still pending there) in the pending slot and returns true. An FDE without a
 // record for the address is a failed check; it and a call site without a
 // pad give false.
 RT_ENTRY RtBool ExceptionDispatchToFrame(uintptr_t returnAddress, uintptr_t* slot,
@@ -68,8 +68,9 @@ RT_ENTRY RtBool CodeImageContains(uintptr_t address) noexcept;
 // Scans forward from `codeAddress` for the handler that covers it, no
 // further than the end of the code section (and of the symbol covering the
 // address, when the image has symbols). True with the variable offset and
-// the handler address stored; false at the end of the function (C9 C3 or
-// 5D C3), at the bound, or for an address outside the code.
+// the handler address stored; false at the end of the function (leave or
+// pop ebp, then ret or ret n: C9 or 5D followed by C3 or C2), at the bound,
+// or for an address outside the code.
 RT_ENTRY RtBool HandlerMarkersScan(const uint8_t* codeAddress, int16_t* variableOffset,
                                    const uint8_t** handler) noexcept;
 // Walks the running thread's saved frames from its own frame up to the

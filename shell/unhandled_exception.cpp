@@ -21,9 +21,12 @@ RT_ENTRY RtBool AppUnhandledException(RuntimeObject* exception) noexcept {
       return 1;
     if (ObjectIsA(exception, ClassOf(QuitExceptionDescriptor, QuitExceptionClass))) return 0;
   }
+  // A handler that raises again reaches this event anew; the flag must
+  // still be set when that nested call returns into the outer handler.
+  const bool outer = g_inExceptionEvent;
   g_inExceptionEvent = true;
   RtBool handled = g_handler ? RtBoolOf(g_handler(exception, g_context) != 0) : 0;
-  g_inExceptionEvent = false;
+  g_inExceptionEvent = outer;
   return handled;
 }
 

@@ -407,6 +407,38 @@ TEST_F(ArrayAccessTest, TypedViewChecksClasses) {
   ObjectRelease(u);
 }
 
+// Shape changes made through a view reach the source, and later element
+// access through the view follows the source's new buffer.
+TEST_F(ArrayAccessTest, ViewForwardsShapeChanges) {
+  RuntimeObject* o[3] = {NewObject(&g_thing), NewObject(&g_thing), NewObject(&g_thing)};
+  ArrayPtr list(ArrayNew(1, kArrayKindObject, 0));
+  ArrayPtr view(ArrayAliasNew(list.get(), &g_thing));
+  SlotRedim1(view.get(), 1);
+  EXPECT_EQ(ArrayUBound(list.get()), 1);
+  SlotSet<RuntimeObject*>(view.get(), o[0], 0);
+  SlotSet<RuntimeObject*>(view.get(), o[1], 1);
+  SlotInsert<RuntimeObject*>(view.get(), 1, o[2]);
+  EXPECT_EQ(ArrayUBound(view.get()), 2);
+  RuntimeObject* got = SlotGet<RuntimeObject*>(view.get(), 2);
+  EXPECT_EQ(got, o[1]) << "read from the source's current buffer";
+  ObjectRelease(got);
+  EXPECT_EQ(SlotIndexOf<RuntimeObject*>(view.get(), o[2], -1), 1);
+  view->table->remove(view.get(), 0);
+  EXPECT_EQ(o[0]->count, 1) << "the removed element is released";
+  EXPECT_EQ(ArrayUBound(list.get()), 1);
+
+  ArrayPtr grid(ArrayNew(2, kArrayKindObject, 1, 2));
+  ArrayPtr gridView(ArrayAliasNew(grid.get(), &g_thing));
+  SlotSet2<RuntimeObject*>(gridView.get(), o[0], 1, 2);
+  EXPECT_EQ(static_cast<RuntimeObject**>(grid->data)[5], o[0]);
+  using Redim2 = void (*)(RuntimeArray*, int32_t, int32_t);
+  ArraySlotAs<Redim2>(gridView->table->redim)(gridView.get(), 2, 2);
+  EXPECT_EQ(static_cast<RuntimeObject**>(grid->data)[1 + 3 * 2], o[0]) << "(1, 2) kept";
+  ArraySlotAs<Redim2>(gridView->table->redim)(gridView.get(), 0, 0);
+  EXPECT_EQ(o[0]->count, 1) << "dropped by the shrinking redim";
+  for (RuntimeObject* x : o) ObjectRelease(x);
+}
+
 TEST_F(ArrayAccessTest, ViewAfterEraseActsAsNil) {
   ArrayPtr source(ArrayNew(1, kArrayKindObject, 1));
   RuntimeArray* view = ArrayAliasNew(source.get(), &g_thing);

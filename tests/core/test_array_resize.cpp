@@ -274,6 +274,60 @@ RuntimeClass g_probed = MakeTestClass("Probed", nullptr);
 ClassDescriptor g_probedDescriptor = {&kProbeOps, nullptr, 0, 4, "Probed", nullptr, 0,
                                       &g_probed, nullptr};
 
+// Bound lists longer than the ones kept on the stack (16 at creation, 8 in
+// redim) take the heap path; positions must come out as with short lists.
+TEST_F(ArrayResizeTest, LongBoundListsKeepIndexes) {
+  ArrayPtr deep(ArrayNew(17, kArrayKindUInt8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3));
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(ArrayElementCount(deep.get()), 4);
+  EXPECT_EQ(UB(deep.get(), 17), 3);
+  ArrayPtr records(StructArrayNew("Deep", 17, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2));
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(UB(records.get(), 17), 2);
+  EXPECT_EQ(reinterpret_cast<StructArray*>(records.get())->allocatedBytes, 9);
+
+  // Ten dimensions of two: element p holds p; each row drops one dimension's
+  // upper half, which keeps the positions whose bit for it is clear.
+  struct Row {
+    int32_t lastBound, firstBound;
+    int32_t count, at1, value1;
+    const char* why;
+  } rows[] = {
+      {1, 1, 1024, 1023, 1023, "same bounds: every element in place"},
+      {0, 1, 512, 511, 511, "last dimension halved: the first 512 stay"},
+      {0, 0, 256, 1, 2, "first dimension halved too: position 1 is old position 2"},
+  };
+  for (const Row& r : rows) {
+    ArrayPtr a(ArrayNew(10, kArrayKindInt32, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1));
+    for (int32_t p = 0; p < 1024; ++p) static_cast<int32_t*>(a->data)[p] = p;
+    ArrayRedimMulti(a.get(), r.firstBound, 1, 1, 1, 1, 1, 1, 1, 1, r.lastBound);
+    EXPECT_EQ(ArrayElementCount(a.get()), r.count) << r.why;
+    EXPECT_EQ(static_cast<int32_t*>(a->data)[r.at1], r.value1) << r.why;
+    EXPECT_EQ(UB(a.get(), 10), r.lastBound) << r.why;
+  }
+}
+
+// Record arrays of three dimensions: set places records first index fastest
+// and the general redim moves them to the same indexes.
+TEST_F(ArrayResizeTest, RecordGridRedimKeepsRecords) {
+  using Set3 = void (*)(RuntimeArray*, const void*, int32_t, int32_t, int32_t);
+  using Redim3 = void (*)(RuntimeArray*, int32_t, int32_t, int32_t);
+  ArrayPtr r(StructArrayNew("Cell", 3, 4, 1, 2, 1));
+  for (int32_t k = 0; k <= 1; ++k)
+    for (int32_t j = 0; j <= 2; ++j)
+      for (int32_t i = 0; i <= 1; ++i) {
+        const int32_t v = 100 * i + 10 * j + k;
+        ArraySlotAs<Set3>(r->table->set)(r.get(), &v, i, j, k);
+      }
+  const auto* before = static_cast<const int32_t*>(r->data);
+  EXPECT_EQ(before[1 + 2 * 2 + 6 * 1], 121);
+  ArraySlotAs<Redim3>(r->table->redim)(r.get(), 2, 1, 1);
+  const auto* after = static_cast<const int32_t*>(r->data);
+  EXPECT_EQ(after[1 + 3 * 1 + 6 * 1], 111) << "(1, 1, 1) keeps its record";
+  EXPECT_EQ(after[2 + 3 * 1 + 6 * 0], 0) << "(2, 1, 0) is new and zero";
+  EXPECT_EQ(reinterpret_cast<StructArray*>(r.get())->allocatedBytes, 3 * 2 * 2 * 4);
+}
+
 TEST_F(ArrayResizeTest, ReleasesComeAfterTheRestructure) {
   g_probed.descriptor = &g_probedDescriptor;
   for (int variant = 0; variant < 3; ++variant) {

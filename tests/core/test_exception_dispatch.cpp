@@ -201,6 +201,10 @@ TEST_F(DispatchTest, HandlerMarkerScanFollowsNestingAndStopsAtTheFunctionEnd) {
        Join({nops, {0xC9, 0xC3}, Block(1041, -8), body}), false, 0, 0},
       {"a 1041 after pop ebp; ret is never reached", Join({{0x5D, 0xC3}, Block(1041, -8), body}),
        false, 0, 0},
+      {"a 1041 after pop ebp; ret 4 belongs to the next function",
+       Join({{0x5D, 0xC2, 0x04, 0x00}, Block(1041, -8), body}), false, 0, 0},
+      {"a 1041 after leave; ret 8 belongs to the next function",
+       Join({nops, {0xC9, 0xC2, 0x08, 0x00}, Block(1041, -8), body}), false, 0, 0},
       {"E9 followed by another word is passed", Join({{0xE9, 0, 0, 0, 0, 0x90, 0x90, 0x90, 0x90},
                                                        Block(1041, 4), body}),
        true, 4, 22},
@@ -230,8 +234,8 @@ TEST_F(DispatchTest, HandlerMarkerScanFollowsNestingAndStopsAtTheFunctionEnd) {
 }
 
 TEST_F(DispatchTest, ScanOfTheLoadedImageIsBoundedByItsCodeAndItsSymbols) {
-  // Two functions; the first ends in `ret 4` (C2 04 00), which is no end the
-  // scan knows, so only the symbol of the second function bounds it.
+  // Two functions; the first ends in a tail jump, which is no end the scan
+  // knows, so only the symbol of the second function bounds it.
   imagetool::ImageWriter w;
   imagetool::CodeWriter& c = w.code();
   w.AddSymbol(0, "First");
@@ -239,7 +243,7 @@ TEST_F(DispatchTest, ScanOfTheLoadedImageIsBoundedByItsCodeAndItsSymbols) {
   c.MovEbpEsp();
   c.XorEaxEax();
   c.PopEbp();
-  c.Bytes({0xC2, 0x04, 0x00});
+  c.Bytes({0xE9, 0x00, 0x00, 0x00, 0x00});
   const uint32_t second = uint32_t(c.size());
   w.AddSymbol(second, "Second");
   c.PushEbp();
@@ -598,6 +602,105 @@ TEST_F(DispatchTest, UnhandledDecisionAsksTheApplicationOnlyForOrdinaryException
       EXPECT_EQ(exception->count, count) << c.why;
     }
     ObjectRelease(exception);
+  }
+}
+
+// The application's handler raises again while it handles the event, and
+// that exception is not handled either: the nested event must not end the
+// outer one.
+struct NestedEvent {
+  int calls = 0;
+  bool inEventAfterNested = false;
+  bool inEventInNested = false;
+};
+
+RtBool RaiseFromTheEvent(RuntimeObject*, void* context) {
+  auto* log = static_cast<NestedEvent*>(context);
+  if (++log->calls == 1) {
+    LayerRaisingNil();
+    log->inEventAfterNested = InExceptionEvent();
+  } else {
+    log->inEventInNested = InExceptionEvent();
+  }
+  return 1;
+}
+
+TEST_F(DispatchTest, RaiseInsideTheUnhandledEventKeepsTheOuterEventFlagged) {
+  NestedEvent log;
+  UnhandledExceptionHandlerSet(&RaiseFromTheEvent, &log);
+  EXPECT_EQ(LayerRaisingNil(), 0);
+  EXPECT_EQ(log.calls, 2) << "the nested exception reached the application too";
+  EXPECT_TRUE(log.inEventInNested);
+  EXPECT_TRUE(log.inEventAfterNested) << "the outer handler is still running the event";
+  EXPECT_FALSE(InExceptionEvent());
+}
+
+// An exception whose finaliser raises: dropping it from the pending slot
+// while another raise is being dispatched starts a second dispatch.
+int g_finalisedRaising = 0;
+void RaisingDestruct(void*, RuntimeObject*) {
+  ++g_finalisedRaising;
+  RaiseNilObject();
+}
+const ClassDescriptorOperations kRaisingOps = {nullptr, &RaisingDestruct};
+RuntimeClass g_raisingClass = [] {
+  RuntimeClass c{};
+  c.name = "RaisingOnFinalise";
+  c.instanceSize = sizeof(RuntimeObject);
+  return c;
+}();
+ClassDescriptor g_raisingDescriptor = {&kRaisingOps, nullptr, 0, 4, "RaisingOnFinalise",
+                                       nullptr, 0, &g_raisingClass, nullptr};
+RuntimeClass g_thingClass = [] {
+  RuntimeClass c{};
+  c.name = "PlainThing";
+  c.instanceSize = sizeof(RuntimeObject);
+  return c;
+}();
+
+TEST_F(DispatchTest, FinaliserRaisingWhileThePendingSlotIsOverwrittenSeesTheRealStack) {
+  g_raisingClass.descriptor = &g_raisingDescriptor;
+  g_finalisedRaising = 0;
+  g_toRaise = NewException(InvalidArgumentExceptionDescriptor);
+  ExecutablePages pages(1);
+  PadFunction f = LandingPadFunction(pages, reinterpret_cast<const void*>(&LayerRaisingGiven));
+  // A pad that never took its exception left this one pending, with the
+  // slot's reference only.
+  uintptr_t site = uintptr_t(pages.base());
+  while (LandingPadFind(f.fde, site) == 0) ++site;
+  uintptr_t slot = 0;
+  RuntimeObject* stale = NewObject(&g_raisingClass);
+  const bool staged = ExceptionDispatchToFrame(site, &slot, stale);
+  ObjectRelease(stale);
+  auto* received = staged ? reinterpret_cast<RuntimeObject*>(f.run()) : nullptr;
+  FrameEntryUnregister(f.fde);
+  ASSERT_TRUE(staged);
+  // The finaliser's raise is walked while the frame still returns to its
+  // call site: it finds the same pad (no report of a pad address without a
+  // call site) and is superseded there by the exception under way.
+  EXPECT_EQ(g_finalisedRaising, 1);
+  EXPECT_EQ(received, g_toRaise) << "the pad receives the exception the code raised";
+  EXPECT_EQ(g_toRaise->count, 2) << "the test's own reference and the pad's";
+  EXPECT_TRUE(unhandled_.asked.empty());
+  EXPECT_EQ(PendingExceptionPeek(), nullptr);
+  ObjectRelease(received);
+  ObjectRelease(g_toRaise);
+  g_toRaise = nullptr;
+
+  // The pending exception itself dispatched again, borrowed from the slot
+  // that holds its only reference, must outlive the slot's release.
+  FrameEntryRegister(f.fde);
+  RuntimeObject* again = NewObject(&g_thingClass);
+  const bool first = ExceptionDispatchToFrame(site, &slot, again);
+  ObjectRelease(again);
+  const bool second = first && ExceptionDispatchToFrame(site, &slot, PendingExceptionPeek());
+  FrameEntryUnregister(f.fde);
+  RuntimeObject* taken = PendingExceptionTake();
+  EXPECT_TRUE(first && second);
+  EXPECT_EQ(taken, again);
+  if (taken) {
+    EXPECT_EQ(taken->count, 1);
+    ObjectRelease(taken);
   }
 }
 
