@@ -113,34 +113,22 @@ bool FloatValue(VariantValue value, double* result) {
 
 }  // namespace
 
-int8_t VariantAsInt8(VariantValue value) noexcept {
+namespace {
+// The value's integer bits cut to the width of T; 0 when it has none.
+template <typename T>
+T IntegerAs(VariantValue value, bool unsigned64 = false) noexcept {
   uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<int8_t>(bits) : 0;
+  return IntegerBits(value, &bits, unsigned64) ? static_cast<T>(bits) : 0;
 }
-int32_t VariantAsInt32(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<int32_t>(bits) : 0;
-}
-int64_t VariantAsInt64(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<int64_t>(bits) : 0;
-}
-uint8_t VariantAsUInt8(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<uint8_t>(bits) : 0;
-}
-uint16_t VariantAsUInt16(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<uint16_t>(bits) : 0;
-}
-uint32_t VariantAsUInt32(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits) ? static_cast<uint32_t>(bits) : 0;
-}
-uint64_t VariantAsUInt64(VariantValue value) noexcept {
-  uint64_t bits;
-  return IntegerBits(value, &bits, true) ? bits : 0;
-}
+}  // namespace
+
+int8_t VariantAsInt8(VariantValue value) noexcept { return IntegerAs<int8_t>(value); }
+int32_t VariantAsInt32(VariantValue value) noexcept { return IntegerAs<int32_t>(value); }
+int64_t VariantAsInt64(VariantValue value) noexcept { return IntegerAs<int64_t>(value); }
+uint8_t VariantAsUInt8(VariantValue value) noexcept { return IntegerAs<uint8_t>(value); }
+uint16_t VariantAsUInt16(VariantValue value) noexcept { return IntegerAs<uint16_t>(value); }
+uint32_t VariantAsUInt32(VariantValue value) noexcept { return IntegerAs<uint32_t>(value); }
+uint64_t VariantAsUInt64(VariantValue value) noexcept { return IntegerAs<uint64_t>(value, true); }
 float VariantAsSingle(VariantValue value) noexcept {
   double result;
   return FloatValue(value, &result) ? static_cast<float>(result) : 0.0f;
