@@ -16,10 +16,15 @@ setup:
 icu: setup
 	@bash scripts/build-icu.sh > $(BUILD).icu-root.tmp && mv $(BUILD).icu-root.tmp .icu-root-$(notdir $(BUILD))
 
+# The toolchain file counts only when the build folder is first made:
+# passing it again would leave CMake warning that it was not used.
 configure: icu
-	@cmake -S . -B $(BUILD) -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
-	  -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS) > /dev/null
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
+	else \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
+	    -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
+	fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -31,14 +36,7 @@ demo: build
 	@$(BUILD)/wine-run $(BUILD)/bin/sample.exe
 
 test: build
-	@WINEPREFIX=$(abspath $(BUILD))/wineprefix scripts/wine-prefix.sh $(abspath $(BUILD))/wineprefix
-	@# The server and Wine's services must not hold our output open.
-	@WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -p 60 </dev/null >/dev/null 2>&1 || true
-	@# Start Wine's own services now, so that they do not inherit (and hold
-	@# open) the output pipes of the first test process.
-	@WINEPREFIX=$(abspath $(BUILD))/wineprefix WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null
-	@cd $(BUILD) && WINEPREFIX=$(abspath $(BUILD))/wineprefix ctest --output-on-failure -j $(JOBS); \
-	  rc=$$?; WINEPREFIX=$(abspath $(BUILD))/wineprefix wineserver -k </dev/null >/dev/null 2>&1; exit $$rc
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/string_core.h"
-#include "core/string_factory.h"
+#include "values/arrays/array.h"
+#include "core/strings/string_core.h"
+#include "core/strings/string_factory.h"
 
 namespace {
 

@@ -1,13 +1,20 @@
-# Generates the module-definition file from the one export table.
-# Inputs: TABLE (the table header), OUT (the .def file), LIBNAME.
-file(STRINGS "${TABLE}" lines REGEX "^[ \t]*RT_EXPORT(_AS)?\\(")
+cmake_policy(VERSION 3.25)
+# Generates the module-definition file from the layers' export lists.
+# Inputs: TABLES (the lists, lowest layer first, separated by commas), OUT
+# (the .def file), LIBNAME.
+include(${CMAKE_CURRENT_LIST_DIR}/export_lists.cmake)
+string(REPLACE "," ";" tables "${TABLES}")
+rtl_read_export_lists(entries "${tables}")
 set(body "LIBRARY ${LIBNAME}\nEXPORTS\n")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[ \t]*RT_EXPORT_AS\\(([A-Za-z_][A-Za-z0-9_]*), *([A-Za-z_][A-Za-z0-9_]*)\\)")
+foreach(entry IN LISTS entries)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 symbol)
+  if(name STREQUAL symbol)
+    string(APPEND body "    ${name}\n")
+  else()
     # Exported under a name that the Windows headers already declare.
-    string(APPEND body "    ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2}\n")
-  elseif(line MATCHES "^[ \t]*RT_EXPORT\\(([A-Za-z_][A-Za-z0-9_]*)\\)")
-    string(APPEND body "    ${CMAKE_MATCH_1}\n")
+    string(APPEND body "    ${name} = ${symbol}\n")
   endif()
 endforeach()
 if(EXISTS "${OUT}")

@@ -2,11 +2,11 @@
 // exported entry points, and prints what they return.
 #include <cstdio>
 
-#include "core/number_text.h"
-#include "core/string_core.h"
-#include "core/string_factory.h"
-#include "core/string_record.h"
-#include "core/string_services.h"
+#include "core/strings/number_text.h"
+#include "core/strings/string_core.h"
+#include "core/strings/string_factory.h"
+#include "core/strings/string_record.h"
+#include "core/strings/string_services.h"
 
 namespace {
 void Show(const char* label, StringRecord* r) {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "files/file_system_item.h"
-#include "files/temp_tree.h"
-#include "support/harness.h"
+#include "files/items/file_system_item.h"
+#include "tests/files/temp_tree.h"
+#include "tests/support/harness.h"
 
 // Leak-checked, with a fresh temporary tree per test; the items the test
 // keeps are destroyed at its end, before the leak check.

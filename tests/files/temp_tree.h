@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "files/native_file_item.h"
+#include "files/native/native_file_item.h"
 
 class TempTree {
  public:

@@ -1,4 +1,4 @@
-#include "support/harness.h"
+#include "tests/support/harness.h"
 
 void CheckCapture::Report(const char* detail, const char* file, int32_t line, const char* message,
                           const char* extra) noexcept {

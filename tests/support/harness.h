@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/check.h"
-#include "core/object.h"
-#include "core/raise.h"
-#include "core/string_record.h"
-#include "text/text_record.h"
+#include "core/base/check.h"
+#include "core/objects/object.h"
+#include "core/exceptions/raise.h"
+#include "core/strings/string_record.h"
+#include "core/strings/text_record.h"
 
 struct CheckReport {
   std::string detail, file;

@@ -2,7 +2,7 @@
 // of it (no fields, no descriptor, no methods).
 #pragma once
 
-#include "core/object.h"
+#include "core/objects/object.h"
 
 inline RuntimeClass gPlainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
                                    nullptr, {0, 0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, nullptr,

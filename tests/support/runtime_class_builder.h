@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/object.h"
+#include "core/objects/object.h"
 
 class RuntimeClassBuilder {
  public:

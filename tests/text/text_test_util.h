@@ -4,8 +4,8 @@
 #include <clocale>
 #include <string>
 
-#include "text/text_conversions.h"
-#include "text/text_holder.h"
+#include "text/records/text_conversions.h"
+#include "text/records/text_holder.h"
 
 // A text of the given UTF-16 units (explicit length: may hold U+0000).
 inline TextHolder MakeText(const std::u16string& units) {

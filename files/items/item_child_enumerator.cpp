@@ -1,0 +1,70 @@
+#include "files/items/item_child_enumerator.h"
+
+#include <cstdlib>
+#include <new>
+
+ItemChildEnumerator::ItemChildEnumerator(FileSystemItem* folder, int32_t flags) noexcept {
+  folder_ = folder ? folder->Clone() : nullptr;
+  flags_ = flags != 0 ? 1 : 0;
+  if (!folder_) return;
+  // The names are the children's own: a shortcut is listed as itself, and
+  // the flags apply when it is reached.
+  ItemList children;
+  folder_->ChildList(children, 0);
+  if (children.count() == 0) return;
+  names_ = static_cast<StringRecord**>(std::calloc(children.count(), sizeof *names_));
+  if (!names_) return;
+  for (uint32_t i = 0; i < children.count(); ++i) {
+    // A child that vanished between the count and the scan leaves no name.
+    if (FileSystemItem* child = children.at(i)) child->Name(&names_[nameCount_++]);
+  }
+}
+
+ItemChildEnumerator::~ItemChildEnumerator() {
+  ItemDestroy(current_);
+  ItemDestroy(folder_);
+  for (uint32_t i = 0; i < nameCount_; ++i) StringRelease(names_[i]);
+  std::free(names_);
+}
+
+bool ItemChildEnumerator::Next() noexcept {
+  ItemDestroy(current_);
+  current_ = nullptr;
+  if (!folder_) return false;
+  while (position_ < int32_t(nameCount_)) {
+    ++position_;
+    if (position_ >= int32_t(nameCount_)) break;
+    FileSystemItem* child =
+        folder_->Child(OwnedString::Share(names_[position_]), flags_ ? kResolveAliases : 0);
+    if (child && child->Exists()) {
+      current_ = child;
+      return true;
+    }
+    ItemDestroy(child);
+  }
+  position_ = int32_t(nameCount_);
+  return false;
+}
+
+ItemChildEnumerator* ItemChildEnumeratorNew(FileSystemItem* folder, int32_t flags) noexcept {
+  if (!folder) return nullptr;
+  return new (std::nothrow) ItemChildEnumerator(folder, flags);
+}
+
+RT_ENTRY ItemChildEnumerator* ItemChildEnumeratorConstruct(void* memory, FileSystemItem* folder,
+                                                           int32_t flags) noexcept {
+  if (!memory) return nullptr;
+  return new (memory) ItemChildEnumerator(folder, flags);
+}
+
+RT_ENTRY RtBool ItemChildEnumeratorNext(ItemChildEnumerator* enumerator) noexcept {
+  return RtBoolOf(enumerator && enumerator->Next());
+}
+
+void ItemChildEnumeratorDestroy(ItemChildEnumerator* enumerator, uint32_t flags) noexcept {
+  if (!enumerator) return;
+  if (flags & 1)
+    delete enumerator;
+  else
+    enumerator->~ItemChildEnumerator();
+}

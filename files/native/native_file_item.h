@@ -1,0 +1,138 @@
+// NativeFileItem: the FileSystemItem for files and folders of the Windows
+// file system. Paths are held in UTF-8 without a trailing backslash (a drive
+// root is stored as "C:"), and go to Windows in UTF-16 with the long-path
+// prefix when their UTF-8 form is 260 bytes or more.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/items/file_system_item.h"
+
+struct _WIN32_FIND_DATAW;
+
+class NativeFileItem final : public FileSystemItem {
+ public:
+  // The constructor's rules: a relative path (relative = true) is taken
+  // inside the application's folder; the stored path is the path's long
+  // name; the root flag comes from the path (\\server\share, C:, C:\) or
+  // else from `root`; one trailing backslash is dropped. With `invalidOut`,
+  // a path whose attributes cannot be read sets *invalidOut to 0 for "not
+  // found" (2) and "device not ready" (21), to 1 for any other error, and
+  // leaves it alone when they can.
+  NativeFileItem(OwnedString path, bool relative, bool root, uint8_t* invalidOut) noexcept;
+  // An item with no path and every flag clear (for saved references).
+  NativeFileItem() noexcept;
+  ~NativeFileItem() override;
+
+  FileSystemItem* Clone() noexcept override;
+  bool Exists() noexcept override;
+  bool IsAlias() noexcept override;
+  bool IsFolder() noexcept override;
+  StringRecord** Name(StringRecord** out) noexcept override;
+  bool Rename(OwnedString name) noexcept override;
+  StringRecord** NativePath(StringRecord** out) noexcept override;
+  StringRecord** ShortPath(StringRecord** out) noexcept override;
+  StringRecord** URLPath(StringRecord** out) noexcept override;
+  int32_t NumberPropertyA() noexcept override;
+  int64_t Length() noexcept override;
+  ByteStream* OpenStream(int32_t mode) noexcept override;
+  ByteStream* OpenStreamExclusive(int32_t mode) noexcept override;
+  FileSystemItem* Parent() noexcept override;
+  FileSystemItem* Child(OwnedString name, int32_t flags) noexcept override;
+  // One scan of the folder (the base would scan it once per child).
+  void ChildList(ItemList& out, int32_t flags) noexcept override;
+  int32_t Count() noexcept override;
+  FileSystemItem* ChildAt(int32_t index, int32_t flags) noexcept override;
+  // Always a new item: the shortcut's target, or the same path.
+  FileSystemItem* ResolveAlias(int32_t flags) noexcept override;
+  bool CreateAsFolder() noexcept override;
+  ByteStream* CreateStream(OwnedString type) noexcept override;
+  bool Delete() noexcept override;
+  bool SetPath(OwnedString path) noexcept override;
+  bool SameFileAs(FileSystemItem* other) noexcept override;
+
+  // The stored path (UTF-8, no trailing backslash).
+  std::string_view path() const noexcept;
+  StringRecord* pathRecord() const noexcept { return path_; }
+  // The path Windows gets: UTF-16, with the long-path prefix when needed
+  // (a root-flagged drive as "C:\" so that it names the root, not the
+  // drive's current folder).
+  std::wstring WindowsPath() const;
+  // The stored path in UTF-16 without the prefix (for the calls that take
+  // the stored path as it is).
+  std::wstring StoredWidePath() const;
+  // Stores the framework code of a Windows error as the last error.
+  void SetError(uint32_t win32) noexcept;
+
+  int32_t integerProperty = 0;
+  uint8_t rootFlag = 0;
+  uint8_t streamMade = 0;
+  uint8_t invalid = 0;
+
+ private:
+  void AssignPath(std::string_view utf8) noexcept;
+  // The child named `name` (UTF-8) of this folder.
+  FileSystemItem* ChildNamed(std::string_view name, int32_t flags) noexcept;
+  template <typename Visit>
+  void ScanChildren(Visit visit) noexcept;
+
+  StringRecord* path_ = nullptr;
+};
+
+// The item `memory` built in place (the caller's storage, ended with
+// Destroy(0)). The path is consumed; *invalidOut as for the constructor.
+RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringRecord* path, uint8_t relative,
+                                                 uint8_t root, uint8_t* invalidOut) noexcept;
+// A new heap item, or null when memory is short.
+NativeFileItem* NativeFileItemNew(OwnedString path, bool relative, bool root,
+                                  uint8_t* invalidOut) noexcept;
+// Stores FileErrorFromWin32(code) in the item's last error.
+RT_ENTRY void NativeFileItemSetError(NativeFileItem* item, uint32_t code) noexcept;
+
+// ---- Path services over string records (paths consumed, results in UTF-8) -
+
+// Writes root, directory and leaf into the three out holders.
+RT_ENTRY void NativePathSplit(StringRecord* path, StringRecord** root, StringRecord** directory,
+                              StringRecord** leaf) noexcept;
+// Mode 1 = inside the base folder, 0 = beside the base's leaf. Returns out.
+RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringRecord* base,
+                                       StringRecord* relative, uint8_t mode) noexcept;
+RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out, StringRecord* path) noexcept;
+// The path with the long-path prefix when its UTF-8 form is 260 bytes or more.
+RT_ENTRY StringRecord** NativePathWithLongPrefix(StringRecord* path, StringRecord** out) noexcept;
+// The long form of the path (GetLongPathNameW), or the path when it has none.
+RT_ENTRY StringRecord** NativeLongPathName(StringRecord** out, StringRecord* path) noexcept;
+// The application's folder: a pending override once, else the folder of the
+// application's module. Returns out.
+RT_ENTRY StringRecord** AppFolderPath(StringRecord** out) noexcept;
+RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringRecord* path) noexcept;
+// The target path of a shortcut item (UTF-8, long form), or the item's own
+// path when it is none. With noResolve the stored target is read without
+// asking the shell to repair a broken link; resolving never shows UI or
+// searches the disk.
+RT_ENTRY StringRecord** ShellLinkResolve(NativeFileItem* item, StringRecord** out,
+                                         RtBool noResolve) noexcept;
+// True when FindFirstFileW finds the path (long-path form); fills *data.
+RT_ENTRY RtBool NativePathFindData(StringRecord* path, _WIN32_FIND_DATAW* data) noexcept;
+// out = the NUL-terminated UTF-16 text as a string; null stays null.
+RT_ENTRY StringRecord** UTF16CStringToString(StringRecord** out, const char16_t* text) noexcept;
+
+// Sets the one-shot override AppFolderPath gives next (consumed; empty clears).
+void AppFolderOverrideSet(OwnedString folder) noexcept;
+// The folder AppFolderPath would give, leaving a pending override in place.
+std::string AppFolderPeekUTF8();
+
+// ---- Conversions shared by the file code ------------------------------------
+
+// The UTF-8 bytes of any string record, converted from its encoding (null:
+// empty). The record is borrowed.
+std::string PathTextUTF8(StringRecord* record);
+// A new UTF-8 record of the bytes; empty bytes give null unless `keepEmpty`
+// (then a record of length 0). Null also when memory is short.
+StringRecord* PathRecordFromUTF8(std::string_view bytes, bool keepEmpty = false) noexcept;
+// UTF-8 <-> UTF-16 for Windows calls.
+std::wstring WideFromUTF8(std::string_view utf8);
+std::string UTF8FromWide(std::wstring_view wide);
+// The Windows form of a UTF-8 path: long-path prefix rule, then UTF-16.
+std::wstring WindowsPathOf(std::string_view utf8);

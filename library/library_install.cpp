@@ -1,0 +1,9 @@
+#include "library/library_install.h"
+
+#include "debugger/agent/debugger_install.h"
+#include "shell/app/shell_install.h"
+
+void LibraryInstall() noexcept {
+  ShellInstall();
+  DebuggerInstall();
+}

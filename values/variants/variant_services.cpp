@@ -1,0 +1,419 @@
+// Value services: type codes, always-succeeding conversions, Try forms,
+// makers, and the hash and equality of keyed containers.
+#include "values/variants/variant_services.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/strings/number_text.h"
+#include "core/exceptions/raise.h"
+#include "core/strings/string_core.h"
+#include "values/variants/variant_convert.h"
+#include "values/variants/variant_numeric.h"
+#include "text/numbers/double_text.h"
+
+namespace {
+
+// Texts, strings, four-character codes and the three text blocks.
+bool HasText(int32_t kind) {
+  return kind == kValueText || kind == kValueString ||
+         (kind >= kValueFourCharCode && kind <= kValuePStringBlock);
+}
+
+bool IsNumeric(int32_t kind) { return kind >= kValueInt8 && kind <= kValueCurrency; }
+
+// The UTF-8 string of a value of a kind with text (a new reference; null for
+// the empty text). Conversions of these kinds never raise.
+StringRecord* Utf8Of(VariantValue value) {
+  StringRecord* string = VariantAsString(value);
+  StringRecord* utf8 = nullptr;
+  StringToUTF8(&string, &utf8);
+  StringRelease(string);
+  return utf8;
+}
+
+StringRecord* AsciiString(const char* text, size_t length) {
+  return StringMake(text, uint32_t(length), Encoding::ASCII);
+}
+
+StringRecord* CurrencyText(int64_t count) {
+  bool negative = count < 0;
+  uint64_t magnitude = negative ? 0u - uint64_t(count) : uint64_t(count);
+  char digits[32];
+  int n = NumberTextDecimal(digits, magnitude / 10000u, false);
+  char text[48];
+  size_t length = 0;
+  if (negative) text[length++] = '-';
+  std::memcpy(text + length, digits, size_t(n));
+  length += size_t(n);
+  unsigned fraction = unsigned(magnitude % 10000u);
+  if (fraction) {
+    text[length++] = '.';
+    char four[4];
+    for (int i = 3; i >= 0; --i, fraction /= 10) four[i] = char('0' + fraction % 10);
+    int keep = 4;
+    while (four[keep - 1] == '0') --keep;
+    std::memcpy(text + length, four, size_t(keep));
+    length += size_t(keep);
+  }
+  return AsciiString(text, length);
+}
+
+// A number at the start of a NUL-terminated text (after spaces): exact for
+// plain integers, through the double reading otherwise.
+struct TextNumber {
+  bool found = false;     // a number starts the text
+  bool whole = false;     // ... and only spaces follow it
+  bool integer = false;   // a plain integer that fits 64 bits
+  bool negative = false;
+  uint64_t magnitude = 0;
+  double d = 0.0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+TextNumber ReadTextNumber(const char* text) {
+  TextNumber number;
+  if (!text) return number;
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  const char* q = p;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (*q >= '0' && *q <= '9') {
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    while (*q >= '0' && *q <= '9') {
+      uint64_t digit = uint64_t(*q - '0');
+      if (magnitude > (UINT64_MAX - digit) / 10u) overflow = true;
+      magnitude = magnitude * 10u + digit;
+      ++q;
+    }
+    if (!overflow && *q != '.' && *q != 'e' && *q != 'E') {
+      number.found = number.integer = true;
+      number.negative = negative;
+      number.magnitude = magnitude;
+      number.d = negative ? -double(magnitude) : double(magnitude);
+      while (IsBlank(*q)) ++q;
+      number.whole = *q == 0;
+      return number;
+    }
+  }
+  size_t consumed = CLocaleReadDouble(p, &number.d);
+  if (consumed == 0) return number;
+  number.found = true;
+  q = p + consumed;
+  while (IsBlank(*q)) ++q;
+  number.whole = *q == 0;
+  return number;
+}
+
+TextNumber ValueTextNumber(VariantValue value) {
+  StringRecord* utf8 = Utf8Of(value);
+  TextNumber number = ReadTextNumber(reinterpret_cast<const char*>(StringTextOf(utf8)));
+  StringRelease(utf8);
+  return number;
+}
+
+// The integer of a text number, if it fits the signed 64-bit range.
+bool TextNumberInt64(const TextNumber& number, int64_t* result) {
+  if (number.integer) {
+    if (number.negative ? number.magnitude > (uint64_t(1) << 63)
+                        : number.magnitude > uint64_t(INT64_MAX)) {
+      return false;
+    }
+    *result = number.negative ? int64_t(0u - number.magnitude) : int64_t(number.magnitude);
+    return true;
+  }
+  if (!(number.d > -9223372036854775809.0 && number.d < 9223372036854775808.0)) return false;
+  *result = DoubleTruncatedToInt64(number.d);
+  return true;
+}
+
+// The low 64 bits of a value for the always-succeeding integer reads.
+uint64_t IntegerBitsOf(VariantValue value) {
+  int32_t kind = VariantKindOf(value);
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) {
+    return number.form == VariantNumber::kFloat && number.d >= 9223372036854775808.0
+               ? DoubleTruncatedToUInt64(number.d)
+               : VariantNumberBits(number);
+  }
+  if (kind == kValueBoolean) return VariantAsBoolean(value) ? 1u : 0u;
+  if (kind == kValueKind16) return VariantKind16Payload(value);
+  if (HasText(kind)) {
+    TextNumber text = ValueTextNumber(value);
+    if (!text.found) return 0;
+    if (text.integer) return text.negative ? 0u - text.magnitude : text.magnitude;
+    return uint64_t(DoubleTruncatedToInt64(text.d));
+  }
+  return 0;
+}
+
+// Hashing ----------------------------------------------------------------------
+
+uint32_t Mix(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return h;
+}
+
+uint8_t FoldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
+
+uint32_t HashBytes(uint32_t h, const uint8_t* bytes, size_t n, bool foldAscii) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = foldAscii ? FoldAscii(bytes[i]) : bytes[i];
+    h = (h ^ c) * 16777619u;
+  }
+  return h;
+}
+
+uint32_t Hash64(uint32_t h, uint64_t v) {
+  return Mix(h ^ Mix(uint32_t(v) ^ Mix(uint32_t(v >> 32) + 0x9E3779B9u)));
+}
+
+// Equality of the UTF-8 texts, ignoring the case of ASCII letters.
+bool TextsEqual(VariantValue a, VariantValue b) {
+  StringRecord* sa = Utf8Of(a);
+  StringRecord* sb = Utf8Of(b);
+  uint32_t n = StringByteLength(sa);
+  bool equal = n == StringByteLength(sb);
+  const uint8_t* x = StringTextOf(sa);
+  const uint8_t* y = StringTextOf(sb);
+  // Exactly the folding the hash applies: ASCII letters only.
+  for (uint32_t i = 0; equal && i < n; ++i) equal = FoldAscii(x[i]) == FoldAscii(y[i]);
+  StringRelease(sa);
+  StringRelease(sb);
+  return equal;
+}
+
+// Same name, same size, same bytes (no report for different sizes: keys of
+// one name may differ in size).
+bool StructuresEqual(VariantValue a, VariantValue b) {
+  const char *nameA = nullptr, *nameB = nullptr;
+  const void *dataA = nullptr, *dataB = nullptr;
+  uint32_t sizeA = 0, sizeB = 0;
+  VariantStructurePayload(a, &nameA, &dataA, &sizeA);
+  VariantStructurePayload(b, &nameB, &dataB, &sizeB);
+  if (std::strcmp(nameA ? nameA : "", nameB ? nameB : "") != 0 || sizeA != sizeB) return false;
+  return sizeA == 0 || (dataA && dataB && std::memcmp(dataA, dataB, sizeA) == 0);
+}
+
+}  // namespace
+
+RT_ENTRY int32_t VariantTypeCode(VariantValue value, int32_t) noexcept {
+  int32_t kind = VariantKindOf(value);
+  if (kind == kValueArray) {
+    RuntimeArray* array = reinterpret_cast<RuntimeArray*>(VariantObjectOf(value));
+    int32_t elementKind = array->table && array->table->kind ? array->table->kind(array) : -1;
+    return TypeCodeOfArrayElementKind(elementKind);
+  }
+  return ValueKindInfoOf(kind).typeCode;
+}
+
+RT_ENTRY StringRecord* VariantToString(VariantValue value) noexcept {
+  int32_t kind = VariantKindOf(value);
+  StringRecord* out = nullptr;
+  switch (kind) {
+    case kValueInt8: case kValueInt16: case kValueInt32: case kValueInt64:
+      Int64ToString(&out, VariantSignedPayload(value));
+      return out;
+    case kValueUInt8: case kValueUInt16: case kValueUInt32: case kValueUInt64:
+      UInt64ToString(&out, VariantUnsignedPayload(value));
+      return out;
+    case kValueSingle: case kValueDouble: {
+      std::string text = DoubleToTextWithPrecision(VariantFloatPayload(value), 7);
+      return AsciiString(text.data(), text.size());
+    }
+    case kValueCurrency:
+      return CurrencyText(VariantCurrencyPayload(value));
+    case kValueBoolean:
+      return VariantAsBoolean(value) ? AsciiString("True", 4) : AsciiString("False", 5);
+    case kValueKind16: {
+      char digits[72];
+      int n = NumberTextRadix(digits, VariantKind16Payload(value), 4, 32);
+      // Always eight digits: the radix writer leaves out leading zeros.
+      char text[10] = {'&', 'h', '0', '0', '0', '0', '0', '0', '0', '0'};
+      std::memcpy(text + 10 - n, digits, size_t(n));
+      return AsciiString(text, 10);
+    }
+    default:
+      break;
+  }
+  if (HasText(kind)) return VariantAsString(value);
+  return nullptr;
+}
+
+RT_ENTRY int32_t VariantToInt32(VariantValue value) noexcept {
+  return static_cast<int32_t>(IntegerBitsOf(value));
+}
+
+RT_ENTRY int64_t VariantToInt64(VariantValue value) noexcept {
+  return static_cast<int64_t>(IntegerBitsOf(value));
+}
+
+RT_ENTRY RtBool VariantToBoolean(VariantValue value) noexcept {
+  int32_t kind = VariantKindOf(value);
+  if (kind == kValueBoolean) return VariantAsBoolean(value);
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) return RtBoolOf(VariantNumberDouble(number) != 0.0);
+  if (HasText(kind)) {
+    StringRecord* utf8 = Utf8Of(value);
+    const char* text = reinterpret_cast<const char*>(StringTextOf(utf8));
+    bool result;
+    if (StringByteLength(utf8) == 4 && FoldAscii(uint8_t(text[0])) == 't' &&
+        FoldAscii(uint8_t(text[1])) == 'r' && FoldAscii(uint8_t(text[2])) == 'u' &&
+        FoldAscii(uint8_t(text[3])) == 'e') {
+      result = true;
+    } else {
+      TextNumber parsed = ReadTextNumber(text);
+      result = parsed.found && parsed.d != 0.0;
+    }
+    StringRelease(utf8);
+    return RtBoolOf(result);
+  }
+  return 0;
+}
+
+RT_ENTRY uint32_t VariantToWord32(VariantValue value) noexcept {
+  return static_cast<uint32_t>(IntegerBitsOf(value));
+}
+
+RT_ENTRY RtBool VariantToInt64Try(VariantValue value, int64_t* result) noexcept {
+  if (!result) return 0;
+  int32_t kind = VariantKindOf(value);
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) {
+    switch (number.form) {
+      case VariantNumber::kSigned: *result = number.i; return 1;
+      case VariantNumber::kUnsigned:
+        if (number.u > uint64_t(INT64_MAX)) return 0;
+        *result = int64_t(number.u);
+        return 1;
+      case VariantNumber::kCurrency: *result = number.i / 10000; return 1;
+      case VariantNumber::kFloat:
+        if (!(number.d > -9223372036854775809.0 && number.d < 9223372036854775808.0)) return 0;
+        *result = DoubleTruncatedToInt64(number.d);
+        return 1;
+    }
+  }
+  if (HasText(kind)) {
+    TextNumber text = ValueTextNumber(value);
+    int64_t parsed = 0;
+    if (text.found && text.whole && TextNumberInt64(text, &parsed)) {
+      *result = parsed;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+RT_ENTRY RtBool VariantToDoubleTry(VariantValue value, double* result) noexcept {
+  if (!result) return 0;
+  int32_t kind = VariantKindOf(value);
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) {
+    *result = VariantNumberDouble(number);
+    return 1;
+  }
+  if (HasText(kind)) {
+    TextNumber text = ValueTextNumber(value);
+    if (text.found && text.whole) {
+      *result = text.d;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+RT_ENTRY RtBool VariantToObjectTry(VariantValue value, RuntimeObject** result) noexcept {
+  if (!result) return 0;
+  int32_t kind = VariantKindOf(value);
+  if (kind != kValueNil && kind != kValueObject && kind != kValueArray) return 0;
+  RuntimeObject* object = VariantObjectOf(value);
+  ObjectRetain(object);
+  *result = object;
+  return 1;
+}
+
+RT_ENTRY VariantValue VariantMakeInt32(int32_t value) noexcept { return VariantFromInt32(value); }
+
+RT_ENTRY VariantValue VariantMakeInt64(int64_t value) noexcept { return VariantFromInt64(value); }
+
+RT_ENTRY VariantValue VariantMakeString(StringRecord* string) noexcept {
+  return VariantFromString(string);
+}
+
+RT_ENTRY VariantValue VariantMakeObject(RuntimeObject* object) noexcept {
+  // A box or an array is its own value word: the same word comes back.
+  return VariantFromObject(object);
+}
+
+RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept {
+  uint32_t h = 2166136261u ^ Mix(seed);
+  if (value == 0u) return Mix(h);
+  int32_t kind = VariantKindOf(value);
+  if (IsNumeric(kind)) {
+    // Equal numbers of any kinds are equal as doubles; -0 and +0 alike.
+    VariantNumber number{};
+    VariantReadNumber(value, &number);
+    double d = VariantNumberDouble(number);
+    if (d == 0.0) d = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return Hash64(h ^ 0x1u, bits);
+  }
+  if (HasText(kind)) {
+    StringRecord* utf8 = Utf8Of(value);
+    h = HashBytes(h ^ 0x2u, StringTextOf(utf8), StringByteLength(utf8), true);
+    StringRelease(utf8);
+    return Mix(h);
+  }
+  switch (kind) {
+    case kValueBoolean:
+      return Hash64(h ^ 0x3u, VariantAsBoolean(value) ? 1u : 0u);
+    case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16: {
+      uint32_t word = kind == kValueKind16 ? VariantKind16Payload(value)
+                                           : VariantBoxCheck(value)->payload[0];
+      return Hash64(h ^ uint32_t(kind), word);
+    }
+    case kValueStructure: {
+      const char* name = nullptr;
+      const void* data = nullptr;
+      uint32_t size = 0;
+      VariantStructurePayload(value, &name, &data, &size);
+      if (name) h = HashBytes(h, reinterpret_cast<const uint8_t*>(name), std::strlen(name), false);
+      if (data) h = HashBytes(h, static_cast<const uint8_t*>(data), size, false);
+      return Mix(h ^ size);
+    }
+    default:
+      // Objects, arrays, foreign text: identity.
+      return Hash64(h ^ 0x4u, value);
+  }
+}
+
+RT_ENTRY int32_t ValueEquals(VariantValue a, VariantValue b) noexcept {
+  if (a == b) return 0;
+  if (a == 0u || b == 0u) return 1;
+  int32_t kindA = VariantKindOf(a), kindB = VariantKindOf(b);
+  if (kindA == kValueNil || kindB == kValueNil) return 1;  // invalid words
+  if (IsNumeric(kindA) && IsNumeric(kindB)) return VariantCompare(a, b) == 0 ? 0 : 1;
+  if (HasText(kindA) && HasText(kindB)) {
+    if (kindA == kValueFourCharCode && kindB == kValueFourCharCode) {
+      return VariantCompare(a, b) == 0 ? 0 : 1;
+    }
+    return TextsEqual(a, b) ? 0 : 1;
+  }
+  if (kindA != kindB) return 1;
+  switch (kindA) {
+    case kValueBoolean: case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16:
+      return VariantCompare(a, b) == 0 ? 0 : 1;
+    case kValueStructure:
+      return StructuresEqual(a, b) ? 0 : 1;
+    default:
+      return 1;  // identity, and the words differ
+  }
+}
