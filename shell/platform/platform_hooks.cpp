@@ -1,0 +1,38 @@
+#include "shell/platform/platform_hooks.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+int32_t PlatformMessageBox(void* owner, const char16_t* text, const char16_t* caption,
+                           uint32_t style) {
+  return MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<LPCWSTR>(text),
+                     reinterpret_cast<LPCWSTR>(caption), style);
+}
+
+intptr_t PlatformShellExecute(void* owner, const char16_t* verb, const char16_t* file,
+                              const char16_t* parameters, const char16_t* directory,
+                              int32_t show) {
+  return reinterpret_cast<intptr_t>(ShellExecuteW(
+      static_cast<HWND>(owner), reinterpret_cast<LPCWSTR>(verb), reinterpret_cast<LPCWSTR>(file),
+      reinterpret_cast<LPCWSTR>(parameters), reinterpret_cast<LPCWSTR>(directory), show));
+}
+
+PlatformHooks WithDefaults(PlatformHooks hooks) {
+  if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
+  if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
+  return hooks;
+}
+
+PlatformHooks g_hooks = WithDefaults(PlatformHooks{});
+
+}  // namespace
+
+const PlatformHooks& PlatformHooksCurrent() noexcept { return g_hooks; }
+
+PlatformHooks PlatformHooksSet(const PlatformHooks& hooks) noexcept {
+  PlatformHooks previous = g_hooks;
+  g_hooks = WithDefaults(hooks);
+  return previous;
+}

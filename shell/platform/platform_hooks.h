@@ -1,0 +1,26 @@
+// The one table through which the library makes modal or outside-world
+// calls: message boxes, dialogs, launching documents, drag and drop. Each
+// entry starts as the platform's own call; tests replace entries so that
+// nothing waits for a person and nothing outside the test is touched.
+//
+// Lower layers that need one of these calls own a narrow hook of their own,
+// which the shell fills at start-up with a call through this table.
+#pragma once
+
+#include "core/base/api.h"
+
+struct PlatformHooks {
+  // MessageBoxW: the button the user chose (IDOK...), 0 on failure.
+  int32_t (*messageBox)(void* owner, const char16_t* text, const char16_t* caption,
+                        uint32_t style) = nullptr;
+  // ShellExecuteW: a value above 32 on success, otherwise the error.
+  intptr_t (*shellExecute)(void* owner, const char16_t* verb, const char16_t* file,
+                           const char16_t* parameters, const char16_t* directory,
+                           int32_t show) = nullptr;
+};
+
+// The table in force (never null; entries never null).
+const PlatformHooks& PlatformHooksCurrent() noexcept;
+// Installs `hooks` (copied; a null entry keeps the platform's own call) and
+// returns the table that was in force.
+PlatformHooks PlatformHooksSet(const PlatformHooks& hooks) noexcept;
