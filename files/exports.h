@@ -79,3 +79,13 @@ RT_EXPORT(HandleStreamCreate)
 RT_EXPORT(HandleStreamOpen)
 RT_EXPORT(HandleStreamFromHandle)
 RT_EXPORT(CrtStreamTemporary)
+
+// ---- Item observers and the pulled item list --------------------------------
+RT_EXPORT(InterfaceClassRefA)
+RT_EXPORT(InterfaceClassRefC)
+RT_EXPORT(InterfaceMethodCallOnA)
+RT_EXPORT(PulledItemListConstruct)
+RT_EXPORT(PulledItemListDestruct)
+RT_EXPORT(PulledItemListNext)
+RT_EXPORT(PulledItemListItemAt)
+RT_EXPORT(PulledItemListCount)

@@ -19,3 +19,10 @@ RT_EXPORT(AppExecutableFile)
 
 // ---- Timers ---------------------------------------------------------------------------
 RT_EXPORT(ServiceTimerConstruct)
+
+// ---- Application listeners --------------------------------------------------
+RT_EXPORT(InterfaceClassRefB)
+RT_EXPORT(InterfaceClassRefD)
+RT_EXPORT(InterfaceClassRefE)
+RT_EXPORT(ObjectListNotifyB)
+RT_EXPORT(ObjectListNotifyD)
