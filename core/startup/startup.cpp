@@ -48,9 +48,9 @@ StartupCleanupRegistry& StartupCleanups() noexcept {
 
 namespace {
 
-void* gAppModule = nullptr;
-bool gStarted = false;
-UINT gRuntimeMessage = 0;
+void* g_appModule = nullptr;
+bool g_started = false;
+UINT g_runtimeMessage = 0;
 
 // The initialisers of this module: the main thread's record for the loading
 // thread, and the library's window message. The class descriptors, static
@@ -58,25 +58,25 @@ UINT gRuntimeMessage = 0;
 struct LoadTimeInitialisers {
   LoadTimeInitialisers() noexcept {
     MainThreadRecordInit();
-    gRuntimeMessage = RegisterWindowMessageW(L"AppRuntime.Wake");
+    g_runtimeMessage = RegisterWindowMessageW(L"AppRuntime.Wake");
   }
-} gLoadTimeInitialisers;
+} g_loadTimeInitialisers;
 
 }  // namespace
 
-void* AppModuleHandle() noexcept { return gAppModule; }
+void* AppModuleHandle() noexcept { return g_appModule; }
 
-uint32_t RuntimeMessageId() noexcept { return gRuntimeMessage; }
+uint32_t RuntimeMessageId() noexcept { return g_runtimeMessage; }
 
 void StartupInitialise() noexcept {
-  if (gStarted) return;
-  gStarted = true;
+  if (g_started) return;
+  g_started = true;
   MainThreadRecordInit();
   ClassDescriptorsLink();
 }
 
 int32_t ApplicationStart(void* appModule) noexcept {
-  gAppModule = appModule;
+  g_appModule = appModule;
   StartupInitialise();
   HMODULE library = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -281,9 +281,9 @@ StringRecord* StringFactory::BytesMid(StringRecord* record, int32_t start, int32
   return Slice(record, first, first + (uint32_t(count) < rest ? uint32_t(count) : rest));
 }
 
-StringRecord* StringFactory::CaseMapA(StringRecord* record) noexcept { return CaseMap(record, true); }
+StringRecord* StringFactory::CaseMapUpper(StringRecord* record) noexcept { return CaseMap(record, true); }
 
-StringRecord* StringFactory::CaseMapB(StringRecord* record) noexcept {
+StringRecord* StringFactory::CaseMapLower(StringRecord* record) noexcept {
   return CaseMap(record, false);
 }
 

@@ -23,12 +23,15 @@
 //   OptionFlag / SetOptionFlag        the per-user option flag (native items
 //                                     read it from the user's settings);
 //                                     the base gives false for both.
-//   SetTextPropertyA / TextPropertyA  the item's name: the setter renames,
-//                                     the base getter gives the empty text.
-//   SetTextPropertyB / TextPropertyB  unused: false / the empty text.
-//   NumberPropertyA                   the native item's integer property
-//                                     (the base gives -1, "none").
-//   NumberPropertyB, ActionA, ActionB unused: 0.
+//   SetNameProperty / NameProperty    the item's name (the interface's
+//                                     first text property): the setter
+//                                     renames, the base getter gives the
+//                                     empty text.
+//   SetTextPropertyB / TextPropertyB  unbound: false / the empty text.
+//   IntegerProperty                   the native item's integer property
+//                                     (the interface's first number
+//                                     property; the base gives -1, "none").
+//   NumberPropertyB, ActionA, ActionB unbound: 0.
 //   SetPath                           makes the item refer to a changed path.
 #pragma once
 
@@ -93,8 +96,8 @@ class FileSystemItem {
   virtual StringRecord** DisplayName(StringRecord** out) noexcept;  // base: Name
   virtual bool OptionFlag() noexcept;
   virtual bool SetOptionFlag(bool value) noexcept;
-  virtual bool SetTextPropertyA(OwnedString text) noexcept;  // base: Rename
-  virtual StringRecord** TextPropertyA(StringRecord** out) noexcept;
+  virtual bool SetNameProperty(OwnedString text) noexcept;  // base: Rename
+  virtual StringRecord** NameProperty(StringRecord** out) noexcept;
   virtual bool SetTextPropertyB(OwnedString text) noexcept;
   virtual StringRecord** TextPropertyB(StringRecord** out) noexcept;
   virtual bool Visible() noexcept;
@@ -116,7 +119,7 @@ class FileSystemItem {
   virtual bool SetCreationDate(double seconds) noexcept;
   virtual double ModificationDate() noexcept;
   virtual bool SetModificationDate(double seconds) noexcept;
-  virtual int32_t NumberPropertyA() noexcept;  // base: -1
+  virtual int32_t IntegerProperty() noexcept;  // base: -1
   virtual int32_t NumberPropertyB() noexcept;  // base: 0
   virtual bool IsReadable() noexcept;
   virtual bool IsWriteable() noexcept;  // base: ItemWriteProbe

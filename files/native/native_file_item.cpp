@@ -428,7 +428,7 @@ bool NativeFileItem::SameFileAs(FileSystemItem* other) noexcept {
   }
 }
 
-int32_t NativeFileItem::NumberPropertyA() noexcept { return integerProperty; }
+int32_t NativeFileItem::IntegerProperty() noexcept { return integerProperty; }
 
 // ---- Path services over records ---------------------------------------------------------
 

@@ -34,7 +34,7 @@ class NativeFileItem final : public FileSystemItem {
   StringRecord** NativePath(StringRecord** out) noexcept override;
   StringRecord** ShortPath(StringRecord** out) noexcept override;
   StringRecord** URLPath(StringRecord** out) noexcept override;
-  int32_t NumberPropertyA() noexcept override;
+  int32_t IntegerProperty() noexcept override;
   int64_t Length() noexcept override;
   ByteStream* OpenStream(int32_t mode) noexcept override;
   ByteStream* OpenStreamExclusive(int32_t mode) noexcept override;

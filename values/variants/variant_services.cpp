@@ -140,7 +140,7 @@ uint64_t IntegerBitsOf(VariantValue value) {
                : VariantNumberBits(number);
   }
   if (kind == kValueBoolean) return VariantAsBoolean(value) ? 1u : 0u;
-  if (kind == kValueKind16) return VariantKind16Payload(value);
+  if (kind == kValueColour) return VariantKind16Payload(value);
   if (HasText(kind)) {
     TextNumber text = ValueTextNumber(value);
     if (!text.found) return 0;
@@ -232,7 +232,7 @@ RT_ENTRY StringRecord* VariantToString(VariantValue value) noexcept {
       return CurrencyText(VariantCurrencyPayload(value));
     case kValueBoolean:
       return VariantAsBoolean(value) ? AsciiString("True", 4) : AsciiString("False", 5);
-    case kValueKind16: {
+    case kValueColour: {
       char digits[72];
       int n = NumberTextRadix(digits, VariantKind16Payload(value), 4, 32);
       // Always eight digits: the radix writer leaves out leading zeros.
@@ -375,8 +375,8 @@ RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept {
   switch (kind) {
     case kValueBoolean:
       return Hash64(h ^ 0x3u, VariantAsBoolean(value) ? 1u : 0u);
-    case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16: {
-      uint32_t word = kind == kValueKind16 ? VariantKind16Payload(value)
+    case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueColour: {
+      uint32_t word = kind == kValueColour ? VariantKind16Payload(value)
                                            : VariantBoxCheck(value)->payload[0];
       return Hash64(h ^ uint32_t(kind), word);
     }
@@ -409,7 +409,7 @@ RT_ENTRY int32_t ValueEquals(VariantValue a, VariantValue b) noexcept {
   }
   if (kindA != kindB) return 1;
   switch (kindA) {
-    case kValueBoolean: case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16:
+    case kValueBoolean: case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueColour:
       return VariantCompare(a, b) == 0 ? 0 : 1;
     case kValueStructure:
       return StructuresEqual(a, b) ? 0 : 1;

@@ -11,22 +11,22 @@
 
 namespace {
 
-std::vector<std::string> gCalls;
-uint32_t gNow = 0;           // milliseconds
-uint32_t gAdvance = 0;       // the clock moves this far while the yield runs
-bool gKeyDown = false;
+std::vector<std::string> g_calls;
+uint32_t g_now = 0;           // milliseconds
+uint32_t g_advance = 0;       // the clock moves this far while the yield runs
+bool g_keyDown = false;
 
 class RecordingConnection final : public DebugConnection {
  public:
-  void Poll() noexcept override { gCalls.push_back("poll"); }
+  void Poll() noexcept override { g_calls.push_back("poll"); }
   void Send(const char* bytes, uint32_t size) noexcept override { sent.assign(bytes, size); }
   std::string sent;
 };
 
 class RecordingHost final : public DebugHost {
  public:
-  void Interrupt() noexcept override { gCalls.push_back("pause"); }
-  void StopUntilResumed() noexcept override { gCalls.push_back("break"); }
+  void Interrupt() noexcept override { g_calls.push_back("pause"); }
+  void StopUntilResumed() noexcept override { g_calls.push_back("break"); }
 };
 
 class YieldPointTest : public LeakCheckedTest {
@@ -35,17 +35,17 @@ class YieldPointTest : public LeakCheckedTest {
     LeakCheckedTest::SetUp();
     StartupInitialise();
     YieldPointSeams seams;
-    seams.milliseconds = [] { return gNow; };
-    seams.cancelKeyDown = [] { return gKeyDown; };
+    seams.milliseconds = [] { return g_now; };
+    seams.cancelKeyDown = [] { return g_keyDown; };
     seams.yield = [] {
-      gCalls.push_back("yield");
-      gNow += gAdvance;
+      g_calls.push_back("yield");
+      g_now += g_advance;
     };
     old_ = YieldPointSeamsSet(seams);
     saved_ = DebugAgent();
-    gCalls.clear();
-    gAdvance = 0;
-    gKeyDown = false;
+    g_calls.clear();
+    g_advance = 0;
+    g_keyDown = false;
   }
   void TearDown() override {
     YieldPointSeamsSet(old_);
@@ -82,11 +82,11 @@ TEST_F(YieldPointTest, EachPassDoesItsWorkInOrder) {
     agent.breakRequested = row.breakRequested;
     agent.connection = row.hasConnection ? &connection_ : nullptr;
     agent.host = &host_;
-    gKeyDown = row.keyDown;
-    gCalls.clear();
-    gNow += 1000;  // a new tick
+    g_keyDown = row.keyDown;
+    g_calls.clear();
+    g_now += 1000;  // a new tick
     YieldPoint();
-    EXPECT_EQ(gCalls, row.expected);
+    EXPECT_EQ(g_calls, row.expected);
     if (row.enabled && row.breakRequested) {
       EXPECT_EQ(agent.breakRequested, 0) << "served";
     }
@@ -113,15 +113,15 @@ TEST_F(YieldPointTest, YieldsAtMostOncePerTick) {
     SCOPED_TRACE(row.why);
     DebugAgent() = {};
     YieldPointLastTickSet(0);
-    gCalls.clear();
-    gNow = row.first;
-    gAdvance = row.advance;
+    g_calls.clear();
+    g_now = row.first;
+    g_advance = row.advance;
     YieldPoint();
     EXPECT_EQ(YieldPointLastTick(), uint32_t(double(row.first + row.advance) * kTickFactor));
-    gAdvance = 0;
-    gNow = row.second;
+    g_advance = 0;
+    g_now = row.second;
     YieldPoint();
-    EXPECT_EQ(gCalls.size(), row.yields);
+    EXPECT_EQ(g_calls.size(), row.yields);
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(YieldPointTest, PauseInterruptsOnlyOnce) {
   DebugAgent().host = &host_;
   DebugPause();
   DebugPause();
-  EXPECT_EQ(gCalls, std::vector<std::string>{"pause"});
+  EXPECT_EQ(g_calls, std::vector<std::string>{"pause"});
   EXPECT_EQ(DebugAgent().stepMode, 1);
   EXPECT_EQ(DebugAgent().interrupting, 1);
 }
@@ -140,7 +140,7 @@ TEST_F(YieldPointTest, BreakNowDoesNothingWhileDisabled) {
   DebugAgent().host = &host_;
   DebugAgent().breakRequested = 1;
   DebugBreakNow();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(DebugAgent().breakRequested, 1);
 }
 

@@ -45,7 +45,7 @@ TEST_F(BaseItemTest, DefaultsOfTheInterface) {
   EXPECT_EQ(item.Child(OwnedString::Adopt(U8("x")), 0), nullptr) << "the name is released";
   EXPECT_EQ(item.ResolveAlias(kResolveAliases), &item);
   EXPECT_FALSE(item.Launch(OwnedString::Adopt(U8("-x")), true));
-  EXPECT_EQ(item.NumberPropertyA(), -1);
+  EXPECT_EQ(item.IntegerProperty(), -1);
   StringRecord* text = nullptr;
   item.AbsolutePath(&text);
   EXPECT_EQ(Take(text), "leaf.txt") << "AbsolutePath falls back to NativePath";

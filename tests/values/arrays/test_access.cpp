@@ -104,7 +104,7 @@ TEST_F(ArrayAccessTest, BoundsOfEveryKindAndDimensionClass) {
     for (int32_t kind : {kArrayKindUInt8, kArrayKindInt8, kArrayKindBoolean})
       CheckBounds<uint32_t>(kind, ub);
     for (int32_t kind : {kArrayKindUInt16, kArrayKindInt16}) CheckBounds<uint32_t>(kind, ub);
-    for (int32_t kind : {kArrayKindInt32, kArrayKindUInt32, kArrayKindPointer, kArrayKindColor})
+    for (int32_t kind : {kArrayKindInt32, kArrayKindUInt32, kArrayKindPointer, kArrayKindColour})
       CheckBounds<uint32_t>(kind, ub);
     for (int32_t kind : {kArrayKindUInt64, kArrayKindInt64, kArrayKindCurrency})
       CheckBounds<uint64_t>(kind, ub);

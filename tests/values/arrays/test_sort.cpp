@@ -54,7 +54,7 @@ TEST_F(ArraySortTest, EveryNumericKindAgainstStdSort) {
   CheckNumericKind<uint16_t>(kArrayKindUInt16, 0, 65535, std::less<uint16_t>());
   CheckNumericKind<int16_t>(kArrayKindInt16, -300, 300, std::less<int16_t>());
   // Unsigned 32-bit kinds: words with the top bit set sort last.
-  for (int32_t kind : {kArrayKindUInt32, kArrayKindPointer, kArrayKindColor})
+  for (int32_t kind : {kArrayKindUInt32, kArrayKindPointer, kArrayKindColour})
     CheckNumericKind<uint32_t>(kind, 0x7FFFFFF0u, 0x80000010u, std::less<uint32_t>());
   CheckNumericKind<uint64_t>(kArrayKindUInt64, 0, 40, std::less<uint64_t>());
   CheckNumericKind<int64_t>(kArrayKindInt64, -0x100000000ll, 0x100000000ll, std::less<int64_t>());

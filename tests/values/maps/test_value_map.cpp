@@ -208,7 +208,7 @@ TEST_F(ValueMapTest, KeysAndValuesAreArraysOfDynamicValues) {
 TEST_F(ValueMapTest, DestroyingTheMapReleasesEverything) {
   ValueMap* other = ValueMapNew();
   VariantValue key = Str("key"), value = Str("value");
-  RuntimeObject* object = NewObject(&gPlainClass);
+  RuntimeObject* object = NewObject(&g_plainClass);
   VariantValue objectValue = VariantFromObject(object);
   ObjectRelease(object);
   kept_.push_back(objectValue);
@@ -300,7 +300,7 @@ TEST_F(ValueMapFinaliserTest, EmptyingTheMapSettlesItBeforeReleasing) {
     ValueMap* map = ValueMapNew();
     ASSERT_NE(map, nullptr);
     VariantValue probed = Probed();
-    RuntimeObject* plainObject = NewObject(&gPlainClass);
+    RuntimeObject* plainObject = NewObject(&g_plainClass);
     VariantValue plain = VariantFromObject(plainObject);
     ObjectRelease(plainObject);
     ValueMapSet(map, VariantFromInt32(1), r.probedEntry == 0 ? probed : plain);

@@ -185,8 +185,8 @@ TEST_F(VariantCompareTest, HashAgreesWithEquality) {
       EXPECT_EQ(ValueHash(r.a, 0), ValueHash(r.b, 0)) << r.why;
     }
   }
-  RuntimeObject* a = NewObject(&gPlainClass);
-  RuntimeObject* b = NewObject(&gPlainClass);
+  RuntimeObject* a = NewObject(&g_plainClass);
+  RuntimeObject* b = NewObject(&g_plainClass);
   VariantValue va = Keep(VariantFromObject(a)), vb = Keep(VariantFromObject(b));
   EXPECT_NE(ValueEquals(va, vb), 0) << "objects by identity";
   EXPECT_EQ(ValueEquals(va, va), 0);
