@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/check.h"
+#include "core/strings/encoding_table.h"
 #include "core/strings/string_core.h"
 
 namespace {
@@ -20,43 +21,6 @@ StringRecord* Retained(StringRecord* record) {
 }
 
 // ---- Encoding ids and the converters behind them ------------------------------
-
-struct CodePageEntry {
-  TextEncoding encoding;
-  uint32_t codePage;
-};
-
-// Ids with a Windows code page, in the order TextEncodingFromCodePage
-// prefers them when two ids share one.
-const CodePageEntry kCodePages[] = {
-    {Encoding::UTF8, 65001},   {Encoding::UTF16, 1200},   {Encoding::UTF16Swapped, 1201},
-    {Encoding::UTF32LE, 12000}, {Encoding::UTF32BE, 12001}, {Encoding::ASCII, 20127},
-    {0x0500, 1252}, {0x0501, 1250}, {0x0502, 1251}, {0x0503, 1253}, {0x0504, 1254},
-    {0x0505, 1255}, {0x0506, 1256}, {0x0507, 1257}, {0x0508, 1258}, {0x0510, 1361},
-    {0x0201, 28591}, {0x0202, 28592}, {0x0203, 28593}, {0x0204, 28594}, {0x0205, 28595},
-    {0x0206, 28596}, {0x0207, 28597}, {0x0208, 28598}, {0x0209, 28599}, {0x020A, 28600},
-    {0x020D, 28603}, {0x020E, 28604}, {0x020F, 28605},
-    {0x0400, 437}, {0x0405, 737}, {0x0406, 775}, {0x0410, 850}, {0x0411, 851}, {0x0412, 852},
-    {0x0413, 855}, {0x0414, 857}, {0x0415, 860}, {0x0416, 861}, {0x0417, 862}, {0x0418, 863},
-    {0x0419, 864}, {0x041A, 865}, {0x041B, 866}, {0x041C, 869}, {0x041D, 874}, {0x0420, 932},
-    {0x0421, 936}, {0x0422, 949}, {0x0423, 950},
-    {0x0A01, 932}, {0x0A02, 20866},
-    {Encoding::MacRoman, 10000}, {1, 10001}, {2, 10002}, {3, 10003}, {4, 10004}, {5, 10005},
-    {6, 10006}, {7, 10007}, {21, 10021}, {25, 10008}, {29, 10029}, {35, 10081}, {36, 10082},
-    {37, 10079}, {38, 10010},
-};
-
-// ICU converter names for ids whose code page Windows may lack.
-struct IcuNameEntry {
-  TextEncoding encoding;
-  const char* name;
-};
-const IcuNameEntry kIcuNames[] = {
-    {Encoding::MacRoman, "macintosh"},   {6, "x-mac-greek"},   {7, "x-mac-cyrillic"},
-    {29, "x-mac-centraleurroman"},       {35, "x-mac-turkish"}, {0x0A02, "KOI8-R"},
-    {0x0A01, "Shift_JIS"},                {0x020A, "ISO-8859-10"}, {0x020E, "ISO-8859-14"},
-    {0x0411, "ibm-851"},
-};
 
 enum class Codec { UTF8, UTF16LE, UTF16BE, UTF32LE, UTF32BE, Latin1, ASCII, CodePage, Icu, None };
 
@@ -81,13 +45,13 @@ CodecInfo CodecLookup(TextEncoding encoding) {
     default: break;
   }
   if (encoding >= 0x0100 && encoding <= 0x01FF) return {Codec::UTF16LE, 0, nullptr};
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding && CodePageAvailable(entry.codePage))
-      return {Codec::CodePage, entry.codePage, nullptr};
-  for (const IcuNameEntry& entry : kIcuNames)
-    if (entry.encoding == encoding) return {Codec::Icu, 0, entry.name};
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding) return {Codec::Icu, entry.codePage, nullptr};
+  // The system's converter first; where the system lacks the code page,
+  // ICU's table of the same character set.
+  const EncodingTableEntry* entry = EncodingTableFind(encoding);
+  if (entry && entry->codePage) {
+    if (CodePageAvailable(entry->codePage)) return {Codec::CodePage, entry->codePage, nullptr};
+    return {Codec::Icu, entry->codePage, entry->charsetName};
+  }
   return {Codec::None, 0, nullptr};
 }
 
@@ -106,16 +70,17 @@ CodecInfo CodecOf(TextEncoding encoding) {
 }
 
 // Opens the ICU converter of an entry that Windows could not serve.
+// Opens the ICU converter of an entry that Windows could not serve: by its
+// character-set name, else by ICU's name of its code page.
 UConverter* IcuOpen(const CodecInfo& info) {
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = nullptr;
-  if (info.name) {
-    converter = ucnv_open(info.name, &status);
-  } else {
-    char name[16];
-    std::snprintf(name, sizeof name, "cp%u", unsigned(info.codePage));
-    converter = ucnv_open(name, &status);
-  }
+  UConverter* converter = info.name ? ucnv_open(info.name, &status) : nullptr;
+  if (converter && U_SUCCESS(status)) return converter;
+  if (converter) ucnv_close(converter);
+  char name[16];
+  std::snprintf(name, sizeof name, "cp%u", unsigned(info.codePage));
+  status = U_ZERO_ERROR;
+  converter = ucnv_open(name, &status);
   if (U_FAILURE(status)) {
     if (converter) ucnv_close(converter);
     return nullptr;
@@ -509,9 +474,8 @@ bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept {
 }
 
 RT_ENTRY TextEncoding TextEncodingFromCodePage(uint32_t codePage) noexcept {
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.codePage == codePage) return entry.encoding;
-  return Encoding::Unknown;
+  const EncodingTableEntry* entry = EncodingTableFindCodePage(codePage);
+  return entry ? entry->encoding : Encoding::Unknown;
 }
 
 uint32_t CodePageFromTextEncoding(TextEncoding encoding) noexcept {
@@ -519,9 +483,8 @@ uint32_t CodePageFromTextEncoding(TextEncoding encoding) noexcept {
   if (encoding >= 0x0100 && encoding <= 0x01FF) return 1200;
   if (encoding == Encoding::UTF16LE) return 1200;
   if (encoding == Encoding::UTF32) return 12000;
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding) return entry.codePage;
-  return 0;
+  const EncodingTableEntry* entry = EncodingTableFind(encoding);
+  return entry ? entry->codePage : 0;
 }
 
 RT_ENTRY TextEncoding SystemTextEncodingGet() noexcept { return TextEncodingFromCodePage(GetACP()); }

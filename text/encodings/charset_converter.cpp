@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/strings/encoding_table.h"
 #include "text/records/text_conversions.h"
 #include "text/records/text_exceptions.h"
 
@@ -187,8 +188,10 @@ class CodePageConverter final : public CharsetConverter {
   UINT codePage_;
 };
 
-// The code page of a "windows-<n>" or "ibm-<n>" name, 0 for other names.
+// The code page of a "windows-<n>" or "ibm-<n>" name, or of a name in the
+// encoding table; 0 for other names.
 UINT CodePageOfName(const char* name) {
+  if (const EncodingTableEntry* entry = EncodingTableFindName(name)) return entry->codePage;
   const char* digits = nullptr;
   if (std::strncmp(name, "windows-", 8) == 0) digits = name + 8;
   else if (std::strncmp(name, "ibm-", 4) == 0) digits = name + 4;
