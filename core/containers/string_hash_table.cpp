@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/base/ascii.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 
@@ -13,7 +14,7 @@ uint32_t HashBytes(StringRecord* key, bool fold) {
   const uint8_t* text = StringBytes(key);
   for (uint32_t i = 0; i < key->length; ++i) {
     uint8_t byte = text[i];
-    if (fold && byte >= 'a' && byte <= 'z') byte = uint8_t(byte - 'a' + 'A');
+    if (fold) byte = AsciiToUpper(byte);
     h = h * 31 + uint32_t(int32_t(int8_t(byte)));
   }
   return h;

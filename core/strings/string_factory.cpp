@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -168,10 +169,7 @@ StringRecord* CaseMap(StringRecord* record, bool upper) {
     StringRecord* result = StringMake(StringBytes(record), record->length, Encoding::ASCII);
     if (!result) return nullptr;
     uint8_t* p = StringBytes(result);
-    for (uint32_t i = 0; i < result->length; ++i) {
-      if (upper && p[i] >= 'a' && p[i] <= 'z') p[i] = uint8_t(p[i] - 32);
-      if (!upper && p[i] >= 'A' && p[i] <= 'Z') p[i] = uint8_t(p[i] + 32);
-    }
+    for (uint32_t i = 0; i < result->length; ++i) p[i] = upper ? AsciiToUpper(p[i]) : AsciiToLower(p[i]);
     return result;
   }
   try {

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/check.h"
 #include "core/strings/encoding_table.h"
 #include "core/strings/string_core.h"
@@ -328,13 +329,11 @@ bool AllBelow80(const StringRecord* record) {
   return true;
 }
 
-uint8_t FoldByte(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? uint8_t(byte - 32) : byte; }
-
 int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
   const uint32_t n = la < lb ? la : lb;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t x = fold ? FoldByte(a[i]) : a[i];
-    const uint8_t y = fold ? FoldByte(b[i]) : b[i];
+    const uint8_t x = fold ? AsciiToUpper(a[i]) : a[i];
+    const uint8_t y = fold ? AsciiToUpper(b[i]) : b[i];
     if (x != y) return x < y ? -1 : 1;
   }
   return la < lb ? -1 : la > lb ? 1 : 0;
@@ -607,8 +606,8 @@ int32_t UnitCompare(const void* a, uint32_t lengthA, const void* b, uint32_t len
     uint32_t v = ReadUnit(y + i * size, size, big);
     if (ignoreCase) {
       // Only whole units a-z fold; a byte 0x61 inside U+0161 is not a letter.
-      if (u >= 'a' && u <= 'z') u -= 32;
-      if (v >= 'a' && v <= 'z') v -= 32;
+      if (u < 0x80) u = AsciiToUpper(uint8_t(u));
+      if (v < 0x80) v = AsciiToUpper(uint8_t(v));
     }
     if (u != v) return u < v ? -1 : 1;
   }
@@ -748,12 +747,6 @@ bool Unreserved(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
 }
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 }  // namespace
 
 RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
@@ -767,7 +760,6 @@ RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* te
   }
   StringRecord* result = nullptr;
   if (source) {
-    static const char kHex[] = "0123456789ABCDEF";
     const uint8_t* bytes = StringBytes(source);
     uint64_t size = 0;
     for (uint32_t i = 0; i < source->length; ++i) size += Unreserved(bytes[i]) ? 1 : 3;
@@ -780,8 +772,8 @@ RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* te
           *w++ = c;
         } else {
           *w++ = '%';
-          *w++ = uint8_t(kHex[c >> 4]);
-          *w++ = uint8_t(kHex[c & 15]);
+          *w++ = uint8_t(kHexDigits[c >> 4]);
+          *w++ = uint8_t(kHexDigits[c & 15]);
         }
       }
     }
@@ -805,8 +797,8 @@ RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding enc
       uint32_t n = 0;
       for (uint32_t i = 0; i < text->length; ++i) {
         int hi, lo;
-        if (r[i] == '%' && i + 2 < text->length && (hi = HexValue(r[i + 1])) >= 0 &&
-            (lo = HexValue(r[i + 2])) >= 0) {
+        if (r[i] == '%' && i + 2 < text->length && (hi = HexDigitValue(r[i + 1])) >= 0 &&
+            (lo = HexDigitValue(r[i + 2])) >= 0) {
           w[n++] = uint8_t(hi * 16 + lo);
           i += 2;
         } else {

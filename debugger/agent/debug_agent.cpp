@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/ascii.h"
 #include "core/threads/yield_point.h"
 
 DebugAgentState& DebugAgent() noexcept {
@@ -44,7 +45,6 @@ void DebugYieldService() noexcept {
 void DebugSendValueEvent(int32_t number, StringRecord* text) noexcept {
   DebugAgentState& agent = DebugAgent();
   if (agent.connected && agent.connection) {
-    static const char kHex[] = "0123456789ABCDEF";
     const uint32_t length = StringByteLength(text);
     const uint32_t size = 7 + 8 + 2 * length;
     char* message = new (std::nothrow) char[size + 1];
@@ -53,8 +53,8 @@ void DebugSendValueEvent(int32_t number, StringRecord* text) noexcept {
       std::snprintf(message + 7, 9, "%08X", unsigned(number));
       const uint8_t* bytes = text ? StringBytes(text) : nullptr;
       for (uint32_t i = 0; i < length; ++i) {
-        message[15 + 2 * i] = kHex[bytes[i] >> 4];
-        message[15 + 2 * i + 1] = kHex[bytes[i] & 15];
+        message[15 + 2 * i] = kHexDigits[bytes[i] >> 4];
+        message[15 + 2 * i + 1] = kHexDigits[bytes[i] & 15];
       }
       message[size] = 0;
       agent.connection->Send(message, size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/strings/utf8_wide.h"
 #include "files/items/file_system_item.h"
 
 struct _WIN32_FIND_DATAW;
@@ -131,8 +132,5 @@ std::string PathTextUTF8(StringRecord* record);
 // A new UTF-8 record of the bytes; empty bytes give null unless `keepEmpty`
 // (then a record of length 0). Null also when memory is short.
 StringRecord* PathRecordFromUTF8(std::string_view bytes, bool keepEmpty = false) noexcept;
-// UTF-8 <-> UTF-16 for Windows calls.
-std::wstring WideFromUTF8(std::string_view utf8);
-std::string UTF8FromWide(std::wstring_view wide);
 // The Windows form of a UTF-8 path: long-path prefix rule, then UTF-16.
 std::wstring WindowsPathOf(std::string_view utf8);

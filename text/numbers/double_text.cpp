@@ -1,6 +1,7 @@
 // Double and Single text in the C locale, through the C++ character
 // conversions (locale-independent by definition).
 #include "text/numbers/double_text.h"
+#include "core/base/ascii.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,9 +41,7 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool StartsWithNoCase(const char* text, const char* word) {
   for (; *word; ++text, ++word) {
-    char c = *text;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != *word) return false;
+    if (char(AsciiToLower(uint8_t(*text))) != *word) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/ascii.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -161,11 +162,9 @@ uint32_t Mix(uint32_t h) {
   return h;
 }
 
-uint8_t FoldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
-
 uint32_t HashBytes(uint32_t h, const uint8_t* bytes, size_t n, bool foldAscii) {
   for (size_t i = 0; i < n; ++i) {
-    uint8_t c = foldAscii ? FoldAscii(bytes[i]) : bytes[i];
+    uint8_t c = foldAscii ? AsciiToLower(bytes[i]) : bytes[i];
     h = (h ^ c) * 16777619u;
   }
   return h;
@@ -184,7 +183,7 @@ bool TextsEqual(VariantValue a, VariantValue b) {
   const uint8_t* x = StringTextOf(sa);
   const uint8_t* y = StringTextOf(sb);
   // Exactly the folding the hash applies: ASCII letters only.
-  for (uint32_t i = 0; equal && i < n; ++i) equal = FoldAscii(x[i]) == FoldAscii(y[i]);
+  for (uint32_t i = 0; equal && i < n; ++i) equal = AsciiToLower(x[i]) == AsciiToLower(y[i]);
   StringRelease(sa);
   StringRelease(sb);
   return equal;
@@ -264,9 +263,9 @@ RT_ENTRY RtBool VariantToBoolean(VariantValue value) noexcept {
     StringRecord* utf8 = Utf8Of(value);
     const char* text = reinterpret_cast<const char*>(StringTextOf(utf8));
     bool result;
-    if (StringByteLength(utf8) == 4 && FoldAscii(uint8_t(text[0])) == 't' &&
-        FoldAscii(uint8_t(text[1])) == 'r' && FoldAscii(uint8_t(text[2])) == 'u' &&
-        FoldAscii(uint8_t(text[3])) == 'e') {
+    if (StringByteLength(utf8) == 4 && AsciiToLower(uint8_t(text[0])) == 't' &&
+        AsciiToLower(uint8_t(text[1])) == 'r' && AsciiToLower(uint8_t(text[2])) == 'u' &&
+        AsciiToLower(uint8_t(text[3])) == 'e') {
       result = true;
     } else {
       TextNumber parsed = ReadTextNumber(text);
