@@ -86,6 +86,17 @@ RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding enc
 
 // ---- Internal helpers --------------------------------------------------------
 
+// The code unit of `size` bytes (1, 2 or 4) at `text`, read big-endian when
+// `big`, else little-endian.
+inline uint32_t ReadCodeUnit(const uint8_t* text, uint32_t size, bool big) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t shift = big ? 8 * (size - 1 - i) : 8 * i;
+    value |= uint32_t(text[i]) << shift;
+  }
+  return value;
+}
+
 // The text of a record as UTF-16 units (0xFFFF read in the system encoding).
 // False when it cannot be read.
 bool StringDecodeToUTF16(const StringRecord* record, std::u16string& units) noexcept;

@@ -1,3 +1,5 @@
+// Encoding ids, the converters behind them, code points of a string and
+// conversions between encodings.
 #include "core/strings/string_services.h"
 
 #include <windows.h>
@@ -15,11 +17,6 @@
 #include "core/strings/string_core.h"
 
 namespace {
-
-StringRecord* Retained(StringRecord* record) {
-  StringRetainRecord(record);
-  return record;
-}
 
 // ---- Encoding ids and the converters behind them ------------------------------
 
@@ -329,26 +326,8 @@ bool AllBelow80(const StringRecord* record) {
   return true;
 }
 
-int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
-  const uint32_t n = la < lb ? la : lb;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t x = fold ? AsciiToUpper(a[i]) : a[i];
-    const uint8_t y = fold ? AsciiToUpper(b[i]) : b[i];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return la < lb ? -1 : la > lb ? 1 : 0;
-}
-
-uint32_t ReadUnit(const uint8_t* text, uint32_t size, bool big) {
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < size; ++i) {
-    const uint32_t shift = big ? 8 * (size - 1 - i) : 8 * i;
-    value |= uint32_t(text[i]) << shift;
-  }
-  return value;
-}
-
 }  // namespace
+
 
 // ---- Code points of a string ----------------------------------------------------------
 
@@ -367,7 +346,7 @@ uint32_t StringCharDecode(const uint8_t* bytes, uint32_t remaining, TextEncoding
       *code = 0xFFFD;
       return remaining;
     }
-    const uint32_t value = ReadUnit(bytes, 4, big);
+    const uint32_t value = ReadCodeUnit(bytes, 4, big);
     *code = value > 0x10FFFF ? 0xFFFD : value;
     return 4;
   }
@@ -376,9 +355,9 @@ uint32_t StringCharDecode(const uint8_t* bytes, uint32_t remaining, TextEncoding
       *code = 0xFFFD;
       return remaining;
     }
-    const uint32_t first = ReadUnit(bytes, 2, big);
+    const uint32_t first = ReadCodeUnit(bytes, 2, big);
     if (first >= 0xD800 && first < 0xDC00 && remaining >= 4) {
-      const uint32_t second = ReadUnit(bytes + 2, 2, big);
+      const uint32_t second = ReadCodeUnit(bytes + 2, 2, big);
       if (second >= 0xDC00 && second < 0xE000) {
         *code = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
         return 4;
@@ -575,245 +554,4 @@ RT_ENTRY TextEncoding StringPairReconcile(StringRecord** a, StringRecord** b) no
     *b = converted;
   }
   return target;
-}
-
-// ---- Comparison and search ------------------------------------------------------------------
-
-RT_ENTRY int32_t ByteCompare(const void* a, uint32_t lengthA, const void* b,
-                             uint32_t lengthB) noexcept {
-  return CompareBytes(static_cast<const uint8_t*>(a), a ? lengthA : 0,
-                      static_cast<const uint8_t*>(b), b ? lengthB : 0, false);
-}
-
-RT_ENTRY int32_t ByteCompareIgnoringCase(const void* a, uint32_t lengthA, const void* b,
-                                         uint32_t lengthB) noexcept {
-  return CompareBytes(static_cast<const uint8_t*>(a), a ? lengthA : 0,
-                      static_cast<const uint8_t*>(b), b ? lengthB : 0, true);
-}
-
-int32_t UnitCompare(const void* a, uint32_t lengthA, const void* b, uint32_t lengthB,
-                    TextEncoding encoding, bool ignoreCase) noexcept {
-  const uint32_t size = EncodingUnitSize(encoding);
-  const auto* x = static_cast<const uint8_t*>(a);
-  const auto* y = static_cast<const uint8_t*>(b);
-  if (!x) lengthA = 0;
-  if (!y) lengthB = 0;
-  if (size == 1) return CompareBytes(x, lengthA, y, lengthB, ignoreCase);
-  const bool big = EncodingIsBigEndian(encoding);
-  const uint32_t n = (lengthA < lengthB ? lengthA : lengthB) / size;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t u = ReadUnit(x + i * size, size, big);
-    uint32_t v = ReadUnit(y + i * size, size, big);
-    if (ignoreCase) {
-      // Only whole units a-z fold; a byte 0x61 inside U+0161 is not a letter.
-      if (u < 0x80) u = AsciiToUpper(uint8_t(u));
-      if (v < 0x80) v = AsciiToUpper(uint8_t(v));
-    }
-    if (u != v) return u < v ? -1 : 1;
-  }
-  // A stray byte behind the last whole unit compares as a byte.
-  return CompareBytes(x + n * size, lengthA - n * size, y + n * size, lengthB - n * size, false);
-}
-
-std::vector<uint32_t> StringCharStarts(const StringRecord* record) {
-  std::vector<uint32_t> starts;
-  const uint8_t* text = StringTextOf(record);
-  const uint32_t length = StringByteLength(record);
-  const TextEncoding encoding = StringEncodingTag(record);
-  uint32_t at = 0;
-  while (at < length) {
-    starts.push_back(at);
-    at += StringCharSize(text + at, length - at, encoding);
-  }
-  starts.push_back(length);
-  return starts;
-}
-
-namespace {
-bool MatchAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* pattern,
-             uint32_t patternLength, TextEncoding encoding, bool ignoreCase) {
-  if (length - at < patternLength) return false;
-  if (!ignoreCase) return std::memcmp(text + at, pattern, patternLength) == 0;
-  return UnitCompare(text + at, patternLength, pattern, patternLength, encoding, true) == 0;
-}
-}  // namespace
-
-int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pattern,
-                           bool ignoreCase, bool byChars) noexcept {
-  if (start < 1) start = 1;
-  StringRecord* s = Retained(source);
-  StringRecord* p = Retained(pattern);
-  // Byte positions refer to the source as it is; characters survive the
-  // conversion to a common encoding.
-  if (byChars && StringEncodingTag(s) != StringEncodingTag(p) &&
-      StringEncodingTag(s) != Encoding::Unknown &&
-      StringEncodingTag(p) != Encoding::Unknown)
-    StringPairReconcile(&s, &p);
-  int32_t found = 0;
-  try {
-    const uint8_t* text = StringTextOf(s);
-    const uint32_t length = StringByteLength(s);
-    const uint8_t* needle = StringTextOf(p);
-    const uint32_t needleLength = StringByteLength(p);
-    const TextEncoding encoding = StringEncodingTag(s);
-    if (byChars) {
-      const std::vector<uint32_t> starts = StringCharStarts(s);
-      const size_t chars = starts.size() - 1;
-      for (size_t i = size_t(start - 1); i <= chars; ++i) {
-        if (needleLength == 0 ||
-            MatchAt(text, length, starts[i], needle, needleLength, encoding, ignoreCase)) {
-          if (needleLength == 0 || i < chars) found = int32_t(i + 1);
-          break;
-        }
-      }
-    } else {
-      for (uint32_t at = uint32_t(start - 1); at <= length; ++at) {
-        if (needleLength == 0 ||
-            (at < length && MatchAt(text, length, at, needle, needleLength, encoding, ignoreCase))) {
-          found = int32_t(at + 1);
-          break;
-        }
-      }
-    }
-  } catch (...) {
-    found = 0;
-  }
-  StringRelease(s);
-  StringRelease(p);
-  return found;
-}
-
-RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* pattern,
-                            uint8_t flag) noexcept {
-  return StringFindInRecord(start, source, pattern, flag != 0, true);
-}
-
-RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* source) noexcept {
-  if (out && source && source->length) {
-    const uint32_t unit = EncodingUnitSize(source->encoding);
-    const bool big = EncodingIsBigEndian(source->encoding);
-    const uint8_t* text = StringBytes(source);
-    const uint32_t whole = source->length / unit * unit;
-    auto add = [&](uint32_t begin, uint32_t end) {
-      StringRecord* slice = begin >= end ? StringMakeEmpty()
-                                         : StringMake(text + begin, end - begin, source->encoding);
-      StringArrayAppend(out, &slice);
-      StringRelease(slice);
-    };
-    uint32_t from = 0;
-    for (uint32_t at = 0; at < whole; at += unit) {
-      if (ReadUnit(text + at, unit, big) != separator) continue;
-      add(from, at);
-      from = at + unit;
-    }
-    if (from < source->length) add(from, source->length);
-  }
-  StringRelease(source);
-}
-
-// ---- UTF-8 and percent escapes -------------------------------------------------------------
-
-RT_ENTRY int32_t CodePointToUTF8(uint32_t code, uint8_t* buffer) noexcept {
-  if (!buffer) return 0;
-  // A surrogate's 3-byte form is not UTF-8, and the result is tagged UTF-8.
-  if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-  if (code < 0x80) {
-    buffer[0] = uint8_t(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    buffer[0] = uint8_t(0xC0 | (code >> 6));
-    buffer[1] = uint8_t(0x80 | (code & 0x3F));
-    return 2;
-  }
-  if (code < 0x10000) {
-    buffer[0] = uint8_t(0xE0 | (code >> 12));
-    buffer[1] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-    buffer[2] = uint8_t(0x80 | (code & 0x3F));
-    return 3;
-  }
-  if (code <= 0x10FFFF) {
-    buffer[0] = uint8_t(0xF0 | (code >> 18));
-    buffer[1] = uint8_t(0x80 | ((code >> 12) & 0x3F));
-    buffer[2] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-    buffer[3] = uint8_t(0x80 | (code & 0x3F));
-    return 4;
-  }
-  return 0;
-}
-
-namespace {
-bool Unreserved(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-}  // namespace
-
-RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
-                                            int32_t /*reserved*/) noexcept {
-  StringRecord* source = text;
-  // URL components are UTF-8: other text is converted first.
-  if (source && source->encoding != Encoding::UTF8 && source->encoding != Encoding::ASCII) {
-    StringRecord* converted = nullptr;
-    StringConvertEncoding(&converted, Encoding::UTF8, source);
-    source = converted;
-  }
-  StringRecord* result = nullptr;
-  if (source) {
-    const uint8_t* bytes = StringBytes(source);
-    uint64_t size = 0;
-    for (uint32_t i = 0; i < source->length; ++i) size += Unreserved(bytes[i]) ? 1 : 3;
-    if (size <= 0x7FFFFFF0u) result = StringMake(nullptr, uint32_t(size), source->encoding);
-    if (result) {
-      uint8_t* w = StringBytes(result);
-      for (uint32_t i = 0; i < source->length; ++i) {
-        const uint8_t c = bytes[i];
-        if (Unreserved(c)) {
-          *w++ = c;
-        } else {
-          *w++ = '%';
-          *w++ = uint8_t(kHexDigits[c >> 4]);
-          *w++ = uint8_t(kHexDigits[c & 15]);
-        }
-      }
-    }
-    StringRelease(source);
-  }
-  if (out)
-    *out = result;
-  else
-    StringRelease(result);
-  return out;
-}
-
-RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding encoding,
-                                            StringRecord* text) noexcept {
-  StringRecord* result = nullptr;
-  if (text) {
-    result = StringMake(nullptr, text->length, encoding);
-    if (result) {
-      const uint8_t* r = StringBytes(text);
-      uint8_t* w = StringBytes(result);
-      uint32_t n = 0;
-      for (uint32_t i = 0; i < text->length; ++i) {
-        int hi, lo;
-        if (r[i] == '%' && i + 2 < text->length && (hi = HexDigitValue(r[i + 1])) >= 0 &&
-            (lo = HexDigitValue(r[i + 2])) >= 0) {
-          w[n++] = uint8_t(hi * 16 + lo);
-          i += 2;
-        } else {
-          w[n++] = r[i];
-        }
-      }
-      result->length = n;
-      result->buffer[0] = uint8_t(n);
-      std::memset(w + n, 0, 4);
-    }
-    StringRelease(text);
-  }
-  if (out)
-    *out = result;
-  else
-    StringRelease(result);
-  return out;
 }
