@@ -5,13 +5,10 @@
 #include "core/objects/class_ref.h"
 #include "core/strings/string_core.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 #include "tests/support/runtime_class_builder.h"
 
 namespace {
-
-StringRecord* Ascii(const char* text) {
-  return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
-}
 
 class ClassRefTest : public LeakCheckedTest {
  protected:
@@ -23,7 +20,7 @@ class ClassRefTest : public LeakCheckedTest {
     LeakCheckedTest::TearDown();
   }
   ClassRef* Ref(const char* name) {
-    auto* ref = new ClassRef{Ascii(name), nullptr};
+    auto* ref = new ClassRef{NewAscii(name), nullptr};
     owned_.emplace_back(ref);
     refs_.push_back(ref);
     return ref;
@@ -167,18 +164,18 @@ TEST_F(ClassRefTest, MethodLookupsIgnoreCaseStayInTheOwnClassAndReleaseTheName) 
       {"Missing", nullptr, "no such method"},
   };
   for (const Row& row : rows) {
-    StringRecord* name = Ascii(row.name);
+    StringRecord* name = NewAscii(row.name);
     StringRetainRecord(name);  // count 2: the lookup must release exactly one
     EXPECT_EQ(ClassNamedMethodLookup(o, name), row.expected) << row.why;
     EXPECT_EQ(name->count, 1) << row.why;
     StringRelease(name);
   }
-  EXPECT_EQ(ClassNamedMethodLookup(nullptr, Ascii("DoWork")), nullptr);  // released too
+  EXPECT_EQ(ClassNamedMethodLookup(nullptr, NewAscii("DoWork")), nullptr);  // released too
 
   ClassRef* a = Ref("LookupIface");
-  EXPECT_EQ(InterfaceMethodLookup(o, a, Ascii("CallOnA")),
+  EXPECT_EQ(InterfaceMethodLookup(o, a, NewAscii("CallOnA")),
             reinterpret_cast<void*>(0x4));
-  EXPECT_EQ(InterfaceMethodLookup(p, a, Ascii("CallOnA")), nullptr)
+  EXPECT_EQ(InterfaceMethodLookup(p, a, NewAscii("CallOnA")), nullptr)
       << "the interface is required";
   ObjectRelease(o);
   ObjectRelease(p);
@@ -243,8 +240,8 @@ TEST_F(ClassRefTest, ObjectListsRemoveReleaseAndNotifyImplementers) {
 }
 
 TEST_F(ClassRefTest, StringDiffersFromCStringTable) {
-  StringRecord* abc = Ascii("abc");
-  StringRecord* empty = Ascii("");
+  StringRecord* abc = NewAscii("abc");
+  StringRecord* empty = NewAscii("");
   StringRecord* none = nullptr;
   struct Row {
     StringRecord** holder;

@@ -35,7 +35,7 @@ TEST_F(ItemObjectTest, FromTextTable) {
       {3, "", "app", "the empty text is a path: the application folder"},
   };
   for (const auto& c : cases) {
-    RuntimeObject* object = ItemObjectFromText(c.kind, U8(c.text));
+    RuntimeObject* object = ItemObjectFromText(c.kind, NewUtf8(c.text));
     if (!c.expected) {
       EXPECT_EQ(object, nullptr) << c.why;
       continue;
@@ -53,7 +53,7 @@ TEST_F(ItemObjectTest, ChildrenArrayHoldsTheOnlyReferences) {
   for (const wchar_t* n : {L"three\\a", L"three\\b", L"three\\c"}) tree_.File(n, "x");
   struct { const wchar_t* folder; int32_t ubound; } const cases[] = {{L"empty", -1}, {L"three", 2}};
   for (const auto& c : cases) {
-    RuntimeObject* folder = FileItemObjectWrap(FileItemFromPath(U8(tree_.PathUTF8(c.folder))));
+    RuntimeObject* folder = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.PathUTF8(c.folder))));
     RuntimeArray* children = ItemObjectChildren(folder, 0);
     ASSERT_NE(children, nullptr);
     EXPECT_EQ(ArrayUBound(children), c.ubound);
@@ -74,14 +74,14 @@ TEST_F(ItemObjectTest, AssignmentReplacesTheItemOnce) {
   ASSERT_NE(object, nullptr);
   {
     RaiseCapture raises;
-    StringRecord* bad = U8(std::string("x\0y", 3));
+    StringRecord* bad = NewUtf8(std::string("x\0y", 3));
     ItemObjectAssignFromText(object, &bad, 3);
     StringRelease(bad);
     EXPECT_EQ(raises.count(), 1u);
     EXPECT_EQ(raises.lastClassName(), "InvalidArgumentException");
     EXPECT_EQ(counters_.destroyed, 0) << "a failed assignment keeps the item";
   }
-  StringRecord* good = U8(tree_.PathUTF8(L"new.txt"));
+  StringRecord* good = NewUtf8(tree_.PathUTF8(L"new.txt"));
   ItemObjectAssignFromText(object, &good, 3);
   EXPECT_EQ(good->count, 1) << "the caller's text stays the caller's";
   StringRelease(good);
@@ -130,7 +130,7 @@ TEST_F(ItemObjectTest, AnObjectWithoutAnItemGivesNeutralResults) {
   EXPECT_EQ(ItemObjectResolveAlias(empty), nullptr);
   EXPECT_EQ(ItemObjectDelete(empty), 0);
   EXPECT_EQ(ItemObjectCopyTo(empty, nullptr), 0);
-  StringRecord* name = U8("x");
+  StringRecord* name = NewUtf8("x");
   EXPECT_EQ(ItemObjectRename(empty, &name), 0);
   EXPECT_EQ(ItemObjectLaunch(empty, &name, 1), 0);
   ExpectChecks(3);
@@ -145,7 +145,7 @@ TEST_F(ItemObjectTest, AnObjectWithoutAnItemGivesNeutralResults) {
 
 TEST_F(ItemObjectTest, ResolveAliasAndPathKinds) {
   tree_.File(L"p.txt", "p");
-  RuntimeObject* native = FileItemObjectWrap(FileItemFromPath(U8(tree_.PathUTF8(L"p.txt"))));
+  RuntimeObject* native = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.PathUTF8(L"p.txt"))));
   RuntimeObject* resolved = ItemObjectResolveAlias(native);
   ASSERT_NE(resolved, nullptr);
   EXPECT_NE(resolved, native) << "the native kind always makes a new item";
@@ -163,7 +163,7 @@ TEST_F(ItemObjectTest, ResolveAliasAndPathKinds) {
   EXPECT_FALSE(Take(ItemObjectPath(native, 1)).empty()) << "a short path comes back";
   RuntimeObject* parent = ItemObjectParent(native);
   EXPECT_EQ(PathOfObject(parent), tree_.rootUTF8());
-  StringRecord* name = U8("p.txt");
+  StringRecord* name = NewUtf8("p.txt");
   RuntimeObject* child = ItemObjectChild(parent, &name, 1);
   StringRelease(name);
   EXPECT_EQ(PathOfObject(child), tree_.PathUTF8(L"p.txt"));

@@ -25,7 +25,7 @@ class FileStreamTest : public LeakCheckedTest {
   }
   // The file named `name` in the tree, as a UTF-8 record owned by the test.
   StringRecord* PathRecord(const wchar_t* name) {
-    StringRecord* record = U8(tree_.PathUTF8(name));
+    StringRecord* record = NewUtf8(tree_.PathUTF8(name));
     records_.push_back(record);
     return record;
   }

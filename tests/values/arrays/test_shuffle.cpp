@@ -129,7 +129,7 @@ TEST_F(ArrayShuffleTest, RecordsAndReferencesStayWhole) {
   std::vector<StringRecord*> made;
   ArrayPtr s(ArrayNew(1, kArrayKindString, 9));
   for (int32_t k = 0; k < 10; ++k) {
-    made.push_back(Str(std::string(1, char('a' + k)).c_str()));
+    made.push_back(NewAscii(std::string(1, char('a' + k)).c_str()));
     SlotSet<StringRecord*>(s.get(), made.back(), k);
   }
   s->table->shuffle(s.get());
