@@ -1,6 +1,7 @@
 // Services around string records: encoding conversion, reconciling two
 // encodings, byte comparison and search, splitting, code points and
-// percent escapes. Holder conventions as in core/string_core.h.
+// percent escapes. Holder conventions as in core/strings/string_core.h. The services live in
+// string_encodings.cpp, string_search.cpp and string_escapes.cpp.
 #pragma once
 
 #include <string>

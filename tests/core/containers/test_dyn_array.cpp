@@ -213,7 +213,7 @@ TEST_F(DynArrayTest, StringArrayReleasesEveryRecordExactlyOnce) {
   EXPECT_EQ(strings.capacity, 0u);
   for (StringRecord* r : records) EXPECT_EQ(r->count, 1);
   for (StringRecord* r : records) StringRelease(r);
-  StringArrayFree(&strings);  // freeing twice is harmless now
+  StringArrayFree(&strings);  // freeing twice is harmless
 }
 
 }  // namespace

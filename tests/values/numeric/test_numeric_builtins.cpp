@@ -159,7 +159,8 @@ TEST_F(SeededRandomTest, SeedSetReturnsThePreviousState) {
 }
 
 TEST_F(SeededRandomTest, NoSeedIsAFixedPoint) {
-  // Multiples of 2^31 - 1 used to repeat (2^20 - 1) / 2^20 for ever.
+  // Seeds at multiples of 2^31 - 1 are where a careless reduction would
+  // repeat (2^20 - 1) / 2^20 for ever.
   for (double seed : {2147483647.0, -2147483647.0, -2147483648.0, -1.0, 2147483646.0}) {
     SeededRandomSeedSet(seed);
     const double first = SeededRandomNext();

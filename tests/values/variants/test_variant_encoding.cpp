@@ -214,7 +214,8 @@ TEST_F(VariantTest, EmptyStringAndTextWordsAreSafeToCopyAndRelease) {
   EXPECT_EQ(VariantKindOf(et), kValueText);
   EXPECT_EQ(VariantStringPayload(es), nullptr);
   EXPECT_EQ(VariantTextPayload(et), nullptr);
-  // These used to hand a null record to the factory.
+  // Retaining, assigning and releasing boxes that hold a null record must
+  // never hand the null record to the factory.
   for (int i = 0; i < 3; ++i) {
     VariantRetain(es);
     VariantRetain(et);
