@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/base/ascii.h"
+#include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 
@@ -45,22 +46,23 @@ bool Unreserved(uint8_t c) {
 
 RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
                                             int32_t /*reserved*/) noexcept {
-  StringRecord* source = text;
+  OwnedString source = OwnedString::Adopt(text);
   // URL components are UTF-8: other text is converted first.
-  if (source && source->encoding != Encoding::UTF8 && source->encoding != Encoding::ASCII) {
+  if (source.get() && source.get()->encoding != Encoding::UTF8 &&
+      source.get()->encoding != Encoding::ASCII) {
     StringRecord* converted = nullptr;
-    StringConvertEncoding(&converted, Encoding::UTF8, source);
-    source = converted;
+    StringConvertEncoding(&converted, Encoding::UTF8, source.release());
+    source = OwnedString::Adopt(converted);
   }
   StringRecord* result = nullptr;
-  if (source) {
-    const uint8_t* bytes = StringBytes(source);
+  if (const StringRecord* from = source.get()) {
+    const uint8_t* bytes = StringBytes(from);
     uint64_t size = 0;
-    for (uint32_t i = 0; i < source->length; ++i) size += Unreserved(bytes[i]) ? 1 : 3;
-    if (size <= 0x7FFFFFF0u) result = StringMake(nullptr, uint32_t(size), source->encoding);
+    for (uint32_t i = 0; i < from->length; ++i) size += Unreserved(bytes[i]) ? 1 : 3;
+    if (size <= 0x7FFFFFF0u) result = StringMake(nullptr, uint32_t(size), from->encoding);
     if (result) {
       uint8_t* w = StringBytes(result);
-      for (uint32_t i = 0; i < source->length; ++i) {
+      for (uint32_t i = 0; i < from->length; ++i) {
         const uint8_t c = bytes[i];
         if (Unreserved(c)) {
           *w++ = c;
@@ -71,7 +73,6 @@ RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* te
         }
       }
     }
-    StringRelease(source);
   }
   if (out)
     *out = result;

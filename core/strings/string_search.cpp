@@ -4,15 +4,11 @@
 
 #include "core/base/ascii.h"
 #include "core/base/check.h"
+#include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 
 namespace {
-
-StringRecord* Retained(StringRecord* record) {
-  StringRetainRecord(record);
-  return record;
-}
 
 int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
   const uint32_t n = la < lb ? la : lb;
@@ -90,14 +86,16 @@ bool MatchAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* p
 int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pattern,
                            bool ignoreCase, bool byChars) noexcept {
   if (start < 1) start = 1;
-  StringRecord* s = Retained(source);
-  StringRecord* p = Retained(pattern);
+  OwnedString sourceHeld = OwnedString::Share(source);
+  OwnedString patternHeld = OwnedString::Share(pattern);
   // Byte positions refer to the source as it is; characters survive the
   // conversion to a common encoding.
-  if (byChars && StringEncodingTag(s) != StringEncodingTag(p) &&
-      StringEncodingTag(s) != Encoding::Unknown &&
-      StringEncodingTag(p) != Encoding::Unknown)
-    StringPairReconcile(&s, &p);
+  if (byChars && StringEncodingTag(source) != StringEncodingTag(pattern) &&
+      StringEncodingTag(source) != Encoding::Unknown &&
+      StringEncodingTag(pattern) != Encoding::Unknown)
+    StringPairReconcile(sourceHeld.holder(), patternHeld.holder());
+  StringRecord* s = sourceHeld.get();
+  StringRecord* p = patternHeld.get();
   int32_t found = 0;
   try {
     const uint8_t* text = StringTextOf(s);
@@ -127,8 +125,6 @@ int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pa
   } catch (...) {
     found = 0;
   }
-  StringRelease(s);
-  StringRelease(p);
   return found;
 }
 

@@ -1,7 +1,7 @@
 // Services around string records: encoding conversion, reconciling two
 // encodings, byte comparison and search, splitting, code points and
-// percent escapes. Holder conventions as in core/strings/string_core.h. The services live in
-// string_encodings.cpp, string_search.cpp and string_escapes.cpp.
+// percent escapes (string_encodings.cpp, string_search.cpp,
+// string_escapes.cpp). Holder conventions as in core/strings/string_core.h.
 #pragma once
 
 #include <string>
