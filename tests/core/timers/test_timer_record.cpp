@@ -8,18 +8,9 @@
 
 #include "core/timers/native_timer.h"
 #include "tests/support/harness.h"
+#include "tests/support/message_pump.h"
 
 namespace {
-// Runs the thread's messages (the native timers fire from them) for `ms`.
-void Pump(DWORD ms) {
-  const DWORD end = GetTickCount() + ms;
-  MSG msg;
-  while (int32_t(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(5);
-  }
-}
-
 class CountingTimer final : public TimerRecord {
  public:
   void Action() noexcept override { ++fired; }

@@ -5,18 +5,9 @@
 #include <windows.h>
 
 #include "tests/support/harness.h"
+#include "tests/support/message_pump.h"
 
 namespace {
-// Runs the thread's messages (the native timers fire from them) for `ms`.
-void Pump(DWORD ms) {
-  const DWORD end = GetTickCount() + ms;
-  MSG msg;
-  while (int32_t(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(5);
-  }
-}
-
 class TimerTest : public LeakCheckedTest {};
 
 int g_polls = 0;

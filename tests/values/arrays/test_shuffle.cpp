@@ -7,24 +7,12 @@
 #include "values/arrays/array.h"
 #include "tests/support/harness.h"
 #include "tests/values/arrays/array_support.h"
+#include "tests/values/numeric/seeded_test.h"
 #include "values/numeric/seeded_random.h"
 
 namespace {
 
-class ArrayShuffleTest : public LeakCheckedTest {
- protected:
-  void SetUp() override {
-    LeakCheckedTest::SetUp();
-    saved_ = SeededRandomSeedSet(1);
-  }
-  void TearDown() override {
-    SeededRandomSeedSet(saved_);
-    LeakCheckedTest::TearDown();
-  }
-
- private:
-  double saved_ = 0;
-};
+class ArrayShuffleTest : public SeededTest {};
 
 RuntimeArray* Counting(int32_t dims, int32_t ub1, int32_t ub2 = 0) {
   RuntimeArray* a = dims == 1 ? ArrayNew(1, kArrayKindInt32, ub1)

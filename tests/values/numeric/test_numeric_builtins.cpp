@@ -6,6 +6,7 @@
 #include "values/arrays/array.h"
 #include "tests/support/harness.h"
 #include "values/numeric/numeric_builtins.h"
+#include "tests/values/numeric/seeded_test.h"
 #include "values/numeric/seeded_random.h"
 
 namespace {
@@ -116,18 +117,7 @@ TEST_F(NumericBuiltinsTest, MaxAndMinOverAnOptionalArray) {
   ArrayRelease(empty);
 }
 
-class SeededRandomTest : public LeakCheckedTest {
- protected:
-  void SetUp() override {
-    LeakCheckedTest::SetUp();
-    saved_ = SeededRandomSeedSet(1);
-  }
-  void TearDown() override {
-    SeededRandomSeedSet(saved_);
-    LeakCheckedTest::TearDown();
-  }
-  double saved_ = 0;
-};
+class SeededRandomTest : public SeededTest {};
 
 TEST_F(SeededRandomTest, MinimalStandardSequence) {
   SeededRandomSeedSet(1);
