@@ -25,27 +25,33 @@ constexpr const char* kUnknownEncoding = "The text has no known encoding.";
 constexpr const char* kUnnamedEncoding = "The text encoding is not supported.";
 constexpr const char* kNoConverter = "The text encoding is not available on this system.";
 
-// UTF-8 bytes to a new text; ill-formed sequences become U+FFFD, so one bad
-// byte does not cost the rest of the text.
 TextRecord* FromUTF8(const char* bytes, int32_t count) {
-  if (!bytes || count <= 0) return nullptr;
+  TextRecord* text = nullptr;
+  TextDecodeUTF8(bytes, count, &text);
+  return text;
+}
+
+}  // namespace
+
+UTF8DecodeStatus TextDecodeUTF8(const char* bytes, int32_t count, TextRecord** out) noexcept {
+  *out = nullptr;
+  if (!bytes || count <= 0) return UTF8DecodeStatus::Done;
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8WithSub(nullptr, 0, &length, bytes, count, 0xFFFD, nullptr, &status);
-  if (length <= 0 || (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)) return nullptr;
+  if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return UTF8DecodeStatus::Refused;
+  if (length <= 0) return UTF8DecodeStatus::Done;
   char16_t* buffer = TextBufferAlloc(length + 1);
-  if (!buffer) return nullptr;
+  if (!buffer) return UTF8DecodeStatus::NoMemory;
   status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(buffer, length + 1, nullptr, bytes, count, 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) {
     delete[] buffer;
-    return nullptr;
+    return UTF8DecodeStatus::Refused;
   }
-  TextRecord* text = nullptr;
-  return *TextWrapBuffer(&text, buffer, length, 0);
+  TextWrapBuffer(out, buffer, length, 0);
+  return UTF8DecodeStatus::Done;
 }
-
-}  // namespace
 
 RT_ENTRY TextRecord** TextFromString(TextRecord** out, StringRecord** string) noexcept {
   *out = nullptr;
