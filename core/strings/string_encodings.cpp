@@ -319,13 +319,6 @@ TextEncoding ReconcileTarget(TextEncoding a, TextEncoding b) {
   return Encoding::UTF8;
 }
 
-bool AllBelow80(const StringRecord* record) {
-  const uint8_t* text = StringTextOf(record);
-  for (uint32_t i = 0; i < StringByteLength(record); ++i)
-    if (text[i] & 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 
@@ -435,6 +428,13 @@ uint32_t StringCharSize(const uint8_t* bytes, uint32_t remaining, TextEncoding e
   return 1;
 }
 
+bool StringIsSevenBit(const StringRecord* record) noexcept {
+  const uint8_t* text = StringTextOf(record);
+  for (uint32_t i = 0; i < StringByteLength(record); ++i)
+    if (text[i] & 0x80) return false;
+  return true;
+}
+
 // ---- Encodings ----------------------------------------------------------------------------
 
 bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept {
@@ -508,7 +508,7 @@ RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding t
     result = StringMake(nullptr, 0, target);
     StringRelease(source);
   } else if (source->encoding == Encoding::ASCII && EncodingIsASCIICompatible(target) &&
-             AllBelow80(source)) {
+             StringIsSevenBit(source)) {
     // 7-bit ASCII reads the same in the target: only the tag changes.
     result = StringMake(StringBytes(source), source->length, target);
     StringRelease(source);

@@ -106,6 +106,8 @@ bool StringDecodeToUTF16(const StringRecord* record, std::u16string& units) noex
 // Null when memory is short or the encoding is unknown.
 StringRecord* StringEncodeFromUTF16(const char16_t* units, size_t count, TextEncoding encoding,
                                     bool* lossless) noexcept;
+// True when no byte of the record's text has its top bit set (null: true).
+bool StringIsSevenBit(const StringRecord* record) noexcept;
 // True when every byte below 0x80 of `encoding` is the ASCII character.
 bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept;
 
