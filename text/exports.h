@@ -65,3 +65,15 @@ RT_EXPORT(TextConverterRegister)
 
 // ---- Dynamic values --------------------------------------------------------------
 RT_EXPORT(CLocaleParseDouble)
+
+// ---- Line endings --------------------------------------------------------------------
+RT_EXPORT(LineEndingCR)
+RT_EXPORT(LineEndingCRLF)
+RT_EXPORT(LineEndingLF)
+RT_EXPORT(LineEndingDefault)
+RT_EXPORT(LineEndingClassRef)
+RT_EXPORT(LineEndingObjectGet)
+RT_EXPORT(LineEndingPlusString)
+RT_EXPORT(StringPlusLineEnding)
+RT_EXPORT(LineEndingCompareString)
+RT_EXPORT(LineEndingsConvert)
