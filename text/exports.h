@@ -77,3 +77,12 @@ RT_EXPORT(LineEndingPlusString)
 RT_EXPORT(StringPlusLineEnding)
 RT_EXPORT(LineEndingCompareString)
 RT_EXPORT(LineEndingsConvert)
+
+// ---- Message catalogues -----------------------------------------------------------------
+RT_EXPORT(LocalizedStringLookup)
+RT_EXPORT(MessageCatalogLoad)
+RT_EXPORT(UserLanguageCountryGet)
+RT_EXPORT(MessageCatalogTableInsert)
+RT_EXPORT(MessageCatalogTableLookup)
+RT_EXPORT(MessageCatalogCacheInsert)
+RT_EXPORT(MessageCatalogCacheLookup)
