@@ -105,16 +105,17 @@ RT_ENTRY StringRecord* LineEndingsConvert(StringRecord** s, StringRecord** endin
   std::string out;
   try {
     out.reserve(source->length + source->length / 8);
+    // Runs between line ends are copied whole.
+    uint32_t run = 0;
     for (uint32_t at = 0; at < length; at += unit) {
-      const uint32_t code = ReadUnit(bytes + at, unit, big);
-      if (code == '\r' || code == '\n') {
-        out.append(reinterpret_cast<const char*>(replacement), replacementLength);
-        if (code == '\r' && at + unit < length && ReadUnit(bytes + at + unit, unit, big) == '\n')
-          at += unit;
-      } else {
-        out.append(reinterpret_cast<const char*>(bytes + at), unit);
-      }
+      const uint32_t code = unit == 1 ? bytes[at] : ReadUnit(bytes + at, unit, big);
+      if (code != '\r' && code != '\n') continue;
+      out.append(reinterpret_cast<const char*>(bytes + run), at - run);
+      out.append(reinterpret_cast<const char*>(replacement), replacementLength);
+      if (code == '\r' && at + unit < length && ReadUnit(bytes + at + unit, unit, big) == '\n') at += unit;
+      run = at + unit;
     }
+    out.append(reinterpret_cast<const char*>(bytes + run), length - run);
     // A trailing partial unit is kept as it was.
     out.append(reinterpret_cast<const char*>(bytes + length), source->length - length);
   } catch (...) {
