@@ -151,8 +151,10 @@ RT_ENTRY StringRecord* LocalizedStringLookup(StringRecord** key, StringRecord** 
   OwnedString language, country;
   if (tag && *tag && (*tag)->length > 0) {
     DynArray pieces{};
-    StringRetainRecord(*tag);
-    StringSplitAtByte('_', &pieces, *tag);
+    // Split and filtered in UTF-8, whatever the tag's own encoding.
+    StringRecord* utf8 = nullptr;
+    StringToUTF8(tag, &utf8);
+    StringSplitAtByte('_', &pieces, utf8);
     if (pieces.count > 0) language = OwnedString::Share(StringArrayGet(&pieces, 0));
     if (pieces.count > 1) country = OwnedString::Share(StringArrayGet(&pieces, 1));
     StringArrayFree(&pieces);

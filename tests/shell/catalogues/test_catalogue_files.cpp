@@ -84,6 +84,12 @@ TEST_F(CatalogueFilesTest, LooksUpByLanguageAndCountryThenLanguage) {
       {"Hello", "_AT", "(default)", "no language"},
   };
   for (const Row& r : rows) EXPECT_EQ(Lookup(r.key, r.tag), r.expected) << r.why << " (" << r.tag << ")";
+  // A tag in UTF-16 names the same catalogue.
+  OwnedString key = Utf8("Hello"), fallback = Utf8("(default)");
+  OwnedString wide;
+  StringFromUTF16Units(wide.out(), u"de_AT", 5);
+  OwnedString got = OwnedString::Adopt(LocalizedStringLookup(key.holder(), fallback.holder(), wide.holder()));
+  EXPECT_EQ(got.bytes(), "Servus");
   bool wasDefault = false;
   Lookup("Missing", "de", &wasDefault);
   EXPECT_TRUE(wasDefault) << "the default itself with one more reference";
