@@ -127,14 +127,26 @@ bool TextSearcher::Find(int32_t start, TextMatch* match) noexcept {
   // No cluster starts at the end of the text.
   if (!cursor_.SeekCluster(start) || cursor_.atEnd()) return false;
   const int32_t from = cursor_.offset();
-  if (!PrepareSearch(from)) {
-    failed_ = true;
-    return false;
-  }
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t found = usearch_first(search_, &status);
+  int32_t found;
+  if (search_ && from == resumeOffset_) {
+    // Right after the previous match: go on in the text the search already
+    // has. Setting text copies all of it, so a fresh text per match would
+    // make a split quadratic. A match ends on a boundary of collation
+    // elements, so what follows it is searched as a fresh search from here
+    // would search it.
+    found = usearch_following(search_, from - base_, &status);
+  } else {
+    if (!PrepareSearch(from)) {
+      failed_ = true;
+      return false;
+    }
+    base_ = from;
+    found = usearch_first(search_, &status);
+  }
+  resumeOffset_ = -1;
   if (U_FAILURE(status) || found == USEARCH_DONE) return false;
-  const int32_t matchStart = from + found;
+  const int32_t matchStart = base_ + found;
   const int32_t matchEnd = matchStart + usearch_getMatchedLength(search_);
   cursor_.AdvanceTo(matchStart);
   match->index = cursor_.index();
@@ -146,5 +158,8 @@ bool TextSearcher::Find(int32_t start, TextMatch* match) noexcept {
   }
   match->endIndex = cursor_.index();
   match->endOffset = cursor_.offset();
+  // Only a match that ends where its matched units end leaves no context
+  // behind it.
+  if (match->endOffset == matchEnd) resumeOffset_ = match->endOffset;
   return true;
 }

@@ -51,5 +51,7 @@ class TextSearcher {
   ClusterCursor cursor_;
   UStringSearch* search_ = nullptr;
   int slot_ = -1;       // cache slot of search_, -1 when it is this searcher's own
+  int32_t base_ = 0;    // unit offset in the text of the search's first unit
+  int32_t resumeOffset_ = -1;  // where a search may go on without new text
   bool failed_ = false;
 };
