@@ -22,15 +22,22 @@
 
 namespace {
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Best of `runs` of each, the two taking turns so that neither gets the
+// machine's quieter moments alone.
+void Race(int runs, const std::function<void()>& library, const std::function<void()>& icu,
+          double* libraryBest, double* icuBest) {
+  *libraryBest = *icuBest = 1e30;
   for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
+    *libraryBest = std::min(*libraryBest, Seconds(library));
+    *icuBest = std::min(*icuBest, Seconds(icu));
   }
-  return best;
 }
 
 void Report(const char* what, double library, double icu) {
@@ -42,9 +49,15 @@ void Report(const char* what, double library, double icu) {
 // modifiers and joiners, flags, Cyrillic, Devanagari.
 std::u16string MixedText(int lines) {
   const std::u16string words[] = {
-      u"re\u0301sume\u0301",  u"\u4E2D\u6587\u6587\u672C",   u"\U0001F44D\U0001F3FD",
-      u"\U0001F469\u200D\U0001F4BB", u"\U0001F1EB\U0001F1F7", u"\u043F\u0440\u0438\u0432\u0435\u0442",
-      u"\u0928\u092E\u0938\u094D\u0924\u0947", u"text",  u"a\u0308\u0323",
+      u"re\u0301sume\u0301",
+      u"\u4E2D\u6587\u6587\u672C",
+      u"\U0001F44D\U0001F3FD",
+      u"\U0001F469\u200D\U0001F4BB",
+      u"\U0001F1EB\U0001F1F7",
+      u"\u043F\u0440\u0438\u0432\u0435\u0442",
+      u"\u0928\u092E\u0938\u094D\u0924\u0947",
+      u"text",
+      u"a\u0308\u0323",
   };
   std::mt19937 random(99);
   std::u16string text;
@@ -143,36 +156,46 @@ int main() {
 
   {
     int32_t mine = 0, theirs = 0;
-    const double library = BestSeconds(5, [&] { mine = TextCharacterCount(t->units, t->length); });
-    const double icu = BestSeconds(5, [&] { theirs = IcuCount(big); });
+    double library, icu;
+    Race(
+        7, [&] { mine = TextCharacterCount(t->units, t->length); }, [&] { theirs = IcuCount(big); },
+        &library, &icu);
     if (mine != theirs) std::printf("cluster counts differ!\n");
     Report("grapheme count of the whole text", library, icu);
   }
   {
     int32_t sum = 0;
-    const double library = BestSeconds(5, [&] {
-      for (int i = 0; i < 20; ++i) sum += TextLength(t);
-    });
-    const double icu = BestSeconds(5, [&] {
-      for (int i = 0; i < 20; ++i) sum += IcuCount(big);
-    });
+    double library, icu;
+    Race(
+        7,
+        [&] {
+          for (int i = 0; i < 20; ++i) sum += TextLength(t);
+        },
+        [&] {
+          for (int i = 0; i < 20; ++i) sum += IcuCount(big);
+        },
+        &library, &icu);
     Report("20 lengths of the same text (cached)", library, icu);
     if (sum == 0) std::printf("!\n");
   }
   {
     const int32_t clusters = TextLength(t);
     std::u16string mine, theirs;
-    const double library = BestSeconds(5, [&] {
-      for (int32_t start = 0; start < clusters; start += clusters / 8) {
-        TextHolder piece;
-        TextMid(piece.out(), &t, start, 200);
-        mine = std::u16string(piece.get()->units, size_t(piece.get()->length));
-      }
-    });
-    const double icu = BestSeconds(5, [&] {
-      for (int32_t start = 0; start < clusters; start += clusters / 8)
-        theirs = IcuMid(big, start, 200);
-    });
+    double library, icu;
+    Race(
+        7,
+        [&] {
+          for (int32_t start = 0; start < clusters; start += clusters / 8) {
+            TextHolder piece;
+            TextMid(piece.out(), &t, start, 200);
+            mine = std::u16string(piece.get()->units, size_t(piece.get()->length));
+          }
+        },
+        [&] {
+          for (int32_t start = 0; start < clusters; start += clusters / 8)
+            theirs = IcuMid(big, start, 200);
+        },
+        &library, &icu);
     if (mine != theirs) std::printf("mid differs!\n");
     Report("8 mids of 200 clusters across the text", library, icu);
   }
@@ -185,8 +208,10 @@ int main() {
     TextRecord* hr = h.get();
     TextRecord* pr = p.get();
     int32_t mine = 0, theirs = 0;
-    const double library = BestSeconds(5, [&] { mine = TextIndexOf(&hr, &pr, 0, nullptr); });
-    const double icu = BestSeconds(5, [&] { theirs = IcuIndexOf(haystack, needle); });
+    double library, icu;
+    Race(
+        7, [&] { mine = TextIndexOf(&hr, &pr, 0, nullptr); },
+        [&] { theirs = IcuIndexOf(haystack, needle); }, &library, &icu);
     if (mine != theirs) std::printf("index-of differs! %d %d\n", mine, theirs);
     Report("index-of a pattern at the end", library, icu);
   }
@@ -199,12 +224,16 @@ int main() {
     TextRecord* hr = h.get();
     TextRecord* pr = p.get();
     int32_t mine = 0, theirs = 0;
-    const double library = BestSeconds(5, [&] {
-      for (int i = 0; i < 2000; ++i) mine = TextIndexOf(&hr, &pr, 0, nullptr);
-    });
-    const double icu = BestSeconds(5, [&] {
-      for (int i = 0; i < 2000; ++i) theirs = IcuIndexOf(shortText, needle);
-    });
+    double library, icu;
+    Race(
+        7,
+        [&] {
+          for (int i = 0; i < 2000; ++i) mine = TextIndexOf(&hr, &pr, 0, nullptr);
+        },
+        [&] {
+          for (int i = 0; i < 2000; ++i) theirs = IcuIndexOf(shortText, needle);
+        },
+        &library, &icu);
     if (mine != theirs) std::printf("short index-of differs! %d %d\n", mine, theirs);
     Report("2000 index-ofs in a short text", library, icu);
   }
@@ -213,12 +242,15 @@ int main() {
     TextFromUTF16Copy(separator.out(), u"\n", 1);
     TextRecord* s = separator.get();
     size_t mine = 0, theirs = 0;
-    const double library = BestSeconds(3, [&] {
-      TextSubstringVector pieces;
-      TextSplit(&pieces, &t, &s, nullptr);
-      mine = size_t(pieces.size());
-    });
-    const double icu = BestSeconds(3, [&] { theirs = IcuSplit(big, u"\n").size(); });
+    double library, icu;
+    Race(
+        7,
+        [&] {
+          TextSubstringVector pieces;
+          TextSplit(&pieces, &t, &s, nullptr);
+          mine = size_t(pieces.size());
+        },
+        [&] { theirs = IcuSplit(big, u"\n").size(); }, &library, &icu);
     if (mine != theirs) std::printf("split differs! %zu %zu\n", mine, theirs);
     Report("split 20,000 lines", library, icu);
   }
