@@ -41,6 +41,13 @@ int32_t LengthOf(const TextRecord* text) {
   return text && text->units && text->length > 0 ? text->length : 0;
 }
 
+// Retains the locale in *holder for the searcher's life and gives its
+// identifier, which stays valid as long as the locale does.
+const char* RetainedLocaleIdentifier(RuntimeObject** holder) {
+  ObjectRetain(*holder);
+  return LocaleIdentifier(holder);
+}
+
 // Strength changes need a reset, which recomputes the pattern's collation
 // elements.
 void SetStrength(UStringSearch* search, UCollationStrength strength) {
@@ -55,7 +62,7 @@ void SetStrength(UStringSearch* search, UCollationStrength strength) {
 TextSearcher::TextSearcher(TextRecord* text, TextRecord* pattern,
                            const TextCompareOptions* options) noexcept
     : locale_(options ? options->locale : nullptr),
-      identifier_((ObjectRetain(locale_), LocaleIdentifier(&locale_))),
+      identifier_(RetainedLocaleIdentifier(&locale_)),
       text_(text),
       pattern_(pattern),
       primary_(!(options && options->caseSensitive)),
