@@ -184,3 +184,7 @@ RT_EXPORT(MathMax)
 RT_EXPORT(MathMin)
 RT_EXPORT(SeededRandomNext)
 RT_EXPORT(SeededRandomSeedSet)
+
+// ---- Value text and object entry points ------------------------------------------
+RT_EXPORT(VariantToStringEntry)
+RT_EXPORT(VariantToObjectEntry)
