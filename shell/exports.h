@@ -19,3 +19,11 @@ RT_EXPORT(AppExecutableFile)
 
 // ---- Timers ---------------------------------------------------------------------------
 RT_EXPORT(ServiceTimerConstruct)
+
+// ---- Alert dialog and message boxes ----------------------------------------------
+RT_EXPORT(AlertDialogConstruct)
+RT_EXPORT(AlertDialogSetButtons)
+RT_EXPORT(AlertDialogShow)
+RT_EXPORT(AlertDialogDestroy)
+RT_EXPORT(MessageBoxEntry)
+RT_EXPORT(MessageBoxWithButtonsEntry)
