@@ -326,3 +326,20 @@ TEST_F(IntegerTextDll, EntryPointsByNameTakeTheirWordsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IntegerTextTest, ARealLocaleFormatsAndReadsItsOwnDigits) {
+  TextHolder id = MakeText(u"de_DE");
+  RuntimeObject* german = LocaleObjectFromIdentifier(id.out());
+  ASSERT_NE(german, nullptr);
+  RaiseCapture raises;
+  TextHolder written = TextHolder::Adopt(Int32ToText(-1234567, german));
+  EXPECT_EQ(Int32FromText(written.get(), german), -1234567) << Utf8Of(written.get());
+  TextHolder refused = MakeText(u"zwölf");
+  EXPECT_EQ(Int64FromText(refused.get(), german), 0);
+  EXPECT_EQ(raises.count(), 1u) << "the formatter's refusal is raised";
+  ObjectRelease(german);
+}
+
+}  // namespace
