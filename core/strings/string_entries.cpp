@@ -210,37 +210,37 @@ RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, 
 
 // ---- Holder helpers ---------------------------------------------------------------
 
-int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept {
   const int32_t position = StringFind(1, source, pattern, flag);
   StringRelease(source);
   StringRelease(pattern);
   return position - 1;
 }
 
-int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept {
   const int32_t position = F()->FindChars(source, pattern, start + 1);
   StringRelease(source);
   StringRelease(pattern);
   return position - 1;
 }
 
-bool StringContains(StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept {
   const bool found =
       IsEmpty(source) ? IsEmpty(pattern) : StringFind(1, source, pattern, 1) > 0;
   StringRelease(source);
   StringRelease(pattern);
-  return found;
+  return found ? 1 : 0;
 }
 
-StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
                                   StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceFirst, out, source, find, replacement);
 }
-StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
                                 StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAll, out, source, find, replacement);
 }
-StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
+RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
                                      StringRecord* find, StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAllBytes, out, source, find, replacement);
 }
@@ -257,14 +257,14 @@ int32_t FieldCountWith(bool bytes, StringRecord* source, StringRecord* separator
 }
 }  // namespace
 
-int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept {
   return FieldCountWith(false, source, separator);
 }
-int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept {
   return FieldCountWith(true, source, separator);
 }
 
-StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
+RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
                               StringRecord* separator) noexcept {
   if (IsEmpty(source) || IsEmpty(separator) || n < 1) *out = StringMakeEmpty();
   else *out = F()->NthField(source, separator, n);
@@ -273,14 +273,14 @@ StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* sourc
   return out;
 }
 
-void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept {
   StringArrayFree(array);
   F()->Split(source, separator, AppendSlice, array);
   StringRelease(source);
   StringRelease(separator);
 }
 
-void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
+RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
   if (code) *code = 0;
   if (!holder || IsEmpty(*holder)) return;
   StringRecord* marker = StringMake(&kAcceleratorMarker, 1, Encoding::ASCII);
@@ -307,7 +307,7 @@ void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
   StringRelease(marker);
 }
 
-StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
+RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
                                          StringRecord* source) noexcept {
   *out = source;  // the reference passes to the holder
   StringSplitRejoin(out, code);

@@ -93,30 +93,30 @@ constexpr char kAcceleratorMarker = '&';
 
 // Zero-based position of `pattern` in `source`, -1 when absent. The flag as
 // StringFind's (non-zero ignores ASCII letter case).
-int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept;
-int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept;
+RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept;
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept;
 // An empty source contains only the empty pattern.
-bool StringContains(StringRecord* source, StringRecord* pattern) noexcept;
+RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept;
 // An empty find text or source gives the source itself.
-StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
                                   StringRecord* replacement) noexcept;
-StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
                                 StringRecord* replacement) noexcept;
-StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
+RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
                                      StringRecord* find, StringRecord* replacement) noexcept;
 // 0 for an empty source, 1 for an empty separator.
-int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept;
-int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept;
+RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept;
+RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept;
 // An empty source or separator or n below 1 gives the empty ASCII string.
-StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
+RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
                               StringRecord* separator) noexcept;
 // Empties `array` (a StringArray) and fills it with the pieces.
-void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept;
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept;
 // Removes accelerator markers from the caption in *holder: a single marker
 // goes and marks the next character, whose code is stored in *code (the
 // last one wins; 0 when none); a doubled marker stands for one literal
 // marker. `code` may be null.
-void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept;
+RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept;
 // The same on a copy of `source` placed in *out.
-StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
+RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
                                          StringRecord* source) noexcept;

@@ -51,7 +51,7 @@ int CurrencyTextCLocale(char* buffer, int64_t value) noexcept {
   return n;
 }
 
-TextRecord* CurrencyToTextCLocale(int64_t value) noexcept {
+RT_ENTRY TextRecord* CurrencyToTextCLocale(int64_t value) noexcept {
   char buffer[32];
   const int n = CurrencyTextCLocale(buffer, value);
   TextRecord* out = nullptr;
@@ -59,7 +59,7 @@ TextRecord* CurrencyToTextCLocale(int64_t value) noexcept {
   return out;
 }
 
-int64_t CurrencyParseCString(const char* bytes, uint8_t* ok) noexcept {
+RT_ENTRY int64_t CurrencyParseCString(const char* bytes, uint8_t* ok) noexcept {
   uint8_t dummy;
   if (!ok) ok = &dummy;
   *ok = 0;

@@ -21,7 +21,7 @@ RT_ENTRY int64_t CurrencyFromText(TextRecord* text, RuntimeObject* locale) noexc
 // "-"? integer digits, then "." and one to four fraction digits without a
 // trailing zero when the fraction is not zero. The most negative value
 // gives -922337203685477.5808 (which the reader refuses).
-TextRecord* CurrencyToTextCLocale(int64_t value) noexcept;
+RT_ENTRY TextRecord* CurrencyToTextCLocale(int64_t value) noexcept;
 // The same text as ASCII bytes (pure; usable without records).
 int CurrencyTextCLocale(char* buffer /* at least 32 bytes */, int64_t value) noexcept;
 
@@ -30,4 +30,4 @@ int CurrencyTextCLocale(char* buffer /* at least 32 bytes */, int64_t value) noe
 // digits, and nothing after. *ok is false for anything else and when the
 // magnitude exceeds 922337203685477.5807 (the value is then limited to it
 // before the sign). Null text: 0 and false.
-int64_t CurrencyParseCString(const char* bytes, uint8_t* ok) noexcept;
+RT_ENTRY int64_t CurrencyParseCString(const char* bytes, uint8_t* ok) noexcept;

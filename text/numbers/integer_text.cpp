@@ -133,7 +133,7 @@ constexpr uint64_t kFormatterLimit = uint64_t(1) << 63;
 
 }  // namespace
 
-TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept {
+RT_ENTRY TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept {
   if (NumberFormatterHandle formatter = LocaleNumberFormatterOf(locale)) {
     TextRecord* text = nullptr;
     formatter->FormatSigned(&text, value);
@@ -142,7 +142,7 @@ TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept {
   return CLocaleDecimal(Magnitude(value), value < 0);
 }
 
-TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept {
+RT_ENTRY TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept {
   if (locale && value >= kFormatterLimit) {
     TextRaise(&RuntimeExceptionBaseDescriptor, kNumberTextUnsignedTooLargeMessage);
     return nullptr;
@@ -155,7 +155,7 @@ TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept {
   return CLocaleDecimal(value, false);
 }
 
-TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
+RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
                                TextRecord* pattern) noexcept {
   if (!locale) {
     TextRaise(&EmptyArgumentExceptionDescriptor, kNeedsLocaleMessage);
@@ -171,7 +171,7 @@ TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
   return NumberResultText(&result);
 }
 
-TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
+RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
                                  TextRecord* pattern) noexcept {
   if (value >= kFormatterLimit) {
     TextRaise(&RuntimeExceptionBaseDescriptor, kNumberTextUnsignedTooLargeMessage);

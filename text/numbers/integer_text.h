@@ -123,10 +123,10 @@ RT_ENTRY TextRecord* UInt64ToTextFormat(uint64_t value, RuntimeObject* locale,
                                         TextRecord* pattern) noexcept;
 
 // The four conversions behind the decimal writers (same contracts).
-TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept;
-TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept;
-TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale, TextRecord* pattern) noexcept;
-TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
+RT_ENTRY TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept;
+RT_ENTRY TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept;
+RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale, TextRecord* pattern) noexcept;
+RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
                                  TextRecord* pattern) noexcept;
 
 // The message texts, for tests and for the other number readers.
