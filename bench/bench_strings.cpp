@@ -148,7 +148,8 @@ void HashTableBenchmarks() {
   const double libInsert = BestSeconds(3, [&] {
     if (table) StringHashTableDelete(table, 1);
     table = StringHashTableNew(0, true);
-    for (int i = 0; i < n; ++i) StringHashTableInsert(table, keyRecords[size_t(i)], &keys[size_t(i)]);
+    for (int i = 0; i < n; ++i)
+      StringHashTableInsert(table, keyRecords[size_t(i)], &keys[size_t(i)]);
   });
   const double stdInsert = BestSeconds(3, [&] {
     map.clear();

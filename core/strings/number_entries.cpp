@@ -176,9 +176,12 @@ RT_ENTRY int64_t StringToInt64(StringRecord* s) noexcept {
   for (; base != 0 && i < length; ++i) {
     const char c = text[i];
     unsigned digit = 99;
-    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+      digit = unsigned(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = unsigned(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = unsigned(c - 'A' + 10);
     if (digit >= base) break;
     value = value * base + digit;
   }

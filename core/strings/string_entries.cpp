@@ -147,9 +147,7 @@ RT_ENTRY StringRecord* StringFromValueEntry(int32_t value) noexcept {
 RT_ENTRY StringRecord* StringFromByteCodeEntry(uint32_t code) noexcept {
   return F()->CharFromCode(code, Encoding::Unknown);
 }
-RT_ENTRY intptr_t StringValueQueryEntry(intptr_t value) noexcept {
-  return F()->ValueQuery(value);
-}
+RT_ENTRY intptr_t StringValueQueryEntry(intptr_t value) noexcept { return F()->ValueQuery(value); }
 
 // ---- Entry points with their own logic ----------------------------------------
 
@@ -217,7 +215,8 @@ RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord*
   return position - 1;
 }
 
-RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source,
+                                   StringRecord* pattern) noexcept {
   const int32_t position = F()->FindChars(source, pattern, start + 1);
   StringRelease(source);
   StringRelease(pattern);
@@ -225,32 +224,35 @@ RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRe
 }
 
 RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept {
-  const bool found =
-      IsEmpty(source) ? IsEmpty(pattern) : StringFind(1, source, pattern, 1) > 0;
+  const bool found = IsEmpty(source) ? IsEmpty(pattern) : StringFind(1, source, pattern, 1) > 0;
   StringRelease(source);
   StringRelease(pattern);
   return found ? 1 : 0;
 }
 
-RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
-                                  StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source,
+                                           StringRecord* find, StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceFirst, out, source, find, replacement);
 }
-RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
-                                StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source,
+                                         StringRecord* find, StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAll, out, source, find, replacement);
 }
 RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
-                                     StringRecord* find, StringRecord* replacement) noexcept {
+                                              StringRecord* find,
+                                              StringRecord* replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAllBytes, out, source, find, replacement);
 }
 
 namespace {
 int32_t FieldCountWith(bool bytes, StringRecord* source, StringRecord* separator) {
   int32_t count = 0;
-  if (IsEmpty(source)) count = 0;
-  else if (IsEmpty(separator)) count = 1;
-  else count = bytes ? F()->FieldCountBytes(source, separator) : F()->FieldCount(source, separator);
+  if (IsEmpty(source))
+    count = 0;
+  else if (IsEmpty(separator))
+    count = 1;
+  else
+    count = bytes ? F()->FieldCountBytes(source, separator) : F()->FieldCount(source, separator);
   StringRelease(source);
   StringRelease(separator);
   return count;
@@ -265,15 +267,18 @@ RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separ
 }
 
 RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
-                              StringRecord* separator) noexcept {
-  if (IsEmpty(source) || IsEmpty(separator) || n < 1) *out = StringMakeEmpty();
-  else *out = F()->NthField(source, separator, n);
+                                       StringRecord* separator) noexcept {
+  if (IsEmpty(source) || IsEmpty(separator) || n < 1)
+    *out = StringMakeEmpty();
+  else
+    *out = F()->NthField(source, separator, n);
   StringRelease(source);
   StringRelease(separator);
   return out;
 }
 
-RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
+                                   StringRecord* separator) noexcept {
   StringArrayFree(array);
   F()->Split(source, separator, AppendSlice, array);
   StringRelease(source);
@@ -299,8 +304,9 @@ RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
       i += 1;
     }
   }
-  StringRecord* joined = pieces.count ? F()->Join(HolderGet, items, int32_t(pieces.count) - 1, nullptr)
-                                      : StringMakeEmpty();
+  StringRecord* joined = pieces.count
+                             ? F()->Join(HolderGet, items, int32_t(pieces.count) - 1, nullptr)
+                             : StringMakeEmpty();
   StringRelease(*holder);
   *holder = joined;
   StringArrayFree(&pieces);
@@ -308,7 +314,7 @@ RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
 }
 
 RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
-                                         StringRecord* source) noexcept {
+                                                  StringRecord* source) noexcept {
   *out = source;  // the reference passes to the holder
   StringSplitRejoin(out, code);
   return out;

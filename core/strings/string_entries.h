@@ -94,24 +94,27 @@ constexpr char kAcceleratorMarker = '&';
 // Zero-based position of `pattern` in `source`, -1 when absent. The flag as
 // StringFind's (non-zero ignores ASCII letter case).
 RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept;
-RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source, StringRecord* pattern) noexcept;
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source,
+                                   StringRecord* pattern) noexcept;
 // An empty source contains only the empty pattern.
 RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept;
 // An empty find text or source gives the source itself.
-RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source, StringRecord* find,
-                                  StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source, StringRecord* find,
-                                StringRecord* replacement) noexcept;
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source,
+                                           StringRecord* find, StringRecord* replacement) noexcept;
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source,
+                                         StringRecord* find, StringRecord* replacement) noexcept;
 RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
-                                     StringRecord* find, StringRecord* replacement) noexcept;
+                                              StringRecord* find,
+                                              StringRecord* replacement) noexcept;
 // 0 for an empty source, 1 for an empty separator.
 RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept;
 RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept;
 // An empty source or separator or n below 1 gives the empty ASCII string.
 RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
-                              StringRecord* separator) noexcept;
+                                       StringRecord* separator) noexcept;
 // Empties `array` (a StringArray) and fills it with the pieces.
-RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source, StringRecord* separator) noexcept;
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
+                                   StringRecord* separator) noexcept;
 // Removes accelerator markers from the caption in *holder: a single marker
 // goes and marks the next character, whose code is stored in *code (the
 // last one wins; 0 when none); a doubled marker stands for one literal
@@ -119,4 +122,4 @@ RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source, String
 RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept;
 // The same on a copy of `source` placed in *out.
 RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
-                                         StringRecord* source) noexcept;
+                                                  StringRecord* source) noexcept;

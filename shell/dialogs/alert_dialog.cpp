@@ -26,12 +26,18 @@ StringRecord* Caption(const char* text) {
 // 0 cancel, 2 alternate.
 int32_t PressedOf(int32_t set, int32_t result) {
   switch (set) {
-    case kAlertOkCancel: return result == IDOK ? 1 : 0;
-    case kAlertAbortRetryIgnore: return result == IDRETRY ? 1 : result == IDIGNORE ? 2 : 0;
-    case kAlertYesNoCancel: return result == IDYES ? 1 : result == IDNO ? 2 : 0;
-    case kAlertYesNo: return result == IDYES ? 1 : result == IDNO ? 2 : 0;
-    case kAlertRetryCancel: return result == IDRETRY ? 1 : 0;
-    default: return result == IDOK ? 1 : 0;
+    case kAlertOkCancel:
+      return result == IDOK ? 1 : 0;
+    case kAlertAbortRetryIgnore:
+      return result == IDRETRY ? 1 : result == IDIGNORE ? 2 : 0;
+    case kAlertYesNoCancel:
+      return result == IDYES ? 1 : result == IDNO ? 2 : 0;
+    case kAlertYesNo:
+      return result == IDYES ? 1 : result == IDNO ? 2 : 0;
+    case kAlertRetryCancel:
+      return result == IDRETRY ? 1 : 0;
+    default:
+      return result == IDOK ? 1 : 0;
   }
 }
 
@@ -53,7 +59,9 @@ RT_ENTRY void AlertDialogSetButtons(AlertDialog* dialog, int32_t buttons, int32_
   const char* captions[3] = {"OK", nullptr, nullptr};
   int32_t set = buttons & 0xF;
   switch (set) {
-    case kAlertOkCancel: codes[1] = 2, captions[1] = "Cancel"; break;
+    case kAlertOkCancel:
+      codes[1] = 2, captions[1] = "Cancel";
+      break;
     case kAlertAbortRetryIgnore:
       codes[0] = 4, codes[1] = 3, codes[2] = 5;
       captions[0] = "&Retry", captions[1] = "&Abort", captions[2] = "&Ignore";
@@ -70,7 +78,9 @@ RT_ENTRY void AlertDialogSetButtons(AlertDialog* dialog, int32_t buttons, int32_
       codes[0] = 4, codes[1] = 2;
       captions[0] = "&Retry", captions[1] = "Cancel";
       break;
-    default: set = kAlertOk; break;
+    default:
+      set = kAlertOk;
+      break;
   }
   if (dialog) {
     dialog->buttonSet = set;
@@ -100,8 +110,8 @@ RT_ENTRY int32_t AlertDialogShow(AlertDialog* dialog, void* parent) noexcept {
   uint32_t style = uint32_t(dialog->buttonSet) | uint32_t(dialog->icon) |
                    uint32_t(dialog->defaultButton) << 8 | MB_TASKMODAL;
   if (parent) style &= ~uint32_t(MB_TASKMODAL);
-  const int32_t result =
-      PlatformHooksCurrent().messageBox(parent, text.c_str(), dialog->title ? title.c_str() : nullptr, style);
+  const int32_t result = PlatformHooksCurrent().messageBox(
+      parent, text.c_str(), dialog->title ? title.c_str() : nullptr, style);
   return PressedOf(dialog->buttonSet, result);
 }
 

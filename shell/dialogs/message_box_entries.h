@@ -17,4 +17,5 @@ RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecord* text, int32_t buttons,
 // The split: *message and *explanation (null when none) receive new
 // references. Character positions throughout, so multibyte and UTF-16
 // texts are cut at the separator itself.
-void MessageBoxSplit(StringRecord* text, StringRecord** message, StringRecord** explanation) noexcept;
+void MessageBoxSplit(StringRecord* text, StringRecord** message,
+                     StringRecord** explanation) noexcept;

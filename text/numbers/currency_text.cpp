@@ -79,7 +79,8 @@ RT_ENTRY int64_t CurrencyParseCString(const char* bytes, uint8_t* ok) noexcept {
   if (*p == '.') {
     ++p;
     int digits = 0;
-    for (; digits < 4 && *p >= '0' && *p <= '9'; ++p, ++digits) fraction = fraction * 10 + uint64_t(*p - '0');
+    for (; digits < 4 && *p >= '0' && *p <= '9'; ++p, ++digits)
+      fraction = fraction * 10 + uint64_t(*p - '0');
     if (digits == 0) return 0;
     for (; digits < 4; ++digits) fraction *= 10;
   }
@@ -118,7 +119,8 @@ RT_ENTRY int64_t CurrencyFromText(TextRecord* text, RuntimeObject* locale) noexc
   if (!NumberTextUTF8(held.get(), &bytes)) return 0;
   uint8_t ok = 0;
   // Bytes after an embedded zero unit must not pass unseen.
-  if (std::strlen(reinterpret_cast<const char*>(bytes.data())) + 1 != bytes.size()) ok = 0;
+  if (std::strlen(reinterpret_cast<const char*>(bytes.data())) + 1 != bytes.size())
+    ok = 0;
   else {
     const int64_t value = CurrencyParseCString(reinterpret_cast<const char*>(bytes.data()), &ok);
     if (ok) return value;

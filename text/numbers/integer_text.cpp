@@ -26,18 +26,25 @@ const char kNeedsLocaleMessage[] = "A locale is required to format with a patter
 
 int DigitValue(UChar32 c, unsigned base) {
   int digit = -1;
-  if (c >= '0' && c <= '9') digit = c - '0';
-  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    digit = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    digit = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    digit = c - 'a' + 10;
   return digit >= 0 && unsigned(digit) < base ? digit : -1;
 }
 
 const char* DigitTrail(unsigned base) {
   switch (base) {
-    case 2: return "\" is not a binary digit.";
-    case 8: return "\" is not an octal digit.";
-    case 16: return "\" is not a hexadecimal digit.";
-    default: return "\" is not a decimal digit.";
+    case 2:
+      return "\" is not a binary digit.";
+    case 8:
+      return "\" is not an octal digit.";
+    case 16:
+      return "\" is not a hexadecimal digit.";
+    default:
+      return "\" is not a decimal digit.";
   }
 }
 
@@ -156,7 +163,7 @@ RT_ENTRY TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexc
 }
 
 RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
-                               TextRecord* pattern) noexcept {
+                                        TextRecord* pattern) noexcept {
   if (!locale) {
     TextRaise(&EmptyArgumentExceptionDescriptor, kNeedsLocaleMessage);
     return nullptr;
@@ -172,7 +179,7 @@ RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
 }
 
 RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
-                                 TextRecord* pattern) noexcept {
+                                          TextRecord* pattern) noexcept {
   if (value >= kFormatterLimit) {
     TextRaise(&RuntimeExceptionBaseDescriptor, kNumberTextUnsignedTooLargeMessage);
     return nullptr;
@@ -193,54 +200,54 @@ RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
 
 // Narrow arguments arrive as full words: the cast to the width's own type
 // is what makes, say, 0x1FF an Int8 of -1.
-#define RT_RADIX_FAMILY(Base, base, bits)                                                        \
-  RT_ENTRY int32_t Int8From##Base##Text(TextRecord* t) noexcept {                               \
-    return RadixReader<int8_t>(t, base);                                                        \
-  }                                                                                             \
-  RT_ENTRY int32_t Int16From##Base##Text(TextRecord* t) noexcept {                              \
-    return RadixReader<int16_t>(t, base);                                                       \
-  }                                                                                             \
-  RT_ENTRY int32_t Int32From##Base##Text(TextRecord* t) noexcept {                              \
-    return RadixReader<int32_t>(t, base);                                                       \
-  }                                                                                             \
-  RT_ENTRY int64_t Int64From##Base##Text(TextRecord* t) noexcept {                              \
-    return RadixReader<int64_t>(t, base);                                                       \
-  }                                                                                             \
-  RT_ENTRY uint32_t UInt8From##Base##Text(TextRecord* t) noexcept {                             \
-    return RadixReader<uint8_t>(t, base);                                                       \
-  }                                                                                             \
-  RT_ENTRY uint32_t UInt16From##Base##Text(TextRecord* t) noexcept {                            \
-    return RadixReader<uint16_t>(t, base);                                                      \
-  }                                                                                             \
-  RT_ENTRY uint32_t UInt32From##Base##Text(TextRecord* t) noexcept {                            \
-    return RadixReader<uint32_t>(t, base);                                                      \
-  }                                                                                             \
-  RT_ENTRY uint64_t UInt64From##Base##Text(TextRecord* t) noexcept {                            \
-    return RadixReader<uint64_t>(t, base);                                                      \
-  }                                                                                             \
-  RT_ENTRY TextRecord* Int8To##Base##Text(int32_t v, int32_t m) noexcept {                      \
-    return RadixWriter<int8_t>(int8_t(v), bits, m);                                             \
-  }                                                                                             \
-  RT_ENTRY TextRecord* Int16To##Base##Text(int32_t v, int32_t m) noexcept {                     \
-    return RadixWriter<int16_t>(int16_t(v), bits, m);                                           \
-  }                                                                                             \
-  RT_ENTRY TextRecord* Int32To##Base##Text(int32_t v, int32_t m) noexcept {                     \
-    return RadixWriter<int32_t>(v, bits, m);                                                    \
-  }                                                                                             \
-  RT_ENTRY TextRecord* Int64To##Base##Text(int64_t v, int32_t m) noexcept {                     \
-    return RadixWriter<int64_t>(v, bits, m);                                                    \
-  }                                                                                             \
-  RT_ENTRY TextRecord* UInt8To##Base##Text(uint32_t v, int32_t m) noexcept {                    \
-    return RadixWriter<uint8_t>(uint8_t(v), bits, m);                                           \
-  }                                                                                             \
-  RT_ENTRY TextRecord* UInt16To##Base##Text(uint32_t v, int32_t m) noexcept {                   \
-    return RadixWriter<uint16_t>(uint16_t(v), bits, m);                                         \
-  }                                                                                             \
-  RT_ENTRY TextRecord* UInt32To##Base##Text(uint32_t v, int32_t m) noexcept {                   \
-    return RadixWriter<uint32_t>(v, bits, m);                                                   \
-  }                                                                                             \
-  RT_ENTRY TextRecord* UInt64To##Base##Text(uint64_t v, int32_t m) noexcept {                   \
-    return RadixWriter<uint64_t>(v, bits, m);                                                   \
+#define RT_RADIX_FAMILY(Base, base, bits)                                     \
+  RT_ENTRY int32_t Int8From##Base##Text(TextRecord* t) noexcept {             \
+    return RadixReader<int8_t>(t, base);                                      \
+  }                                                                           \
+  RT_ENTRY int32_t Int16From##Base##Text(TextRecord* t) noexcept {            \
+    return RadixReader<int16_t>(t, base);                                     \
+  }                                                                           \
+  RT_ENTRY int32_t Int32From##Base##Text(TextRecord* t) noexcept {            \
+    return RadixReader<int32_t>(t, base);                                     \
+  }                                                                           \
+  RT_ENTRY int64_t Int64From##Base##Text(TextRecord* t) noexcept {            \
+    return RadixReader<int64_t>(t, base);                                     \
+  }                                                                           \
+  RT_ENTRY uint32_t UInt8From##Base##Text(TextRecord* t) noexcept {           \
+    return RadixReader<uint8_t>(t, base);                                     \
+  }                                                                           \
+  RT_ENTRY uint32_t UInt16From##Base##Text(TextRecord* t) noexcept {          \
+    return RadixReader<uint16_t>(t, base);                                    \
+  }                                                                           \
+  RT_ENTRY uint32_t UInt32From##Base##Text(TextRecord* t) noexcept {          \
+    return RadixReader<uint32_t>(t, base);                                    \
+  }                                                                           \
+  RT_ENTRY uint64_t UInt64From##Base##Text(TextRecord* t) noexcept {          \
+    return RadixReader<uint64_t>(t, base);                                    \
+  }                                                                           \
+  RT_ENTRY TextRecord* Int8To##Base##Text(int32_t v, int32_t m) noexcept {    \
+    return RadixWriter<int8_t>(int8_t(v), bits, m);                           \
+  }                                                                           \
+  RT_ENTRY TextRecord* Int16To##Base##Text(int32_t v, int32_t m) noexcept {   \
+    return RadixWriter<int16_t>(int16_t(v), bits, m);                         \
+  }                                                                           \
+  RT_ENTRY TextRecord* Int32To##Base##Text(int32_t v, int32_t m) noexcept {   \
+    return RadixWriter<int32_t>(v, bits, m);                                  \
+  }                                                                           \
+  RT_ENTRY TextRecord* Int64To##Base##Text(int64_t v, int32_t m) noexcept {   \
+    return RadixWriter<int64_t>(v, bits, m);                                  \
+  }                                                                           \
+  RT_ENTRY TextRecord* UInt8To##Base##Text(uint32_t v, int32_t m) noexcept {  \
+    return RadixWriter<uint8_t>(uint8_t(v), bits, m);                         \
+  }                                                                           \
+  RT_ENTRY TextRecord* UInt16To##Base##Text(uint32_t v, int32_t m) noexcept { \
+    return RadixWriter<uint16_t>(uint16_t(v), bits, m);                       \
+  }                                                                           \
+  RT_ENTRY TextRecord* UInt32To##Base##Text(uint32_t v, int32_t m) noexcept { \
+    return RadixWriter<uint32_t>(v, bits, m);                                 \
+  }                                                                           \
+  RT_ENTRY TextRecord* UInt64To##Base##Text(uint64_t v, int32_t m) noexcept { \
+    return RadixWriter<uint64_t>(v, bits, m);                                 \
   }
 
 RT_RADIX_FAMILY(Binary, 2, 1)

@@ -125,9 +125,10 @@ RT_ENTRY TextRecord* UInt64ToTextFormat(uint64_t value, RuntimeObject* locale,
 // The four conversions behind the decimal writers (same contracts).
 RT_ENTRY TextRecord* SignedToText(int64_t value, RuntimeObject* locale) noexcept;
 RT_ENTRY TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexcept;
-RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale, TextRecord* pattern) noexcept;
+RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
+                                        TextRecord* pattern) noexcept;
 RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
-                                 TextRecord* pattern) noexcept;
+                                          TextRecord* pattern) noexcept;
 
 // The message texts, for tests and for the other number readers.
 extern const char kNumberTextEmptyMessage[];

@@ -15,10 +15,14 @@ LocaleInfoQuery g_query = SystemQuery;
 
 const char* Fallback(LocaleSeparatorItem item) {
   switch (item) {
-    case kLocaleDecimalSeparator: return ".";
-    case kLocaleThousandsSeparator: return ",";
-    case kLocaleDateSeparator: return "/";
-    default: return ":";
+    case kLocaleDecimalSeparator:
+      return ".";
+    case kLocaleThousandsSeparator:
+      return ",";
+    case kLocaleDateSeparator:
+      return "/";
+    default:
+      return ":";
   }
 }
 

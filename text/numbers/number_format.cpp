@@ -64,8 +64,10 @@ void NumberPatternSection(const std::u32string& pattern, int sign, size_t* begin
   size_t separators[2];
   int found = 0;
   for (size_t i = 0; i < pattern.size() && found < 2; ++i) {
-    if (pattern[i] == '\\') ++i;
-    else if (pattern[i] == ';') separators[found++] = i;
+    if (pattern[i] == '\\')
+      ++i;
+    else if (pattern[i] == ';')
+      separators[found++] = i;
   }
   *begin = 0;
   *end = pattern.size();
@@ -113,8 +115,8 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
   }
   if (percent) value *= 100;
 
-  std::string digits = DoubleToFixedOrExponentText(value, !exponent,
-                                                   exponent ? fractionPlaces + 1 : fractionPlaces);
+  std::string digits =
+      DoubleToFixedOrExponentText(value, !exponent, exponent ? fractionPlaces + 1 : fractionPlaces);
   digits.erase(0, std::min(digits.find_first_not_of(' '), digits.size()));
   size_t e = digits.find('e');
   if (fractionPlaces > 0) {
@@ -131,14 +133,17 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
   if (e != std::string::npos) {
     mantissaEnd = e;
     if (exponent) {
-      if (digits.back() == 'e') digits += "+0";
-      else if (digits.back() == '+' || digits.back() == '-') digits += '0';
+      if (digits.back() == 'e')
+        digits += "+0";
+      else if (digits.back() == '+' || digits.back() == '-')
+        digits += '0';
     }
   } else {
     exponent = false;
   }
   const size_t pointAt = digits.find('.');
-  const long d = long(pointAt == std::string::npos || pointAt > mantissaEnd ? mantissaEnd : pointAt);
+  const long d =
+      long(pointAt == std::string::npos || pointAt > mantissaEnd ? mantissaEnd : pointAt);
   const std::string exponentPart = e == std::string::npos ? std::string() : digits.substr(e + 1);
 
   std::string out;
@@ -158,8 +163,10 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
         c = 0;
       }
     } else if (ch == '+') {
-      if (negative) out += '-';
-      else if (sign > 0) out += '+';
+      if (negative)
+        out += '-';
+      else if (sign > 0)
+        out += '+';
     } else if (ch == '-') {
       if (negative) out += '-';
     } else if (ch == '%' || ch == '(' || ch == ')') {
@@ -168,13 +175,15 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
       if (!exponent || exponentWritten) continue;
       AppendCodePoint(out, ch);
       const char32_t next = i + 1 < section.size() ? section[i + 1] : 0;
-      const bool signed_ = !exponentPart.empty() && (exponentPart[0] == '+' || exponentPart[0] == '-');
+      const bool signed_ =
+          !exponentPart.empty() && (exponentPart[0] == '+' || exponentPart[0] == '-');
       if (next == '+') {
         if (!signed_) out += '+';
         out += exponentPart;
         ++i;
       } else if (next == '-') {
-        out += !exponentPart.empty() && exponentPart[0] == '+' ? exponentPart.substr(1) : exponentPart;
+        out +=
+            !exponentPart.empty() && exponentPart[0] == '+' ? exponentPart.substr(1) : exponentPart;
         ++i;
       } else {
         out += exponentPart;
@@ -187,8 +196,10 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
       }
       if (pointWritten) {
         const char digit = digitAt(d + 1 + c);
-        if (digit) out += digit, digitWritten = true;
-        else if (ch == '0') out += '0', digitWritten = true;
+        if (digit)
+          out += digit, digitWritten = true;
+        else if (ch == '0')
+          out += '0', digitWritten = true;
       } else if (c == 0 && d > integerPlaces) {
         // The surplus integer digits all go with the first placeholder. A
         // separator never comes before the first digit written.
