@@ -99,13 +99,18 @@ RT_ENTRY void AlertDialogSetButtons(AlertDialog* dialog, int32_t buttons, int32_
 
 RT_ENTRY int32_t AlertDialogShow(AlertDialog* dialog, void* parent) noexcept {
   if (!dialog) return 0;
-  std::u16string text = UnitsOf(dialog->message);
-  const std::u16string explanation = UnitsOf(dialog->explanation);
-  if (!explanation.empty()) {
-    if (!text.empty()) text += u"\r\n\r\n";
-    text += explanation;
+  std::u16string text, title;
+  try {
+    text = UnitsOf(dialog->message);
+    const std::u16string explanation = UnitsOf(dialog->explanation);
+    if (!explanation.empty()) {
+      if (!text.empty()) text += u"\r\n\r\n";
+      text += explanation;
+    }
+    title = UnitsOf(dialog->title);
+  } catch (...) {
+    return 0;  // no memory for the texts: as if the box could not be shown
   }
-  const std::u16string title = UnitsOf(dialog->title);
   // The classic buttons value is the platform box's own style word.
   uint32_t style = uint32_t(dialog->buttonSet) | uint32_t(dialog->icon) |
                    uint32_t(dialog->defaultButton) << 8 | MB_TASKMODAL;

@@ -99,11 +99,15 @@ TextRecord* RadixWriter(T value, int radixBits, int32_t minimumDigits) {
   using U = std::make_unsigned_t<T>;
   char digits[72];
   const int count = NumberTextRadix(digits, uint64_t(U(value)), radixBits, int(sizeof(T) * 8));
-  std::string text;
-  if (minimumDigits > count) text.assign(size_t(minimumDigits - count), '0');
-  text.append(digits, size_t(count));
   TextRecord* out = nullptr;
-  TextFromUTF8Bytes(&out, text.data(), int32_t(text.size()));
+  try {
+    std::string text;
+    if (minimumDigits > count) text.assign(size_t(minimumDigits - count), '0');
+    text.append(digits, size_t(count));
+    TextFromUTF8Bytes(&out, text.data(), int32_t(text.size()));
+  } catch (...) {
+    // An absurd minimum that memory cannot hold gives null.
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 const std::u32string kNamedPattern = U"Standard";
 const std::u32string kNamedPatternLayout = U"#,##0.00###";
+constexpr char kNamedPatternLayoutText[] = "#,##0.00###";
 
 void AppendCodePoint(std::string& out, char32_t code) {
   uint8_t bytes[8];
@@ -223,42 +224,64 @@ std::string NumberPatternFormat(const std::u32string& whole, double value,
   return out;
 }
 
+// The entry points below never let an exception out: memory running out
+// while a text is built gives null.
+
 RT_ENTRY StringRecord** DoubleToStringWithPrecision(StringRecord** out, int32_t mode,
                                                     int32_t precision, double value) noexcept {
-  return StoreUTF8(out, DoubleTextWithPrecision(mode, precision, value));
+  *out = nullptr;
+  try {
+    return StoreUTF8(out, DoubleTextWithPrecision(mode, precision, value));
+  } catch (...) {
+    return out;
+  }
 }
 
 RT_ENTRY StringRecord** DoubleToStringFixedOrExponent(StringRecord** out, RtBool fixed,
                                                       int32_t precision, double value) noexcept {
+  *out = nullptr;
   if (!fixed && precision < 1) precision = 1;
   if (precision < 0) precision = 0;
-  return StoreUTF8(out, DoubleToFixedOrExponentText(value, fixed != 0, precision));
+  try {
+    return StoreUTF8(out, DoubleToFixedOrExponentText(value, fixed != 0, precision));
+  } catch (...) {
+    return out;
+  }
 }
 
 RT_ENTRY StringRecord** FormatSectionSelect(StringRecord** out, int32_t sign,
                                             StringRecord* pattern) noexcept {
-  const std::u32string points = CodePointsOf(pattern);
-  std::string section;
-  if (points == kNamedPattern) {
-    StringRelease(pattern);
-    *out = StringMake("#,##0.00###", 11, Encoding::ASCII);
-    return out;
+  *out = nullptr;
+  try {
+    const std::u32string points = CodePointsOf(pattern);
+    if (points == kNamedPattern) {
+      *out = StringMake(kNamedPatternLayoutText, sizeof kNamedPatternLayoutText - 1,
+                        Encoding::ASCII);
+    } else {
+      size_t begin, end;
+      NumberPatternSection(points, sign, &begin, &end);
+      std::string section;
+      for (size_t i = begin; i < end; ++i) AppendCodePoint(section, points[i]);
+      StoreUTF8(out, section);
+    }
+  } catch (...) {
   }
-  size_t begin, end;
-  NumberPatternSection(points, sign, &begin, &end);
-  for (size_t i = begin; i < end; ++i) AppendCodePoint(section, points[i]);
   StringRelease(pattern);
-  return StoreUTF8(out, section);
+  return out;
 }
 
 RT_ENTRY StringRecord** NumberFormatWithPattern(StringRecord** out, RtBool useLocale,
                                                 StringRecord* pattern, double value) noexcept {
-  std::string thousands = ",", decimal = ".";
-  if (useLocale) {
-    thousands = LocaleSeparatorText(kLocaleThousandsSeparator);
-    decimal = LocaleSeparatorText(kLocaleDecimalSeparator);
+  *out = nullptr;
+  try {
+    std::string thousands = ",", decimal = ".";
+    if (useLocale) {
+      thousands = LocaleSeparatorText(kLocaleThousandsSeparator);
+      decimal = LocaleSeparatorText(kLocaleDecimalSeparator);
+    }
+    StoreUTF8(out, NumberPatternFormat(CodePointsOf(pattern), value, thousands, decimal));
+  } catch (...) {
   }
-  const std::u32string points = CodePointsOf(pattern);
   StringRelease(pattern);
-  return StoreUTF8(out, NumberPatternFormat(points, value, thousands, decimal));
+  return out;
 }

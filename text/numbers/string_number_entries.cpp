@@ -112,7 +112,13 @@ RT_ENTRY double StringToDouble(StringRecord* s, uint8_t* error) noexcept {
     if (error) *error = 1;
     return 0;
   }
-  const std::string text = ExportUTF8(s);
+  std::string text;
+  try {
+    text = ExportUTF8(s);
+  } catch (...) {
+    if (error) *error = 1;
+    return 0;
+  }
   const char* p = text.c_str();
   while (IsBlank(*p)) ++p;
   const size_t remaining = text.size() - size_t(p - text.c_str());

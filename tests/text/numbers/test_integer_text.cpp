@@ -143,6 +143,7 @@ TEST_F(IntegerTextTest, RadixWritersPadButNeverCut) {
     TextHolder text = TextHolder::Adopt(row.write());
     EXPECT_EQ(Utf8Of(text.get()), row.text) << row.why;
   }
+  EXPECT_EQ(UInt8ToHexText(1, INT32_MAX), nullptr) << "a minimum no memory holds gives null";
 }
 
 TEST_F(IntegerTextTest, WrittenDigitsReadBackToTheSameBits) {
