@@ -39,7 +39,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe
+	@for b in $(BUILD)/bin/bench_*.exe; do echo "== $$(basename $$b .exe)"; $(BUILD)/wine-run $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD))
