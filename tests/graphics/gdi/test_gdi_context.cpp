@@ -2,6 +2,7 @@
 // calls recorded.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -423,6 +424,70 @@ TEST_F(GdiContextTest, FontAndMetricsAreCachedUntilAFontSetterRuns) {
   context->TextUnitSet(kTextUnitInch);
   EXPECT_GT(context->LineHeight(), 30 * 50) << "inches at 72 dpi";
   EXPECT_EQ(FontCacheRequestCount() - before, 5);
+}
+
+TEST_F(GdiContextTest, TextOperationsPlaceTheirInkByAlignment) {
+  struct Box {
+    int32_t left = 1000, right = -1, top = 1000, bottom = -1;
+  };
+  auto inkOf = [](std::function<void(DrawingContext*)> draw) {
+    PicturePtr p = MakePicture(100, 40);
+    ContextPtr c(DrawingContextCreate(p.get()));
+    c->ColourSet(kRedColour);
+    draw(c.get());
+    c->DrawEnd();
+    Box b;
+    for (auto [x, y] : PixelsOf(p.get(), kRed)) {
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+    return b;
+  };
+  const ShortRect r{0, 0, 40, 100};
+  const Box left = inkOf([&](DrawingContext* c) { c->TextDrawLine(Text("Hi"), &r, false, 0); });
+  const Box centre = inkOf([&](DrawingContext* c) { c->TextDrawLine(Text("Hi"), &r, false, 1); });
+  const Box right = inkOf([&](DrawingContext* c) { c->TextDrawLine(Text("Hi"), &r, false, 2); });
+  ASSERT_GE(left.right, 0) << "text was drawn";
+  EXPECT_LT(left.left, 10);
+  EXPECT_GT(centre.left, 30);
+  EXPECT_LT(centre.right, 70);
+  EXPECT_GT(right.left, 70);
+  const Box top = inkOf([&](DrawingContext* c) { c->TextDrawInRect(Text("Hi"), &r, false, false); });
+  const Box middle = inkOf([&](DrawingContext* c) { c->TextDrawInRect(Text("Hi"), &r, true, false); });
+  EXPECT_GT(middle.top, top.top + 5) << "centred vertically";
+  const Box wrapped = inkOf([&](DrawingContext* c) {
+    const ShortRect narrow{0, 0, 40, 30};
+    c->TextDrawWrapped(Text("Hi Hi Hi Hi"), &narrow, 0);
+  });
+  EXPECT_LT(wrapped.right, 30);
+  EXPECT_GT(wrapped.bottom, top.bottom) << "wrapped onto more lines";
+  // Ampersands mark mnemonics only where prefixes are on.
+  const Box plain = inkOf([&](DrawingContext* c) { c->TextDrawLine(Text("&&&&"), &r, false, 0); });
+  const Box prefixed = inkOf([&](DrawingContext* c) { c->TextDrawLine(Text("&&&&"), &r, true, 0); });
+  EXPECT_GT(plain.right, prefixed.right);
+}
+
+TEST_F(GdiContextTest, TwoClipRegionsIntersect) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 20, 20);
+  context->ClipRegionSet(a);
+  context->ClipRegionAdd(b);
+  DeleteObject(a);  // the context keeps copies
+  DeleteObject(b);
+  EXPECT_TRUE(context->ClipRegionHas());
+  const ShortRect all{0, 0, 20, 20};
+  context->FillRect(&all);
+  context->DrawEnd();
+  EXPECT_EQ(Describe(PixelsOf(picture.get(), kRed)), Describe(RectPixels(5, 5, 10, 10)));
+  context->ClipRegionSet(nullptr);
+  EXPECT_FALSE(context->ClipRegionHas());
+}
+
+TEST_F(GdiContextTest, SystemCursorsDrawAtThePoint) {
+  context->CursorDraw(2, 4, 4, 0, 0);
+  context->DrawEnd();
+  const size_t white = PixelsOf(picture.get(), kWhite).size();
+  EXPECT_LT(white, 400u) << "the cross cursor left pixels";
+  EXPECT_EQ(PixelAt(picture.get(), 0, 0), kWhite) << "nothing above and left of the point";
 }
 
 TEST_F(GdiContextTest, CursorKindsOutsideTheTableDrawNothing) {
