@@ -49,6 +49,10 @@ TEST_F(GraphicsObjectTest, TheClassResolvesAndOwnsItsContext) {
   EXPECT_EQ(context->Count(), 1) << "the object holds the only reference left";
   EXPECT_EQ(GraphicsWidthGet(g(), 0), 40);
   EXPECT_EQ(GraphicsHeightGet(g(), 0), 40);
+  context->Retain();
+  graphics.reset();
+  EXPECT_EQ(context->Count(), 1) << "the object's reference goes with it";
+  DrawingContextRelease(context);
 }
 
 TEST_F(GraphicsObjectTest, PropertiesRoundTrip) {
