@@ -72,10 +72,10 @@ RT_ENTRY StringRecord* StringBytesMidEntry(StringRecord* s, int32_t start, int32
   return s && n >= 1 ? F()->BytesMid(s, start, n) : nullptr;
 }
 RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecord* s) noexcept {
-  return s ? F()->CaseMapA(s) : nullptr;
+  return s ? F()->CaseMapUpper(s) : nullptr;
 }
 RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecord* s) noexcept {
-  return s ? F()->CaseMapB(s) : nullptr;
+  return s ? F()->CaseMapLower(s) : nullptr;
 }
 RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecord* s) noexcept {
   return s ? F()->FirstCharCode(s) : 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/strings/number_entries.h"
-#include "tests/core/strings/string_support.h"
+#include "tests/support/strings.h"
 #include "tests/support/dll_fixture.h"
 #include "tests/support/harness.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 using NumberEntries = LeakCheckedTest;
 
-std::string Take(StringRecord* s) { return Str(s).bytes(); }
 
 TEST_F(NumberEntries, EachWidthKindReachesItsOwnWriter) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

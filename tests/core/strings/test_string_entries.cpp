@@ -7,7 +7,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/strings/string_entries.h"
-#include "tests/core/strings/string_support.h"
+#include "tests/support/strings.h"
 #include "tests/support/dll_fixture.h"
 #include "tests/support/harness.h"
 
