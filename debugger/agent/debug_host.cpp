@@ -82,8 +82,21 @@ std::vector<uint8_t> DebugHost::GuardedRead(uintptr_t address, uint32_t count) n
   } catch (...) {
     return {};
   }
-  // The kernel copies under its own guard: an unreadable page fails the call
-  // instead of faulting in this thread.
+  // Every page must be committed and readable; the copy itself goes through
+  // the kernel, which fails instead of faulting should a page change since.
+  for (uintptr_t at = address; at - address < count;) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(at), &region, sizeof region) != sizeof region)
+      return {};
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (region.State != MEM_COMMIT || !(region.Protect & readable) ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+      return {};
+    const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (end <= at) return {};
+    at = end;
+  }
   SIZE_T copied = 0;
   if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), bytes.data(),
                          count, &copied) ||
