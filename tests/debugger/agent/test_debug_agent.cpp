@@ -404,7 +404,10 @@ TEST_P(DebugSessionTest, BreakpointsStepsFailedChecksAndExceptions) {
   const std::string bp = "BPSET|" + BytesToHex(&kG1, 4);
   // What the peer sends at each stop, in order.
   const std::vector<std::vector<std::string>> script = {
-      {"RESUME", bp},                            // a resume, then more in the same poll
+      // Malformed and unknown messages are refused and the session goes on
+      // (the breakpoint past the code as a failed check the peer hears);
+      // then a resume followed by more in the same poll.
+      {"", "\x01\xFE", "||||", "quit", "QUITX", "RD32|ZZ", "BPSET|FFFFFFFF", "RESUME", bp},
       {"STEPOVER|00000000"},                     // at g1 (breakpoint)
       {"STEPOUT|00000000"},                      // at g2
       {"BPCLEAR|" + BytesToHex(&kG1, 4), "STEPIN|00000000"},  // at f2
@@ -458,6 +461,7 @@ TEST_P(DebugSessionTest, BreakpointsStepsFailedChecksAndExceptions) {
     if (MessageCommandField(m) == "EXCBREAK") exceptionEvent = m;
   }
   EXPECT_EQ(failedCheck.rfind("8|FC|", 0), 0u) << failedCheck;
+  EXPECT_EQ(heard[1].rfind("0|FC|", 0), 0u) << "the refused breakpoint: " << heard[1];
   EXPECT_NE(failedCheck.find("|00000600:70726F6265|"), std::string::npos) << failedCheck;
   EXPECT_EQ(MessageArgumentField(exceptionEvent, 0), "InvalidArgumentException");
   EXPECT_EQ(MessageFieldAt(exceptionEvent, 0), "9");

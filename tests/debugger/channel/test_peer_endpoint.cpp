@@ -181,6 +181,56 @@ TEST_F(PeerEndpointTest, LocalConnectionWithoutANameIgnoresConnectAndListen) {
   }
 }
 
+TEST_F(PeerEndpointTest, LocalConnectionsListenAndConnectUnderOneName) {
+  class Owner final : public ConnectionListener {
+   public:
+    void DataAvailable(const void*) noexcept override { ++data; }
+    void Connected(const void*) noexcept override { ++connected; }
+    void Error(const void*, int32_t code) noexcept override { errors.push_back(code); }
+    int data = 0, connected = 0;
+    std::vector<int32_t> errors;
+  } serverOwner, clientOwner, secondOwner;
+  const std::string pipeName = "rtl-test-local-" + std::to_string(GetCurrentProcessId());
+  StringRecord* name = StringRecordAllocate(uint32_t(pipeName.size()));
+  std::memcpy(StringBytes(name), pipeName.data(), pipeName.size());
+  LocalConnection server(&serverOwner), client(&clientOwner), second(&secondOwner);
+  server.NameSet(name);
+  client.NameSet(name);
+  second.NameSet(name);
+  StringRelease(name);
+  server.Listen();
+  // The name is taken: a second listener under it is refused, not shared.
+  second.Listen();
+  second.Poll();
+  EXPECT_EQ(secondOwner.errors.size(), 1u);
+  client.Connect();
+  for (int i = 0; i < 2000 && !(serverOwner.connected && clientOwner.connected); ++i) {
+    Sleep(1);
+    server.Poll();
+    client.Poll();
+  }
+  ASSERT_EQ(serverOwner.connected, 1);
+  ASSERT_EQ(clientOwner.connected, 1);
+  StringRecord* hello = StringRecordAllocate(5);
+  std::memcpy(StringBytes(hello), "hello", 5);
+  client.Write(hello);
+  for (int i = 0; i < 2000 && server.BytesAvailable() < 5; ++i) {
+    Sleep(1);
+    server.Poll();
+  }
+  StringRecord* got = server.ReadAll();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(StringBytes(got)), got->length), "hello");
+  StringRelease(got);
+  EXPECT_GE(serverOwner.data, 1);
+  client.Close();
+  for (int i = 0; i < 2000 && serverOwner.errors.empty(); ++i) {
+    Sleep(1);
+    server.Poll();
+  }
+  EXPECT_EQ(serverOwner.errors, std::vector<int32_t>{kConnectionPeerClosed});
+}
+
 // ---- Real sessions --------------------------------------------------------------------
 
 struct SessionRow {
