@@ -255,7 +255,15 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
     Fail(name.empty() ? WSAHOST_NOT_FOUND : WSAGetLastError());
     return false;
   }
-  SOCKET s = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+  // A name with both kinds of address (localhost) is tried over IPv4, where
+  // a development environment is most likely to listen.
+  const addrinfo* chosen = found;
+  for (const addrinfo* a = found; a; a = a->ai_next)
+    if (a->ai_family == AF_INET) {
+      chosen = a;
+      break;
+    }
+  SOCKET s = socket(chosen->ai_family, chosen->ai_socktype, chosen->ai_protocol);
   if (s == INVALID_SOCKET || !SetNonBlocking(s)) {
     const int e = WSAGetLastError();
     if (s != INVALID_SOCKET) closesocket(s);
@@ -264,7 +272,7 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
     return false;
   }
   socket_ = s;
-  const int result = connect(s, found->ai_addr, int(found->ai_addrlen));
+  const int result = connect(s, chosen->ai_addr, int(chosen->ai_addrlen));
   freeaddrinfo(found);
   if (result == 0) {
     state_ = State::connected;

@@ -254,6 +254,36 @@ TEST_F(DebugAgentTest, PauseAsksTheHostOnceAndTheYieldPointServesIt) {
   }
 }
 
+TEST_F(DebugAgentTest, HostInterruptFiresOnceAndBreaksOnlyIfStillRequested) {
+  struct Row {
+    const char* why;
+    bool stillRequested;
+    std::vector<std::string> events;
+  } rows[] = {
+      {"the pause is still pending: a stop", true, {"send:0|PAUSE\n", "poll"}},
+      {"the program stopped meanwhile: nothing", false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    DebugAgentReset();
+    DebugAgent().enabled = 1;
+    UseFakeEndpoint();
+    gEvents.clear();
+    DebugHost host;  // the real one: its interrupt is a timer
+    host.Interrupt();
+    host.Interrupt();
+    DebugAgent().breakRequested = row.stillRequested;
+    // Until the first firing, then long enough for a second one to show.
+    for (int i = 0, after = 0; i < 300 && after < 50; ++i) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(2);
+      if (!gEvents.empty() || i >= 150) ++after;
+    }
+    EXPECT_EQ(gEvents, row.events) << "two interrupts, at most one stop";
+  }
+}
+
 TEST_F(DebugAgentTest, ValueEventsReleaseTheirTextSentOrNot) {
   UseFakeEndpoint();
   for (uint8_t enabled : {1, 0}) {
@@ -407,7 +437,8 @@ TEST_P(DebugSessionTest, BreakpointsStepsFailedChecksAndExceptions) {
       // Malformed and unknown messages are refused and the session goes on
       // (the breakpoint past the code as a failed check the peer hears);
       // then a resume followed by more in the same poll.
-      {"", "\x01\xFE", "||||", "quit", "QUITX", "RD32|ZZ", "BPSET|FFFFFFFF", "RESUME", bp},
+      {"", "\x01\xFE", "||||", "quit", "QUITX", "RD32|ZZ", "MAINWINDOW", "BPSET|FFFFFFFF",
+       "RESUME", bp},
       {"STEPOVER|00000000"},                     // at g1 (breakpoint)
       {"STEPOUT|00000000"},                      // at g2
       {"BPCLEAR|" + BytesToHex(&kG1, 4), "STEPIN|00000000"},  // at f2
@@ -461,7 +492,8 @@ TEST_P(DebugSessionTest, BreakpointsStepsFailedChecksAndExceptions) {
     if (MessageCommandField(m) == "EXCBREAK") exceptionEvent = m;
   }
   EXPECT_EQ(failedCheck.rfind("8|FC|", 0), 0u) << failedCheck;
-  EXPECT_EQ(heard[1].rfind("0|FC|", 0), 0u) << "the refused breakpoint: " << heard[1];
+  EXPECT_EQ(heard[1].rfind("0|MWND|", 0), 0u) << "the host's own command: " << heard[1];
+  EXPECT_EQ(heard[2].rfind("0|FC|", 0), 0u) << "the refused breakpoint: " << heard[2];
   EXPECT_NE(failedCheck.find("|00000600:70726F6265|"), std::string::npos) << failedCheck;
   EXPECT_EQ(MessageArgumentField(exceptionEvent, 0), "InvalidArgumentException");
   EXPECT_EQ(MessageFieldAt(exceptionEvent, 0), "9");
