@@ -83,6 +83,30 @@ struct CurrentUserSecurity {
   }
 };
 
+// True when the process at the server end of `pipe` runs as the same user
+// as this one.
+bool PipeServerIsCurrentUser(HANDLE pipe) {
+  ULONG serverId = 0;
+  if (!GetNamedPipeServerProcessId(pipe, &serverId)) return false;
+  if (serverId == GetCurrentProcessId()) return true;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId);
+  if (!process) return false;
+  HANDLE serverToken = nullptr, ownToken = nullptr;
+  bool same = false;
+  alignas(8) unsigned char serverUser[256], ownUser[256];
+  DWORD size = 0;
+  if (OpenProcessToken(process, TOKEN_QUERY, &serverToken) &&
+      OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &ownToken) &&
+      GetTokenInformation(serverToken, TokenUser, serverUser, sizeof serverUser, &size) &&
+      GetTokenInformation(ownToken, TokenUser, ownUser, sizeof ownUser, &size))
+    same = EqualSid(reinterpret_cast<TOKEN_USER*>(serverUser)->User.Sid,
+                    reinterpret_cast<TOKEN_USER*>(ownUser)->User.Sid) != FALSE;
+  if (serverToken) CloseHandle(serverToken);
+  if (ownToken) CloseHandle(ownToken);
+  CloseHandle(process);
+  return same;
+}
+
 }  // namespace
 
 struct PeerConnection::PipeState {
@@ -233,6 +257,12 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
                                 nullptr);
     if (pipe_->handle == INVALID_HANDLE_VALUE) {
       Fail(int32_t(GetLastError()));
+      return false;
+    }
+    // Anyone may create a pipe of a well-known name first: talk only to a
+    // server running as the same user.
+    if (!PipeServerIsCurrentUser(pipe_->handle)) {
+      Fail(ERROR_ACCESS_DENIED);
       return false;
     }
     state_ = State::connected;

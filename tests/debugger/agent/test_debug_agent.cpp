@@ -511,13 +511,18 @@ INSTANTIATE_TEST_SUITE_P(Transports, DebugSessionTest,
 // peer ends the session. Returning from the stop is a failure (exit 7).
 TEST(DebugAgentChild, StopsUntilTheSessionEnds) {
   const char* port = std::getenv("RTL_DEBUG_CHILD_PORT");
-  if (!port) GTEST_SKIP() << "run by SessionEndsTheProgramWithExitCode1";
+  const char* pipe = std::getenv("RTL_DEBUG_CHILD_PIPE");
+  if (!port && !pipe) GTEST_SKIP() << "run by SessionEndsTheProgramWithExitCode1";
   DebugHostFactorySet([]() -> DebugHost* { return new TestHost; });
-  PeerChannelPortSet(uint16_t(std::atoi(port)));
-  StringRecord* address = StringRecordAllocate(9);
-  std::memcpy(StringBytes(address), "127.0.0.1", 9);
-  DebugSetAddress(&address);
-  StringRelease(address);
+  if (port) {
+    PeerChannelPortSet(uint16_t(std::atoi(port)));
+    StringRecord* address = StringRecordAllocate(9);
+    std::memcpy(StringBytes(address), "127.0.0.1", 9);
+    DebugSetAddress(&address);
+    StringRelease(address);
+  } else {
+    PeerChannelLocalNameSet(pipe);  // a server in another process, same user
+  }
   DebugHostInstall();
   DebugBreakNow();
   ExitProcess(7);
@@ -528,18 +533,25 @@ TEST(DebugAgentEnd, SessionEndsTheProgramWithExitCode1) {
     const char* why;
     bool quit;  // else the peer just goes away
     bool reset;
+    DebugPeer::Kind kind;
   } rows[] = {
-      {"the quit command", true, false},
-      {"the peer closes the channel", false, false},
-      {"the connection is reset", false, true},
+      {"the quit command", true, false, DebugPeer::Kind::tcp},
+      {"the peer closes the channel", false, false, DebugPeer::Kind::tcp},
+      {"the connection is reset", false, true, DebugPeer::Kind::tcp},
+      {"the quit command over the named pipe", true, false, DebugPeer::Kind::pipe},
+      {"the pipe's server goes away", false, false, DebugPeer::Kind::pipe},
   };
   wchar_t exe[MAX_PATH];
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    DebugPeer peer(DebugPeer::Kind::tcp);
+    DebugPeer peer(row.kind);
     ASSERT_TRUE(peer.ready());
-    SetEnvironmentVariableW(L"RTL_DEBUG_CHILD_PORT", std::to_wstring(peer.port).c_str());
+    const wchar_t* variable =
+        row.kind == DebugPeer::Kind::tcp ? L"RTL_DEBUG_CHILD_PORT" : L"RTL_DEBUG_CHILD_PIPE";
+    SetEnvironmentVariableW(variable, row.kind == DebugPeer::Kind::tcp
+                                          ? std::to_wstring(peer.port).c_str()
+                                          : std::wstring(peer.name.begin(), peer.name.end()).c_str());
     std::wstring command = std::wstring(L"\"") + exe +
                            L"\" --gtest_filter=DebugAgentChild.StopsUntilTheSessionEnds";
     STARTUPINFOW si{};
@@ -547,7 +559,7 @@ TEST(DebugAgentEnd, SessionEndsTheProgramWithExitCode1) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &si, &pi));
-    SetEnvironmentVariableW(L"RTL_DEBUG_CHILD_PORT", nullptr);
+    SetEnvironmentVariableW(variable, nullptr);
     ASSERT_TRUE(peer.Accept());
     std::string m;
     ASSERT_TRUE(peer.Receive(&m));
