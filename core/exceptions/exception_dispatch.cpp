@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/exceptions/call_catching.h"
 #include "core/image/code_image.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/threads/thread.h"
@@ -221,6 +222,9 @@ bool StackWalkFrom(uintptr_t* frame, uintptr_t limit, RuntimeObject* exception) 
   while (frame) {
     uintptr_t at = uintptr_t(frame);
     if ((at & 3) || at > limit || limit - at < 8) return false;
+    // Library work run through CallCatchingException ends the walk at its
+    // own frame: the frames of the program around it never see the raise.
+    if (CatchingCallTake(at, limit, exception)) return true;
     auto* caller = reinterpret_cast<uintptr_t*>(frame[0]);
     uintptr_t callerAt = uintptr_t(caller);
     // The chain must grow towards the stack top and stay below it, or the

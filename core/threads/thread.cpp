@@ -36,6 +36,7 @@ struct ThreadScheduler {
   static inline RuntimeThread* zombies = nullptr;  // finished, fiber not yet deleted
   static inline DWORD windowsThread = 0;
   static inline int32_t live = 0;
+  static inline uint32_t numbers = 0;
 
   // Unlinks `thread` from the ring of live threads; returns its successor.
   static RuntimeThread* Unlink(RuntimeThread* thread) noexcept {
@@ -126,6 +127,7 @@ void MainThreadRecordInit() noexcept {
   mainRecord.state_ = RuntimeThread::State::running;
   mainRecord.stackBase_ = RunningStackTop();
   mainRecord.next_ = &mainRecord;
+  mainRecord.number_ = ++ThreadScheduler::numbers;
   ThreadScheduler::main = &mainRecord;
   ThreadScheduler::current = &mainRecord;
   ThreadScheduler::windowsThread = GetCurrentThreadId();
@@ -165,6 +167,7 @@ RuntimeThread* ThreadCreate(void (*entry)(void* context), void* context,
   if (!thread) return nullptr;
   thread->entry_ = entry;
   thread->context_ = context;
+  thread->number_ = ++ThreadScheduler::numbers;
   thread->fiber_ = CreateFiber(stackSize, &ThreadScheduler::FiberStart, thread);
   if (!thread->fiber_) {
     RT_CHECK_FAILED("fiber for a framework thread not made");
@@ -218,4 +221,63 @@ FrameRecord CallerFrameGet() noexcept {
 
 void ThreadFrameNote(const FrameRecord& record) noexcept {
   if (RuntimeThread* thread = CurrentThreadGet()) thread->latestFrame_ = record;
+}
+
+// ---- The thread list --------------------------------------------------------------------
+
+int32_t ThreadListCount() noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main) return 0;
+  int32_t n = 1;
+  for (RuntimeThread* t = main->next_; t && t != main; t = t->next_) ++n;
+  return n;
+}
+
+bool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
+                        uint32_t* number) noexcept {
+  RuntimeThread* t = ThreadScheduler::main;
+  if (!t || index < 0) return false;
+  for (int32_t i = 0; i < index; ++i) {
+    t = t->next_;
+    if (!t || t == ThreadScheduler::main) return false;
+  }
+  if (record) *record = t;
+  if (object) *object = t->frameworkObject_;
+  if (number) *number = t->number_;
+  return true;
+}
+
+bool ThreadListContains(const void* record) noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main || !record) return false;
+  RuntimeThread* t = main;
+  do {
+    if (t == record) return true;
+    t = t->next_;
+  } while (t && t != main);
+  return false;
+}
+
+// ---- Frame locals -----------------------------------------------------------------------
+
+namespace {
+FrameLocalsEnumerator g_localsEnumerator;
+}  // namespace
+
+FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept {
+  FrameLocalsEnumerator previous = g_localsEnumerator;
+  g_localsEnumerator = enumerator;
+  return previous;
+}
+
+void FrameLocalsEnumerate(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
+                          void* context) noexcept {
+  if (g_localsEnumerator.enumerate && visit)
+    g_localsEnumerator.enumerate(frame, stackLimit, visit, context);
+}
+
+bool FrameLocalDecode(const void* entry, const char** name, uint32_t* nameLength,
+                      int32_t* typeCode, uint32_t* word) noexcept {
+  return g_localsEnumerator.decode &&
+         g_localsEnumerator.decode(entry, name, nameLength, typeCode, word);
 }

@@ -8,6 +8,8 @@
 
 #include "core/base/api.h"
 
+struct RuntimeObject;
+
 // A stop's view of one call: the calling function's frame position (its
 // frame pointer; outer frames lie higher) and the return address into it.
 struct FrameRecord {
@@ -30,6 +32,12 @@ class RuntimeThread {
   // The frame of the thread's latest debugger stop (ThreadFrameNote); zero
   // until the first.
   const FrameRecord& LatestFrame() const noexcept { return latestFrame_; }
+  // The thread's number, counted from 1 (the main thread) in creation order.
+  uint32_t Number() const noexcept { return number_; }
+  // The framework thread object that runs on this record, or null; not
+  // retained. The thread class sets it and clears it before the object dies.
+  RuntimeObject* FrameworkObject() const noexcept { return frameworkObject_; }
+  void FrameworkObjectSet(RuntimeObject* object) noexcept { frameworkObject_ = object; }
 
  protected:
   RuntimeThread() = default;
@@ -39,6 +47,9 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+  friend int32_t ThreadListCount() noexcept;
+  friend bool ThreadListEntryGet(int32_t, RuntimeThread**, RuntimeObject**, uint32_t*) noexcept;
+  friend bool ThreadListContains(const void*) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -50,6 +61,8 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
+  uint32_t number_ = 0;
+  RuntimeObject* frameworkObject_ = nullptr;
   friend void ThreadFrameNote(const FrameRecord&) noexcept;
 };
 
@@ -100,3 +113,42 @@ __attribute__((noinline, noipa)) FrameRecord CallerFrameGet() noexcept;
 // Keeps `record` as the running thread's latest stop (nothing before
 // MainThreadRecordInit).
 void ThreadFrameNote(const FrameRecord& record) noexcept;
+
+// ---- The thread list, for the debugger ----------------------------------------------
+
+// The number of live framework threads, the main thread first; 0 before
+// MainThreadRecordInit.
+int32_t ThreadListCount() noexcept;
+// Entry `index` (0-based, in the list's order: the main thread, then the
+// others in scheduling order) with its framework object (borrowed, may be
+// null) and number. False, and nothing stored, for an index outside the list.
+bool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
+                        uint32_t* number) noexcept;
+// True when `record` is a live framework thread's record. Lets callers test
+// a pointer that came from outside before they use it as a record.
+bool ThreadListContains(const void* record) noexcept;
+
+// ---- Locals of a stopped frame ------------------------------------------------------
+
+// How the locals of generated code's frames are found. The run time knows
+// no layout of them: the code image's debug description fills this in when
+// it lands (and tests install fakes). Both null: frames have no locals.
+//   enumerate(frame, stackLimit, visit, context) calls visit(entry, context)
+//     for each local entry of the frame in order until visit returns true;
+//   decode(entry, name, typeCode, word) gives true when the entry describes
+//     a local; word 0 of an entry is the local's address. The name stays
+//     valid until the enumeration ends.
+using FrameLocalVisit = bool (*)(const void* entry, void* context);
+struct FrameLocalsEnumerator {
+  void (*enumerate)(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
+                    void* context) = nullptr;
+  bool (*decode)(const void* entry, const char** name, uint32_t* nameLength, int32_t* typeCode,
+                 uint32_t* word) = nullptr;
+};
+// Installs the enumerator; returns the previous one.
+FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept;
+// The calls through the installed enumerator (nothing / false without one).
+void FrameLocalsEnumerate(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
+                          void* context) noexcept;
+bool FrameLocalDecode(const void* entry, const char** name, uint32_t* nameLength,
+                      int32_t* typeCode, uint32_t* word) noexcept;

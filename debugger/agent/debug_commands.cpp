@@ -1,10 +1,12 @@
 // The command dispatcher: the steering commands, obeyed whatever sequence
-// number they carry, and the host path for everything else.
+// number they carry; the data commands, obeyed only with the current one;
+// and the host path for stale data commands and names that are no command.
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/check.h"
 #include "debugger/agent/debug_agent.h"
+#include "debugger/commands/data_commands.h"
 #include "debugger/protocol/debug_protocol.h"
 
 namespace {
@@ -87,9 +89,22 @@ uint8_t DebugCommandDispatch(const std::string& message) noexcept {
     const std::string name = MessageCommandField(message);
     const Command steering = CommandOf(name, DebugProtocol::kSteeringCommandCount);
     if (steering != Command::Count) return RunSteering(steering, message);
-    // The data commands (current sequence number only) have no handlers in
-    // this agent yet: like stale ones and unknown names, they take the host
-    // path, which answers only the host's own commands.
+    // Data commands answer only for the stop they were asked in.
+    if (DebugSequenceIsCurrent(message)) {
+      const Command data = CommandOf(name, DebugProtocol::kCommandCount);
+      if (data >= Command::GetArray && data <= Command::CallGlobal) {
+        DebugGetterCommandRun(data, message);
+        return 0;
+      }
+      if (data == Command::GetValueTyped) {
+        DebugGetterCommandRun(data, message);
+        return 0;
+      }
+      if (data != Command::Count) {
+        DebugInspectionCommandRun(data, message);
+        return 0;
+      }
+    }
     DebugAgentState& agent = DebugAgent();
     std::string reply;
     if (agent.host && agent.host->ExtraCommand(message, &reply)) DebugSend(reply);

@@ -76,26 +76,13 @@ void DebugHost::ResumeNotify() noexcept {
 
 std::vector<uint8_t> DebugHost::GuardedRead(uintptr_t address, uint32_t count) noexcept {
   std::vector<uint8_t> bytes;
-  if (count == 0) return bytes;
+  // Every page must be committed and readable; the copy itself goes through
+  // the kernel, which fails instead of faulting should a page change since.
+  if (count == 0 || !RangeAccessible(address, count, false)) return bytes;
   try {
     bytes.resize(count);
   } catch (...) {
     return {};
-  }
-  // Every page must be committed and readable; the copy itself goes through
-  // the kernel, which fails instead of faulting should a page change since.
-  for (uintptr_t at = address; at - address < count;) {
-    MEMORY_BASIC_INFORMATION region;
-    if (VirtualQuery(reinterpret_cast<LPCVOID>(at), &region, sizeof region) != sizeof region)
-      return {};
-    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if (region.State != MEM_COMMIT || !(region.Protect & readable) ||
-        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
-      return {};
-    const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
-    if (end <= at) return {};
-    at = end;
   }
   SIZE_T copied = 0;
   if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), bytes.data(),
@@ -104,6 +91,38 @@ std::vector<uint8_t> DebugHost::GuardedRead(uintptr_t address, uint32_t count) n
     return {};
   return bytes;
 }
+
+bool DebugHost::RangeAccessible(uintptr_t address, uint32_t count, bool write) noexcept {
+  if (count == 0 || address + count < address) return false;
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  const DWORD writable =
+      PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  for (uintptr_t at = address; at - address < count;) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(at), &region, sizeof region) != sizeof region)
+      return false;
+    if (region.State != MEM_COMMIT || !(region.Protect & (write ? writable : readable)) ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+      return false;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (end <= at) return false;
+    at = end;
+  }
+  return true;
+}
+
+bool DebugHost::GuardedWrite(uintptr_t address, const void* bytes, uint32_t count) noexcept {
+  // The protection test comes first: the kernel's write would lift a
+  // read-only page's protection to write into code or constants.
+  if (!bytes || !RangeAccessible(address, count, true)) return false;
+  SIZE_T copied = 0;
+  return WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<LPVOID>(address), bytes, count,
+                            &copied) &&
+         copied == count;
+}
+
+void DebugHost::GetterTable(GetterMap& map) noexcept { DebugGetterRegisterLibraryTable(map); }
 
 void DebugHost::InterruptFire(uint32_t id) {
   NativeTimerStop(id);
