@@ -92,11 +92,8 @@ uint8_t DebugCommandDispatch(const std::string& message) noexcept {
     // Data commands answer only for the stop they were asked in.
     if (DebugSequenceIsCurrent(message)) {
       const Command data = CommandOf(name, DebugProtocol::kCommandCount);
-      if (data >= Command::GetArray && data <= Command::CallGlobal) {
-        DebugGetterCommandRun(data, message);
-        return 0;
-      }
-      if (data == Command::GetValueTyped) {
+      if ((data >= Command::GetArray && data <= Command::CallGlobal) ||
+          data == Command::GetValueTyped) {
         DebugGetterCommandRun(data, message);
         return 0;
       }

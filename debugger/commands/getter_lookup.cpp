@@ -28,14 +28,6 @@ bool DebugGetterRegisterTable(GetterMap& map, const GetterRow* rows, size_t coun
   return true;
 }
 
-std::string_view GetterMemberName(std::string_view name) noexcept {
-  std::string_view cut = name;
-  const size_t end = name.find(DebugProtocol::kGetterNameEnd);
-  if (end != std::string_view::npos && end >= 4) cut = name.substr(0, end - 4);
-  const size_t separator = cut.rfind(DebugProtocol::kMemberSeparator);
-  return separator == std::string_view::npos ? cut : cut.substr(separator + 1);
-}
-
 GetterFunction DebugGetterLookup(std::string_view name, RuntimeObject* object) noexcept {
   if (name.empty()) return nullptr;
   const GetterMap& map = DebugAgent().getters;

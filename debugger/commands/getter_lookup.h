@@ -5,6 +5,7 @@
 
 #include "core/objects/object.h"
 #include "debugger/commands/getter_map.h"
+#include "debugger/protocol/debug_message.h"
 
 // The getter for `name` on `object` (borrowed, may be null): the agent's
 // getter map by the whole name first; otherwise, for a non-null object, the
@@ -13,9 +14,3 @@
 // parents'), the last entry first. An empty name, or none found: null. The
 // class record is read through the guarded read: a bad object finds nothing.
 GetterFunction DebugGetterLookup(std::string_view name, RuntimeObject* object) noexcept;
-
-// The member-name cut on its own: the text before the first name end less
-// its last four characters (all of the name without a name end or when the
-// end comes before the fifth character), then what follows its last member
-// separator.
-std::string_view GetterMemberName(std::string_view name) noexcept;
