@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 
 #include "core/image/code_image.h"
@@ -76,19 +77,18 @@ void DebugHost::ResumeNotify() noexcept {
 
 std::vector<uint8_t> DebugHost::GuardedRead(uintptr_t address, uint32_t count) noexcept {
   std::vector<uint8_t> bytes;
-  // Every page must be committed and readable; the copy itself goes through
-  // the kernel, which fails instead of faulting should a page change since.
+  // Every page must be committed and readable, with no guard page. The copy
+  // is then a plain one: the program is stopped on the only thread that runs
+  // framework code, so nothing unmaps the pages between the test and the
+  // copy, and the kernel's process-memory read costs tens of microseconds a
+  // call under Wine.
   if (count == 0 || !RangeAccessible(address, count, false)) return bytes;
   try {
     bytes.resize(count);
   } catch (...) {
     return {};
   }
-  SIZE_T copied = 0;
-  if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), bytes.data(),
-                         count, &copied) ||
-      copied != count)
-    return {};
+  std::memcpy(bytes.data(), reinterpret_cast<const void*>(address), count);
   return bytes;
 }
 
@@ -113,13 +113,10 @@ bool DebugHost::RangeAccessible(uintptr_t address, uint32_t count, bool write) n
 }
 
 bool DebugHost::GuardedWrite(uintptr_t address, const void* bytes, uint32_t count) noexcept {
-  // The protection test comes first: the kernel's write would lift a
-  // read-only page's protection to write into code or constants.
+  // Only memory that is writable as it is: code and constants stay as they are.
   if (!bytes || !RangeAccessible(address, count, true)) return false;
-  SIZE_T copied = 0;
-  return WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<LPVOID>(address), bytes, count,
-                            &copied) &&
-         copied == count;
+  std::memmove(reinterpret_cast<void*>(address), bytes, count);
+  return true;
 }
 
 void DebugHost::GetterTable(GetterMap& map) noexcept { DebugGetterRegisterLibraryTable(map); }

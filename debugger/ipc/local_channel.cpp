@@ -49,9 +49,9 @@ StringRecord* Tagged(StringRecord* text, RuntimeObject* encoding) {
   return text;
 }
 
-void Construct(void* privateData, RuntimeObject* object);
-void Destruct(void* privateData, RuntimeObject* object);
-const ClassDescriptorOperations kOperations = {&Construct, &Destruct};
+void LocalChannelConstruct(void* privateData, RuntimeObject* object);
+void LocalChannelDestruct(void* privateData, RuntimeObject* object);
+const ClassDescriptorOperations kOperations = {&LocalChannelConstruct, &LocalChannelDestruct};
 
 }  // namespace
 
@@ -90,7 +90,7 @@ class LocalChannelAdapter final : public ConnectionListener {
 
 namespace {
 
-void Construct(void* privateData, RuntimeObject* object) {
+void LocalChannelConstruct(void* privateData, RuntimeObject* object) {
   auto* data = static_cast<LocalChannelData*>(privateData);
   data->adapter = new (std::nothrow) LocalChannelAdapter(object);
   data->connection = data->adapter ? new (std::nothrow) LocalConnection(data->adapter) : nullptr;
@@ -99,7 +99,7 @@ void Construct(void* privateData, RuntimeObject* object) {
   if (!data->connection) RT_CHECK_FAILED("No memory for an inter-process channel");
 }
 
-void Destruct(void* privateData, RuntimeObject*) {
+void LocalChannelDestruct(void* privateData, RuntimeObject*) {
   auto* data = static_cast<LocalChannelData*>(privateData);
   StringRelease(data->path);
   data->path = nullptr;
