@@ -5,6 +5,7 @@
 #include "files/items/file_item_object.h"
 #include "files/stream_objects/binary_stream.h"
 #include "files/stream_objects/text_streams.h"
+#include "files/streams/buffered_stream.h"
 
 namespace {
 
@@ -14,9 +15,10 @@ FileSystemItem* ItemOrReport(RuntimeObject* object) {
   return item;
 }
 
-// The stream in a new object made by `make`, or null (the stream destroyed).
+// The stream, buffered, in a new object made by `make`, or null (the stream
+// destroyed).
 RuntimeObject* Wrap(ByteStream* stream, RuntimeObject* (*make)(ByteStream*)) {
-  return stream ? make(stream) : nullptr;
+  return stream ? make(BufferedStreamOver(stream)) : nullptr;
 }
 
 }  // namespace

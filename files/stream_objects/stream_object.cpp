@@ -6,6 +6,7 @@
 #include "core/objects/class_descriptor.h"
 #include "files/stream_objects/binary_stream.h"
 #include "files/stream_objects/text_streams.h"
+#include "files/streams/buffered_stream.h"
 
 StreamObject* StreamObjectOf(RuntimeObject* object) noexcept {
   if (!object) return nullptr;
@@ -58,7 +59,7 @@ RT_ENTRY void StreamObjectFromNativeHandle(RuntimeObject* object, intptr_t value
     RaiseWithCMessage(&InvalidArgumentExceptionDescriptor, 0, "No stream on that native handle");
     return;
   }
-  StreamObjectAdopt(object, stream);
+  StreamObjectAdopt(object, BufferedStreamOver(stream));
 }
 
 RT_ENTRY intptr_t StreamObjectNativeHandle(RuntimeObject* object, int32_t kind) noexcept {

@@ -24,13 +24,17 @@ class ByteRun {
   ByteRun() = default;
   ByteRun(const ByteRun&) = delete;
   ByteRun& operator=(const ByteRun&) = delete;
-  ~ByteRun() { std::free(data_); }
+  ~ByteRun() {
+    if (data_ != small_) std::free(data_);
+  }
 
   bool Reserve(size_t capacity) {
     if (capacity <= capacity_) return true;
     if (capacity > kMaxResult) return false;
-    void* grown = std::realloc(data_, capacity);
+    // Short lines stay in the inline bytes: no allocation per line.
+    void* grown = data_ == small_ ? std::malloc(capacity) : std::realloc(data_, capacity);
     if (!grown) return false;
+    if (data_ == small_ && size_) std::memcpy(grown, small_, size_);
     data_ = static_cast<uint8_t*>(grown);
     capacity_ = capacity;
     return true;
@@ -50,8 +54,9 @@ class ByteRun {
   void Grow(size_t n) { size_ += n; }
 
  private:
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
+  uint8_t small_[256];
+  uint8_t* data_ = small_;
+  size_t size_ = 0, capacity_ = sizeof small_;
 };
 
 void InputConstruct(void*, RuntimeObject* object) {
