@@ -10,6 +10,7 @@
 #include "core/strings/string_core.h"
 #include "files/blocks/byte_block_stream.h"
 #include "files/stream_objects/stream_object.h"
+#include "files/streams/buffered_stream.h"
 #include "files/streams/memory_stream.h"
 #include "text/encodings/text_encoding_object.h"
 #include "text/records/text_conversions.h"
@@ -277,5 +278,6 @@ RT_ENTRY int32_t BinaryStreamLastError(BinaryStream* object) noexcept {
     RT_CHECK_FAILED("binary stream is null");
     return 0;
   }
+  StreamWritePending(object->stream);
   return object->stream ? object->stream->lastError : object->lastError;
 }

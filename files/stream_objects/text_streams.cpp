@@ -8,6 +8,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/stream_objects/stream_object.h"
+#include "files/streams/buffered_stream.h"
 #include "text/encodings/text_encoding_object.h"
 #include "text/records/text_conversions.h"
 
@@ -416,5 +417,6 @@ RT_ENTRY int32_t TextOutputStreamLastError(TextOutputStream* object) noexcept {
     RT_CHECK_FAILED("text output stream is null");
     return 0;
   }
+  StreamWritePending(object->stream);
   return object->stream ? object->stream->lastError : object->lastError;
 }

@@ -190,3 +190,7 @@ ByteStream* BufferedStreamOver(ByteStream* inner) noexcept {
   BufferedStream* buffered = new (std::nothrow) BufferedStream(inner);
   return buffered ? buffered : inner;
 }
+
+void StreamWritePending(ByteStream* stream) noexcept {
+  if (auto* buffered = dynamic_cast<BufferedStream*>(stream)) buffered->WritePending();
+}

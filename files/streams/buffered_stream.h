@@ -9,7 +9,8 @@
 // pending and put the inner stream back at the caller's position, so a
 // native handle handed out is where the caller left off. Written bytes
 // reach the file when the block fills or one of those operations runs; an
-// error of such a late write shows in the last error then.
+// error of such a late write shows in the last error then (the stream
+// objects write pending bytes out before they report their last error).
 #pragma once
 
 #include "files/streams/byte_stream.h"
@@ -42,6 +43,8 @@ class BufferedStream final : public ByteStream {
   bool CloseNative() noexcept override;
 
   ByteStream* inner() const noexcept { return inner_; }
+  // Writes the pending bytes now; false when that write failed.
+  bool WritePending() noexcept { return Drain(); }
 
  private:
   // Writes the pending bytes; false when the inner write failed.
@@ -62,3 +65,7 @@ class BufferedStream final : public ByteStream {
 // `inner` (taken over) under a new BufferedStream; `inner` itself when no
 // memory is left for one; null for null.
 ByteStream* BufferedStreamOver(ByteStream* inner) noexcept;
+
+// Writes out what a BufferedStream holds back (any other stream: nothing),
+// so that its last error is up to date.
+void StreamWritePending(ByteStream* stream) noexcept;
