@@ -134,8 +134,14 @@ void TextLines() {
   });
   const double rawRead = BestSeconds(3, [&] { RawRead(4096); });
   if (count != lines) std::printf("line count %zu, expected %zu\n", count, lines);
+  // For scale: making and dropping one string record per line, which the
+  // line reader cannot avoid.
+  const double records = BestSeconds(3, [&] {
+    for (size_t i = 0; i < lines; ++i) StringRelease(StringMake(data.data() + (i % 1000) * 64, 62, 0x0600));
+  });
   Report("text output stream, 64-byte lines", write, rawWrite);
   Report("text input stream, 64-byte lines", read, rawRead);
+  Report("  of which a string record per line", records, rawRead);
   StringRelease(line);
   StringRelease(path);
 }

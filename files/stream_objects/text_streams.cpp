@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
@@ -130,8 +132,31 @@ uint32_t UnitAt(const uint8_t* at, uint32_t unit, bool bigEndian) {
   }
 }
 
-// Reads the next line's bytes into `line`.
-void ReadLineBytes(TextInputStream* self, TextEncoding encoding, ByteRun& line) {
+// The first CR or LF in [p, stop), or stop. Sixteen bytes at a time: lines
+// are read through here byte for byte otherwise.
+const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* stop) {
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (stop - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask) return p + __builtin_ctz(unsigned(mask));
+    p += 16;
+  }
+  while (p < stop && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// A line's bytes: inside the stream's buffer when the line lay in one
+// piece there (the common case, no copy), else in the run. Valid until the
+// stream is used again.
+struct LineView {
+  const uint8_t* data;
+  size_t size;
+};
+
+// Reads the next line; its bytes are collected in `line` when they span
+// refills.
+LineView ReadLineBytes(TextInputStream* self, TextEncoding encoding, ByteRun& line) {
   const uint32_t unit = EncodingIsWide(encoding) ? EncodingUnitSize(encoding) : 1;
   const bool bigEndian = EncodingIsBigEndian(encoding);
   if (self->readPosition >= self->end) Refill(self);
@@ -140,9 +165,8 @@ void ReadLineBytes(TextInputStream* self, TextEncoding encoding, ByteRun& line) 
     const int32_t last = self->end - int32_t(unit);
     uint32_t found = 0;
     if (unit == 1) {
-      const uint8_t* p = self->buffer + i;
       const uint8_t* stop = self->buffer + self->end;
-      while (p < stop && *p != '\r' && *p != '\n') ++p;
+      const uint8_t* p = FindLineEnd(self->buffer + i, stop);
       i = int32_t(p - self->buffer);
       if (p < stop) found = *p;
     } else {
@@ -154,24 +178,36 @@ void ReadLineBytes(TextInputStream* self, TextEncoding encoding, ByteRun& line) 
         }
       }
     }
-    line.Append(self->buffer + self->readPosition, size_t(i - self->readPosition));
-    self->readPosition = i;
     if (found) {
+      LineView view{self->buffer + self->readPosition, size_t(i - self->readPosition)};
+      if (line.size()) {
+        line.Append(view.data, view.size);
+        view = {line.data(), line.size()};
+      }
       self->readPosition = i + int32_t(unit);
       if (found == '\r') {
-        if (self->readPosition + int32_t(unit) > self->end) Refill(self);
+        if (self->readPosition + int32_t(unit) > self->end) {
+          // The refill moves the buffer's bytes: keep the line apart first.
+          if (view.data != line.data()) {
+            line.Append(view.data, view.size);
+            view = {line.data(), line.size()};
+          }
+          Refill(self);
+        }
         if (self->readPosition + int32_t(unit) <= self->end &&
             UnitAt(self->buffer + self->readPosition, unit, bigEndian) == '\n')
           self->readPosition += int32_t(unit);
       }
-      return;
+      return view;
     }
+    line.Append(self->buffer + self->readPosition, size_t(i - self->readPosition));
+    self->readPosition = i;
     // A refill that brings nothing ends the line, whether the stream is at
     // its end or failed below it: waiting for more would never stop.
     if (!Refill(self)) {
       line.Append(self->buffer + self->readPosition, size_t(self->end - self->readPosition));
       self->readPosition = self->end;
-      return;
+      return {line.data(), line.size()};
     }
   }
 }
@@ -301,8 +337,8 @@ RT_ENTRY StringRecord* TextInputStreamReadLine(TextInputStream* object,
   if (!self) return nullptr;
   const TextEncoding e = ReadEncoding(self, encoding);
   ByteRun line;
-  ReadLineBytes(self, e, line);
-  return AsString(line, e);
+  const LineView view = ReadLineBytes(self, e, line);
+  return StringMake(view.data, uint32_t(view.size), e);
 }
 
 RT_ENTRY TextRecord* TextInputStreamReadLineText(TextInputStream* object,
@@ -311,8 +347,10 @@ RT_ENTRY TextRecord* TextInputStreamReadLineText(TextInputStream* object,
   if (!self) return nullptr;
   const TextEncoding e = ReadEncoding(self, encoding);
   ByteRun line;
-  ReadLineBytes(self, e, line);
-  return AsText(line, e);
+  const LineView view = ReadLineBytes(self, e, line);
+  TextRecord* text = nullptr;
+  if (view.size) TextFromBytes(&text, view.data, int32_t(view.size), e);
+  return text;
 }
 
 RT_ENTRY StringRecord* TextInputStreamReadAll(TextInputStream* object,
