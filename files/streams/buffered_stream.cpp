@@ -9,9 +9,25 @@ BufferedStream::BufferedStream(ByteStream* inner) noexcept : inner_(inner) {
   swap = inner->swap;
   swapDoubles = inner->swapDoubles;
   lastError = inner->lastError;
+  // Without a node the stream still works; its bytes then depend on being
+  // closed before shutdown.
+  exitNode_ = new (std::nothrow) BufferedStreamExitNode(this);
+}
+
+BufferedStreamExitNode::~BufferedStreamExitNode() {
+  if (BufferedStream* stream = stream_) {
+    stream_ = nullptr;
+    stream->exitNode_ = nullptr;
+    stream->Drain();
+  }
 }
 
 BufferedStream::~BufferedStream() {
+  if (BufferedStreamExitNode* node = exitNode_) {
+    exitNode_ = nullptr;
+    node->stream_ = nullptr;
+    delete node;
+  }
   Drain();
   delete inner_;
   std::free(block_);

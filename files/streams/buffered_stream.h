@@ -11,11 +11,28 @@
 // reach the file when the block fills or one of those operations runs; an
 // error of such a late write shows in the last error then (the stream
 // objects write pending bytes out before they report their last error).
+// A stream still open when the process shuts down writes its pending bytes
+// out then (it hangs a node on the exit-cleanup list).
 #pragma once
 
+#include "core/startup/exit_cleanup.h"
 #include "files/streams/byte_stream.h"
 
 constexpr uint32_t kBufferedStreamBlock = 64 * 1024;
+
+class BufferedStream;
+
+// Writes a buffered stream's pending bytes out at shutdown. The node and
+// the stream point at each other; whichever goes first breaks the link.
+class BufferedStreamExitNode final : public ExitCleanupNode {
+ public:
+  explicit BufferedStreamExitNode(BufferedStream* stream) noexcept : stream_(stream) {}
+  ~BufferedStreamExitNode() override;
+
+ private:
+  friend class BufferedStream;
+  BufferedStream* stream_;
+};
 
 class BufferedStream final : public ByteStream {
  public:
@@ -47,6 +64,7 @@ class BufferedStream final : public ByteStream {
   bool WritePending() noexcept { return Drain(); }
 
  private:
+  friend class BufferedStreamExitNode;
   // Writes the pending bytes; false when the inner write failed.
   bool Drain() noexcept;
   // Drain, then gives back read-ahead: the inner stream moves to the
@@ -56,6 +74,7 @@ class BufferedStream final : public ByteStream {
   void TakeError() noexcept { lastError = inner_->lastError; }
 
   ByteStream* inner_;
+  BufferedStreamExitNode* exitNode_ = nullptr;
   uint8_t* block_ = nullptr;
   uint32_t start_ = 0;    // read-ahead: next unread byte
   uint32_t end_ = 0;      // read-ahead: end of the valid bytes

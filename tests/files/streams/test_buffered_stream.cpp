@@ -85,4 +85,20 @@ TEST_F(BufferedStreamTest, NativeHandleIsWhereTheCallerIs) {
   EXPECT_EQ(s.Position(), 12);
 }
 
+TEST_F(BufferedStreamTest, PendingBytesAreWrittenAtShutdown) {
+  auto* inner = new MemoryStream;
+  auto* buffered = new BufferedStream(inner);
+  ASSERT_TRUE(buffered->Write("kept", 4));
+  EXPECT_EQ(inner->Length(), 0) << "held back";
+  ExitCleanupRun();
+  EXPECT_EQ(Contents(inner), "kept");
+  EXPECT_EQ(ExitCleanupHead(), nullptr);
+  ASSERT_TRUE(buffered->Write("!", 1));
+  delete buffered;  // the node is gone already: nothing is ended twice
+  auto* second = new BufferedStream(new MemoryStream);
+  EXPECT_NE(ExitCleanupHead(), nullptr);
+  delete second;
+  EXPECT_EQ(ExitCleanupHead(), nullptr) << "a stream that goes first takes its node with it";
+}
+
 }  // namespace
