@@ -45,15 +45,22 @@ void Pad(std::string* out, const Spec& s, const std::string& sign, const std::st
   }
 }
 
+// Past this many fraction digits (fixed) or significant digits (scientific)
+// the expansion of every double has ended: what follows is zeros, appended
+// rather than computed.
+constexpr int kExactDigits = 1100;
+
 // The digits of |value| in the scientific form with `fraction` digits after
 // the point, split into the mantissa text and the decimal exponent.
 void Scientific(double magnitude, int fraction, std::string* mantissa, int* exponent) {
-  char buffer[400];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                         fraction);
-  std::string text(buffer, r.ptr);
+  const int computed = fraction > kExactDigits ? kExactDigits : fraction;
+  std::string text(size_t(computed) + 32, '\0');
+  auto r = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                         std::chars_format::scientific, computed);
+  text.resize(size_t(r.ptr - text.data()));
   const size_t e = text.find('e');
   *mantissa = text.substr(0, e);
+  mantissa->append(size_t(fraction - computed), '0');
   *exponent = std::atoi(text.c_str() + e + 1);
 }
 
@@ -65,11 +72,13 @@ std::string ExponentText(int exponent, bool upper) {
 }
 
 std::string Fixed(double magnitude, int fraction) {
+  const int computed = fraction > kExactDigits ? kExactDigits : fraction;
   // Up to 309 integer digits, the point and the fraction digits.
-  std::string text(size_t(fraction) + 330, '\0');
+  std::string text(size_t(computed) + 330, '\0');
   auto r = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                         std::chars_format::fixed, fraction);
+                         std::chars_format::fixed, computed);
   text.resize(size_t(r.ptr - text.data()));
+  text.append(size_t(fraction - computed), '0');
   return text;
 }
 
@@ -88,8 +97,7 @@ void FormatFloating(std::string* out, const Spec& s, double value) {
     Pad(out, s, sign, std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), false);
     return;
   }
-  // Beyond this many digits every double's expansion has ended in zeros.
-  const int precision = s.precision < 0 ? 6 : s.precision > 1100 ? 1100 : s.precision;
+  const int precision = s.precision < 0 ? 6 : s.precision;
   std::string body;
   switch (s.conversion) {
     case 'f': case 'F':

@@ -61,6 +61,11 @@ TEST(CLocaleFormat, FloatingConversionsTable) {
   const std::string big = Format(&ok, "%f", 1e300);
   EXPECT_EQ(big.substr(0, 20), "10000000000000000525") << "the exact digits of 1e300";
   EXPECT_EQ(big.size(), 301u + 7u);
+  const std::string tiny = Format(&ok, "%.1200e", 5e-324);
+  EXPECT_EQ(tiny.substr(0, 12), "4.9406564584") << "the exact digits of the smallest subnormal";
+  EXPECT_EQ(tiny.size(), 1u + 1u + 1200u + 5u) << "and zeros after them, up to the precision";
+  EXPECT_EQ(tiny.substr(tiny.size() - 8), "000e-324");
+  EXPECT_EQ(Format(&ok, "%.1150f", 0.5).size(), 1152u) << "zeros past the exact digits";
 }
 
 TEST(CLocaleFormat, OtherConversionsAndArgumentsKeepTheirPlaces) {
