@@ -238,7 +238,10 @@ class IcuNumberFormatter final : public LocaleNumberFormatter {
       int32_t length = unum_parseDecimal(format, TextUnits(owned.get()),
                                          TextUnitLength(owned.get()), &position, decimal.data(),
                                          int32_t(decimal.size()), &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
+      // Too small, or just large enough to leave out the terminator.
+      const bool tooSmall = status == U_BUFFER_OVERFLOW_ERROR ||
+                            (U_SUCCESS(status) && size_t(length) >= decimal.size());
+      if (tooSmall && attempt == 0 && length > 0) {
         try {
           decimal.assign(size_t(length) + 1, '\0');
         } catch (...) {
