@@ -7,6 +7,7 @@
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
 #include "core/image/code_image.h"
+#include "core/startup/exit_cleanup.h"
 #include "core/threads/thread.h"
 
 // ---- Exit-time clean-up ----------------------------------------------------------
@@ -90,5 +91,7 @@ int32_t ApplicationStart(void* appModule) noexcept {
     if (CodeImageCodeBase(image)) RT_CHECK_FAILED("The code image holds no code");
     return kExitNoImage;
   }
-  return CodeImageRun(image);
+  const int32_t result = CodeImageRun(image);
+  ExitCleanupRun();
+  return result;
 }

@@ -48,7 +48,8 @@ void StartupInitialise() noexcept;
 
 // The application's entry: the launcher calls it with its own instance
 // handle. Runs StartupInitialise, loads the main code image from the
-// launcher's module file and runs it; returns the code's result as the
+// launcher's module file and runs it; when the code returns, ends the
+// exit-cleanup list (ExitCleanupRun) and returns the code's result as the
 // process exit code. An empty image (no image, or one that failed to load)
 // has been reported by the loader; the result is then 3.
 RT_ENTRY int32_t ApplicationStart(void* appModule) noexcept;
