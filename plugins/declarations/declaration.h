@@ -95,6 +95,8 @@ struct DeclScanner {
   const uint8_t* identifier;
   uint32_t identifierLength;
 };
+// The scanner's state (the cursor and the last identifier), for the parser
+// and for tests.
 DeclScanner& DeclScannerState() noexcept;
 // Points the scanner at `length` bytes of `text` (cut at the first zero
 // byte; null is the empty text) and rewinds it.

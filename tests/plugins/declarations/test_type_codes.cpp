@@ -1,6 +1,7 @@
 // Type codes of compiled method entries read as type names, and the
 // declarations rebuilt from entries parsed back.
 #include <string>
+#include <utility>
 
 #include "core/strings/string_core.h"
 #include "plugins/declarations/declaration.h"
@@ -139,6 +140,38 @@ TEST_F(TypeCodes, RebuiltDeclarationsParseBack) {
     ASSERT_TRUE(rebuilt.ok) << row.rebuilt << " must parse back";
     ASSERT_TRUE(hand.ok) << row.handWritten;
     EXPECT_TRUE(DeclarationsEqual(&hand.d, &rebuilt.d)) << row.handWritten << " vs " << row.rebuilt;
+  }
+}
+
+// Every code that names a type, as a parameter (plain, by reference, as a
+// 1- to 3-dimensional array) and as a result, rebuilds into a text that
+// parses back to that type.
+TEST_F(TypeCodes, EveryNamedCodeRoundTrips) {
+  const std::pair<const char*, const char*> codes[] = {
+      {"b", "Boolean"}, {"c", "Color"},  {"e", "Enum"},     {"p", "Ptr"},     {"s", "String"},
+      {"v", "Variant"}, {"x", "Auto"},   {"y", "Text"},     {"f4", "Single"}, {"f8", "Double"},
+      {"i1", "Int8"},   {"i2", "Int16"}, {"i4", "Int32"},   {"i8", "Int64"},  {"u1", "UInt8"},
+      {"u2", "UInt16"}, {"u4", "UInt32"}, {"u8", "UInt64"}, {"o<Shape>", "Shape"},
+      {"t<Point>", "Point"},
+  };
+  for (const auto& [code, name] : codes) {
+    for (const std::string& prefix : {std::string(), std::string("&"), std::string("A1"),
+                                      std::string("a2"), std::string("A3")}) {
+      const std::string signature = "m|" + prefix + code + "|" + code;
+      Entry entry("Round", 0, signature.c_str());
+      StringRecord* text = nullptr;
+      void* function = nullptr;
+      ASSERT_TRUE(MemberDeclarationText(&entry.e, &function, &text));
+      const std::string rebuilt = TextOf(text);
+      Parsed p(text);
+      ASSERT_TRUE(p.ok) << signature << " rebuilt as " << rebuilt;
+      ASSERT_EQ(p.d.parameters.count, 1u) << rebuilt;
+      const auto& parameter = *ParameterArrayAt(&p.d.parameters, 0);
+      EXPECT_EQ(TextOf(parameter.typeName), name) << rebuilt;
+      EXPECT_EQ(TextOf(p.d.resultType), name) << rebuilt;
+      EXPECT_EQ(parameter.byReference, prefix == "&") << rebuilt;
+      EXPECT_EQ(parameter.isArray, prefix.size() == 2 ? prefix[1] - '0' : 0) << rebuilt;
+    }
   }
 }
 
