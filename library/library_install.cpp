@@ -1,9 +1,11 @@
 #include "library/library_install.h"
 
 #include "debugger/agent/debugger_install.h"
+#include "plugins/install/plugins_install.h"
 #include "shell/app/shell_install.h"
 
 void LibraryInstall() noexcept {
   ShellInstall();
+  PluginsInstall();
   DebuggerInstall();
 }
