@@ -39,7 +39,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe
+	@for program in $(BUILD)/bin/bench_*.exe; do echo "== $$(basename $$program)"; $(BUILD)/wine-run $$program || exit 1; done
 
 clean:
 	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD))

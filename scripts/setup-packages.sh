@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build make googletest python3
   wine wine32:i386
   dpkg-dev build-essential
+  gettext
 )
 
 missing=()

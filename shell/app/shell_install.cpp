@@ -3,7 +3,9 @@
 #include "core/exceptions/exception_dispatch.h"
 #include "files/native/native_shell_hooks.h"
 #include "shell/app/unhandled_exception.h"
+#include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
+#include "text/catalogues/message_catalogue.h"
 
 namespace {
 // The files layer's outside-world calls go through the platform-hook table
@@ -22,6 +24,7 @@ int32_t FileOperationThroughPlatform(uint32_t operation, const char16_t* from, c
 
 void ShellInstall() noexcept {
   UnhandledExceptionDecisionSet(&AppUnhandledException);
+  MessageCatalogFileReaderSet(&MessageCatalogFileRead);
   FileLaunchHookSet(&LaunchThroughPlatform);
   FileOperationHookSet(&FileOperationThroughPlatform);
 }
