@@ -33,7 +33,9 @@
 //                                     the native item's integer property
 //                                     (the interface's first number
 //                                     property; the base gives -1, "none").
-//   NumberPropertyB, ActionA, ActionB unbound: 0.
+//   NumberPropertyB                   the kind of a volume entry (0 for a
+//                                     missing one); elsewhere unbound: 0.
+//   ActionA, ActionB                  unbound: 0.
 //   SetPath                           makes the item refer to a changed path.
 #pragma once
 
