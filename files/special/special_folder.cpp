@@ -52,6 +52,7 @@ constexpr ShellFolder kShellFolders[] = {
     {1032, CSIDL_NETHOOD, Fallback::None},
     {1033, CSIDL_PRINTHOOD, Fallback::None},
     {1041, CSIDL_PERSONAL, Fallback::None},
+    {1046, CSIDL_COMMON_APPDATA, Fallback::None},
     {1048, CSIDL_MYVIDEO, Fallback::None},
 };
 
