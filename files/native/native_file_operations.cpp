@@ -162,7 +162,12 @@ bool NativeFileItem::CopyTo(FileSystemItem* destination) noexcept {
   }
   if (destination->IsVolumeEntry()) return ItemStreamCopy(this, destination) != 0;
   try {
-    const std::wstring target = WindowsPathOf(TargetPath(this, destination));
+    const std::string targetPath = TargetPath(this, destination);
+    // A file copied onto itself is already there; CopyFileW would refuse it
+    // as an existing file.
+    if (!path().empty() && EqualIgnoringCase(WideFromUTF8(targetPath), WideFromUTF8(path())))
+      return true;
+    const std::wstring target = WindowsPathOf(targetPath);
     if (CopyFileW(WindowsPath().c_str(), target.c_str(), TRUE)) return true;
     SetError(GetLastError());
   } catch (...) {
