@@ -1,6 +1,9 @@
 // The attributes and access checks of NativeFileItem: hidden and read-only,
 // the user's extension setting, the integer property, and the read and
 // write checks against the file's security descriptor.
+//
+// Long paths: the attributes are read and set through the long-path form,
+// so that hidden and read-only work, and report their result, at any length.
 #include <windows.h>
 
 #include <vector>

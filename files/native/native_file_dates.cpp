@@ -1,5 +1,6 @@
 // Creation and modification times of NativeFileItem, in seconds since
-// 1904-01-01 local time, converted through a date record.
+// 1904-01-01 local time, converted through a date record. Every call takes
+// the long-path form, the folder branch of the getters included.
 #include <windows.h>
 
 #include "files/native/native_file_item.h"
