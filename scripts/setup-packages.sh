@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   binutils-mingw-w64-i686
   cmake ninja-build make googletest python3
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   dpkg-dev build-essential
   gettext
 )

@@ -267,6 +267,7 @@ void ExceptionCodeRangeSet(const uint8_t* begin, uint32_t size) noexcept {
 
 namespace {
 UnhandledExceptionDecision g_unhandledDecision = nullptr;
+ExceptionHook g_exceptionHook = nullptr;
 }  // namespace
 
 UnhandledExceptionDecision UnhandledExceptionDecisionSet(
@@ -276,7 +277,14 @@ UnhandledExceptionDecision UnhandledExceptionDecisionSet(
   return previous;
 }
 
+ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept {
+  ExceptionHook previous = g_exceptionHook;
+  g_exceptionHook = hook;
+  return previous;
+}
+
 void ExceptionDispatch(RuntimeObject* exception) noexcept {
+  if (g_exceptionHook) g_exceptionHook(exception);
   if (!ExceptionDispatchStackWalk(exception) && g_unhandledDecision)
     g_unhandledDecision(exception);
   // The handler's variable or the pending slot holds a reference of its own.

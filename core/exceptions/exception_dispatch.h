@@ -43,6 +43,12 @@ using UnhandledExceptionDecision = RtBool (*)(RuntimeObject* exception);
 UnhandledExceptionDecision UnhandledExceptionDecisionSet(
     UnhandledExceptionDecision decision) noexcept;
 
+// The debugger's look at every raised exception (borrowed), before the walk
+// looks for a handler. Installed by the debugger agent once it runs; null
+// (the start) looks at nothing. Returns the previous hook.
+using ExceptionHook = void (*)(RuntimeObject* exception);
+ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept;
+
 // ---- Entry points for generated code --------------------------------------------
 
 // Appends the FDE (borrowed; it stays where generated code keeps it) to the
