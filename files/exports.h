@@ -89,3 +89,12 @@ RT_EXPORT(PulledItemListDestruct)
 RT_EXPORT(PulledItemListNext)
 RT_EXPORT(PulledItemListItemAt)
 RT_EXPORT(PulledItemListCount)
+
+// ---- Native file operations, special folders, saved references, volume entries
+RT_EXPORT(NativeFileAccessCheck)
+RT_EXPORT(SpecialFolderItemGet)
+RT_EXPORT(SaveInfoBuild)
+RT_EXPORT(NativeFileItemFromSaveInfo)
+RT_EXPORT(RelativePathBuild)
+RT_EXPORT(RelativePathResolve)
+RT_EXPORT(VolumeEntryItemConstruct)
