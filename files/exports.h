@@ -90,6 +90,15 @@ RT_EXPORT(PulledItemListNext)
 RT_EXPORT(PulledItemListItemAt)
 RT_EXPORT(PulledItemListCount)
 
+// ---- Native file operations, special folders, saved references, volume entries
+RT_EXPORT(NativeFileAccessCheck)
+RT_EXPORT(SpecialFolderItemGet)
+RT_EXPORT(SaveInfoBuild)
+RT_EXPORT(NativeFileItemFromSaveInfo)
+RT_EXPORT(RelativePathBuild)
+RT_EXPORT(RelativePathResolve)
+RT_EXPORT(VolumeEntryItemConstruct)
+
 // ---- Typed stream values and compact integers -------------------------------
 RT_EXPORT(StreamWriteInt32)
 RT_EXPORT(StreamWriteDouble)

@@ -26,3 +26,11 @@ RT_EXPORT(InterfaceClassRefD)
 RT_EXPORT(InterfaceClassRefE)
 RT_EXPORT(ObjectListNotifyB)
 RT_EXPORT(ObjectListNotifyD)
+
+// ---- Alert dialog and message boxes ----------------------------------------------
+RT_EXPORT(AlertDialogConstruct)
+RT_EXPORT(AlertDialogSetButtons)
+RT_EXPORT(AlertDialogShow)
+RT_EXPORT(AlertDialogDestroy)
+RT_EXPORT(MessageBoxEntry)
+RT_EXPORT(MessageBoxWithButtonsEntry)

@@ -219,3 +219,7 @@ RT_EXPORT(CharacterIteratorObjectCurrent)
 RT_EXPORT(CodePointIteratorObjectNew)
 RT_EXPORT(CodePointIteratorObjectMoveNext)
 RT_EXPORT(CodePointIteratorObjectCurrent)
+
+// ---- Value text and object entry points ------------------------------------------
+RT_EXPORT(VariantToStringEntry)
+RT_EXPORT(VariantToObjectEntry)

@@ -27,6 +27,21 @@ StringRecord* Utf8Key(StringRecord* key) {
   return out;
 }
 
+// The key to search with: 7-bit ASCII already has its UTF-8 bytes (same
+// hash, equal keys), so a search skips the conversion and its allocation.
+StringRecord* SearchKey(StringRecord* key) {
+  if (key && key->encoding == Encoding::ASCII) {
+    const uint8_t* text = StringBytes(key);
+    bool sevenBit = true;
+    for (uint32_t i = 0; i < key->length && sevenBit; ++i) sevenBit = text[i] < 0x80;
+    if (sevenBit) {
+      StringRetainRecord(key);
+      return key;
+    }
+  }
+  return Utf8Key(key);
+}
+
 uint32_t BucketOf(StringHashTable* table, StringRecord* key) {
   return table->bucketCount ? table->Hash(key) % table->bucketCount : 0;
 }
@@ -145,7 +160,7 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
 RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
                                       void** value) noexcept {
   if (!table || !table->buckets) return 0;
-  StringRecord* utf8 = Utf8Key(key);
+  StringRecord* utf8 = SearchKey(key);
   bool found = false;
   for (StringHashNode* n = table->buckets[BucketOf(table, utf8)]; n; n = n->chainNext) {
     if (table->KeyEquals(n->key, utf8)) {
@@ -160,7 +175,7 @@ RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
 
 RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecord* key) noexcept {
   if (!table || !table->buckets) return 0;
-  StringRecord* utf8 = Utf8Key(key);
+  StringRecord* utf8 = SearchKey(key);
   StringHashNode* inChain = nullptr;
   for (StringHashNode** link = &table->buckets[BucketOf(table, utf8)]; *link;
        link = &(*link)->chainNext) {

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
+#include <string_view>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -100,14 +101,11 @@ std::vector<uint32_t> Occurrences(StringRecord* text, StringRecord* separator, b
       if (matches(at)) found.push_back(at);
     }
   } else {
-    for (uint32_t at = 0; at < text->length && found.size() < limit;) {
-      if (matches(at)) {
-        found.push_back(at);
-        at += n;
-      } else {
-        ++at;
-      }
-    }
+    const std::string_view haystack(reinterpret_cast<const char*>(bytes), text->length);
+    const std::string_view needle(reinterpret_cast<const char*>(pattern), n);
+    for (size_t at = haystack.find(needle); at != std::string_view::npos && found.size() < limit;
+         at = haystack.find(needle, at + n))
+      found.push_back(uint32_t(at));
   }
   return found;
 }

@@ -1,5 +1,6 @@
 // Byte and code-unit comparison, search and splitting of string records.
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/base/ascii.h"
@@ -12,7 +13,20 @@ namespace {
 
 int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
   const uint32_t n = la < lb ? la : lb;
-  for (uint32_t i = 0; i < n; ++i) {
+  if (!fold) {
+    const int order = n ? std::memcmp(a, b, n) : 0;
+    if (order != 0) return order < 0 ? -1 : 1;
+    return la < lb ? -1 : la > lb ? 1 : 0;
+  }
+  // Folding only matters where the bytes differ: skip equal words first.
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     const uint8_t x = fold ? AsciiToUpper(a[i]) : a[i];
     const uint8_t y = fold ? AsciiToUpper(b[i]) : b[i];
     if (x != y) return x < y ? -1 : 1;
@@ -113,6 +127,15 @@ int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pa
           break;
         }
       }
+    } else if (!ignoreCase && needleLength > 0) {
+      // Exact bytes: the standard library's substring search.
+      const std::string_view haystack(reinterpret_cast<const char*>(text), length);
+      const size_t at = uint32_t(start - 1) <= length
+                            ? haystack.find(std::string_view(reinterpret_cast<const char*>(needle),
+                                                             needleLength),
+                                            size_t(start - 1))
+                            : std::string_view::npos;
+      if (at != std::string_view::npos) found = int32_t(at + 1);
     } else {
       for (uint32_t at = uint32_t(start - 1); at <= length; ++at) {
         if (needleLength == 0 ||
