@@ -47,7 +47,9 @@ bool ByteBlockStream::Write(const void* buffer, uint32_t count) noexcept {
   if (block_->bounded && end >= block_->size) {
     const int64_t step = std::clamp<int64_t>(block_->size, kBlockStreamMinStep, kBlockStreamMaxStep);
     int64_t grown = int64_t(block_->size) + step;
-    if (grown < end) grown += count;
+    // The position lies beyond the size only when the application shrank
+    // the block under the stream; the block must still reach the new end.
+    if (grown < end) grown = std::max(grown + count, end);
     if (grown > INT32_MAX) grown = INT32_MAX;
     if (!ByteBlockResizeTo(block_, int32_t(grown))) return false;
   }

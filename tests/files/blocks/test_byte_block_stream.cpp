@@ -97,6 +97,18 @@ TEST_F(ByteBlockStreamTest, AShrunkBlockIsNeverReadPast) {
   EXPECT_FALSE(s.Read(buffer.data(), 1, &got));
   s.Close();
   ObjectRelease(&block->header);
+
+  // A write at a position far beyond the shrunk size grows the block to
+  // reach it, not just by one step.
+  block = Zeroed(4096);
+  ByteBlockStream w(block);
+  ASSERT_TRUE(w.Seek(4000));
+  ByteBlockResize(block, 16);
+  ASSERT_TRUE(w.Write("tail", 4));
+  EXPECT_GE(block->size, 4004);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block->data) + 4000, 4), "tail");
+  w.Close();
+  ObjectRelease(&block->header);
 }
 
 TEST_F(ByteBlockStreamTest, AWrappedAddressKeepsWhatWasWritten) {
