@@ -87,7 +87,7 @@ TEST_F(TextStreamTest, LinesSplitAlikeForStringsAndTexts) {
           TextRelease(line);
         } else {
           StringRecord* line = TextInputStreamReadLine(in, converter);
-          EXPECT_EQ(StringEncodingTag(line) == c.encoding || !line, true) << c.name;
+          EXPECT_TRUE(!line || line->encoding == c.encoding) << c.name << ": the read's encoding";
           TextRecord* text = nullptr;
           TextFromBytes(&text, line ? StringBytes(line) : nullptr, int32_t(StringByteLength(line)), c.encoding);
           lines.push_back(UnitsOf(text));
