@@ -23,6 +23,7 @@
 #pragma once
 
 #include "core/exceptions/exception_table.h"
+#include "core/exceptions/handler_markers.h"
 #include "core/objects/object.h"
 
 class CodeImage;
@@ -94,13 +95,6 @@ RT_ENTRY RtBool HandlerMarkersScan(const uint8_t* codeAddress, int16_t* variable
 RT_ENTRY RtBool ExceptionDispatchStackWalk(RuntimeObject* exception) noexcept;
 
 // ---- Internal ------------------------------------------------------------------------
-
-// The scan over [codeAddress, end): the pure core of HandlerMarkersScan.
-// After a jump whose block is no marker the scan goes on 2 bytes after an
-// EB opcode (the end of the short jump) and 3 bytes after an E9 opcode,
-// both counted from the opcode byte.
-bool HandlerMarkersScanIn(const uint8_t* codeAddress, const uint8_t* end,
-                          int16_t* variableOffset, const uint8_t** handler) noexcept;
 
 // The walk from a given frame: `frame` points at {caller's frame pointer,
 // return address}; the walk goes on only while each caller frame lies above

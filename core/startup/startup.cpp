@@ -7,6 +7,7 @@
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
 #include "core/image/code_image.h"
+#include "core/startup/exit_cleanup.h"
 #include "core/threads/thread.h"
 
 // ---- Exit-time clean-up ----------------------------------------------------------
@@ -51,6 +52,7 @@ namespace {
 void* g_appModule = nullptr;
 bool g_started = false;
 UINT g_runtimeMessage = 0;
+StartupBeforeRunHook g_beforeRun = nullptr;
 
 // The initialisers of this module: the main thread's record for the loading
 // thread, and the library's window message. The class descriptors, static
@@ -67,6 +69,8 @@ struct LoadTimeInitialisers {
 void* AppModuleHandle() noexcept { return g_appModule; }
 
 uint32_t RuntimeMessageId() noexcept { return g_runtimeMessage; }
+
+void StartupBeforeRunHookSet(StartupBeforeRunHook hook) noexcept { g_beforeRun = hook; }
 
 void StartupInitialise() noexcept {
   if (g_started) return;
@@ -90,5 +94,8 @@ int32_t ApplicationStart(void* appModule) noexcept {
     if (CodeImageCodeBase(image)) RT_CHECK_FAILED("The code image holds no code");
     return kExitNoImage;
   }
-  return CodeImageRun(image);
+  if (g_beforeRun) g_beforeRun();
+  const int32_t result = CodeImageRun(image);
+  ExitCleanupRun();
+  return result;
 }

@@ -150,3 +150,4 @@ bool FileSystemItem::Launch(OwnedString, bool) noexcept { return false; }
 bool FileSystemItem::MoveToTrash() noexcept { return false; }
 bool FileSystemItem::SetPath(OwnedString) noexcept { return false; }
 bool FileSystemItem::SameFileAs(FileSystemItem* other) noexcept { return other == this; }
+bool FileSystemItem::SetIntegerProperty(int32_t) noexcept { return false; }

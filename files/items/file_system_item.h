@@ -20,18 +20,22 @@
 // ChildEnumerator and ResolveAlias to resolve shortcuts.
 //
 // Roles this library binds to the operations the interface leaves open:
-//   OptionFlag / SetOptionFlag        the per-user option flag (native items
-//                                     read it from the user's settings);
+//   OptionFlag / SetOptionFlag        the per-user option flag: native
+//                                     items answer whether the user's
+//                                     settings show file-name extensions;
 //                                     the base gives false for both.
 //   SetNameProperty / NameProperty    the item's name (the interface's
 //                                     first text property): the setter
 //                                     renames, the base getter gives the
 //                                     empty text.
 //   SetTextPropertyB / TextPropertyB  unbound: false / the empty text.
-//   IntegerProperty                   the native item's integer property
+//   IntegerProperty / SetIntegerProperty
+//                                     the native item's integer property
 //                                     (the interface's first number
 //                                     property; the base gives -1, "none").
-//   NumberPropertyB, ActionA, ActionB unbound: 0.
+//   NumberPropertyB                   the kind of a volume entry (0 for a
+//                                     missing one); elsewhere unbound: 0.
+//   ActionA, ActionB                  unbound: 0.
 //   SetPath                           makes the item refer to a changed path.
 #pragma once
 
@@ -161,6 +165,8 @@ class FileSystemItem {
   // True when `other` names the same file as this item (not merely the
   // same object). Base: identity of the objects.
   virtual bool SameFileAs(FileSystemItem* other) noexcept;
+  // Stores the integer property IntegerProperty gives. Base: false.
+  virtual bool SetIntegerProperty(int32_t value) noexcept;
 
   int32_t lastError = 0;
 };

@@ -32,5 +32,8 @@ StringRecord* PathRecordFromUTF8(std::string_view bytes, bool keepEmpty) noexcep
 }
 
 std::wstring WindowsPathOf(std::string_view utf8) {
+  // A path with a zero byte (possible in one read from a saved reference)
+  // would name its own prefix once it reaches Windows: it names nothing.
+  if (!NativePathBytesValid(utf8)) return std::wstring();
   return WideFromUTF8(NativePathWithLongPrefixBytes(utf8));
 }

@@ -1,6 +1,7 @@
 // What the application shell installs into the lower layers at start-up.
 #pragma once
 
-// Installs the shell's unhandled-exception decision into exception dispatch.
-// Idempotent.
+// Installs the shell's unhandled-exception decision into exception
+// dispatch, and the launch and file-operation hooks of native file items
+// (calls through the platform-hook table). Idempotent.
 void ShellInstall() noexcept;

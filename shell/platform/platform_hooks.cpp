@@ -19,9 +19,22 @@ intptr_t PlatformShellExecute(void* owner, const char16_t* verb, const char16_t*
       reinterpret_cast<LPCWSTR>(parameters), reinterpret_cast<LPCWSTR>(directory), show));
 }
 
+int32_t PlatformFileOperation(uint32_t operation, const char16_t* from, const char16_t* to,
+                              uint16_t flags, int32_t* aborted) {
+  SHFILEOPSTRUCTW request = {};
+  request.wFunc = operation;
+  request.pFrom = reinterpret_cast<LPCWSTR>(from);
+  request.pTo = reinterpret_cast<LPCWSTR>(to);
+  request.fFlags = flags;
+  const int result = SHFileOperationW(&request);
+  if (aborted) *aborted = request.fAnyOperationsAborted ? 1 : 0;
+  return result;
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
+  if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
   return hooks;
 }
 

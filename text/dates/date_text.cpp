@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -77,8 +78,13 @@ StringRecord** DateImpl::Text(StringRecord** out, int32_t kind) noexcept {
       break;
     case DateTextKind::AbbreviatedDate: {
       const std::u16string pattern = DatePatternAbbreviateText(LocaleText(LOCALE_SLONGDATE));
-      n = GetDateFormatW(LOCALE_USER_DEFAULT, 0, &s, reinterpret_cast<const wchar_t*>(pattern.c_str()),
-                         buffer, 256);
+      // The format goes in a zero-filled buffer with room to spare: the
+      // platform's format parser may look a unit past the terminator.
+      wchar_t format[256] = {};
+      if (pattern.size() < 250) {
+        std::copy(pattern.begin(), pattern.end(), format);
+        n = GetDateFormatW(LOCALE_USER_DEFAULT, 0, &s, format, buffer, 256);
+      }
       break;
     }
     case DateTextKind::Time:

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/base/check.h"
@@ -17,6 +18,7 @@
 #include "text/encodings/charset_converter.h"
 #include "text/records/result_record.h"
 #include "text/encodings/text_encoding_names.h"
+#include "text/numbers/c_locale_format.h"
 #include "text/records/text_exceptions.h"
 
 namespace {
@@ -187,41 +189,16 @@ RT_ENTRY void TextToUTF8ByteString(TextRecord** text, std::string* out) noexcept
   ResultDestroyPlain(&result);
 }
 
-namespace {
-
-// The C locale as a handle of its own: the run time's process locale is
-// shared with the application and whatever else it loads, and any of them may
-// switch it to a decimal comma.
-_locale_t CLocaleHandle() {
-  static const _locale_t handle = _create_locale(LC_ALL, "C");
-  return handle;
-}
-
-}  // namespace
-
 RT_ENTRY TextRecord** TextFormatCLocale(TextRecord** out, const char* format, ...) noexcept {
   *out = nullptr;
   if (!format) return out;
-  const _locale_t cLocale = CLocaleHandle();
   va_list arguments;
   va_start(arguments, format);
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = _vscprintf_l(format, cLocale, measure);
-  va_end(measure);
-  if (length < 0) {
-    CheckFailedFormat(__FILE__, __LINE__, "text could not be formatted", "", "%s", format);
-  } else {
-    std::vector<char> buffer;
-    try {
-      buffer.resize(size_t(length) + 1);
-    } catch (...) {
-      va_end(arguments);
-      return out;
-    }
-    _vsnprintf_s_l(buffer.data(), buffer.size(), _TRUNCATE, format, cLocale, arguments);
-    *out = FromUTF8(buffer.data(), length);
-  }
+  std::string text;
+  const bool ok = CLocaleFormatV(&text, format, arguments);
   va_end(arguments);
+  // What was formatted before a failure is still made into the text.
+  if (!ok) CheckFailedFormat(__FILE__, __LINE__, "text could not be formatted", "", "%s", format);
+  *out = FromUTF8(text.data(), int(text.size()));
   return out;
 }

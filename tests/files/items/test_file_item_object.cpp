@@ -30,7 +30,7 @@ TEST_F(ItemObjectTest, FromTextTable) {
       {3, tree_.PathUTF8(L"not-there.txt"), "path", "whether or not the file exists"},
       {2, tree_.PathUTF8(L"there.txt"), nullptr, "only kind 3 is taken"},
       {0, tree_.PathUTF8(L"there.txt"), nullptr, "kind 0 is not this entry point's"},
-      {3, std::string("\x00\xF1\xD1\x73" "C:\\x", 8), nullptr, "a saved reference is never read as a path"},
+      {3, std::string("\x00\xF1\xD1\x73" "C:\\x", 8), "blob", "a saved reference is never read as a path: this one holds no path record"},
       {3, std::string("C:\\a\0b", 6), nullptr, "an embedded zero byte"},
       {3, "", "app", "the empty text is a path: the application folder"},
   };
@@ -41,7 +41,8 @@ TEST_F(ItemObjectTest, FromTextTable) {
       continue;
     }
     ASSERT_NE(object, nullptr) << c.why;
-    EXPECT_EQ(PathOfObject(object), std::string(c.expected) == "app" ? appFolder : c.text) << c.why;
+    const std::string expected = c.expected;
+    EXPECT_EQ(PathOfObject(object), expected == "app" ? appFolder : expected == "blob" ? "" : c.text) << c.why;
     EXPECT_EQ(object->count, 1);
     ObjectRelease(object);
   }

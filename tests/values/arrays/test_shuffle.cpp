@@ -53,7 +53,8 @@ TEST_F(ArrayShuffleTest, DrawsExactlyNMinusOne) {
       {1, 0, 0, 0, "one element draws nothing"},
       {1, -1, 0, 0, "empty draws nothing"},
       {2, 2, 3, 11, "3 x 4: all twelve elements"},
-      {2, 0, 3, 3, "1 x 4: all four, though the first dimension has one"},
+      {2, 0, 3, 0, "1 x 4: one row leaves the array alone"},
+      {2, 3, 0, 3, "4 x 1: four rows of one, all four shuffled"},
   };
   for (const Row& r : rows) {
     ArrayPtr a(Counting(r.dims, r.ub1, r.ub2));
