@@ -12,6 +12,7 @@
 #include "debugger/commands/data_commands.h"
 #include "debugger/commands/peer_memory.h"
 #include "debugger/protocol/debug_text_value.h"
+#include "plugins/plugin_interface.h"
 #include "text/edit/text_substring.h"
 #include "text/iterators/character_iterator.h"
 #include "text/records/text_conversions.h"
@@ -28,11 +29,14 @@ using DebugProtocol::Command;
 constexpr uint32_t kRecordNameOffset = 9 * 4;
 constexpr uint32_t kRecordObjectOffset = 10 * 4;
 
-// The fixed element type names, by array element kind.
+// The fixed element type names, by array element kind: the canonical type
+// names the declaration language shares, and two of the debugger's own for
+// the kinds it has no name for.
 constexpr const char* kElementTypeNames[kArrayKindCount] = {
-    "Integer", "Single", "Double", "String", "Object", "UInt8",    "Int8",
-    "UInt16",  "Int16",  "UInt32", "UInt64", "Int64",  "Structure", "Ptr",
-    "Color",   "Currency", "Boolean", "Text", "Variant"};
+    TYPE_NAME_INTEGER, TYPE_NAME_SINGLE, TYPE_NAME_DOUBLE,  TYPE_NAME_STRING, TYPE_NAME_OBJECT,
+    TYPE_NAME_UINT8,   TYPE_NAME_INT8,   TYPE_NAME_UINT16,  TYPE_NAME_INT16,  TYPE_NAME_UINT32,
+    TYPE_NAME_UINT64,  TYPE_NAME_INT64,  "Structure",       TYPE_NAME_PTR,    TYPE_NAME_COLOR,
+    "Currency",        TYPE_NAME_BOOLEAN, TYPE_NAME_Y,      TYPE_NAME_V};
 static_assert(sizeof(kElementTypeNames) / sizeof(kElementTypeNames[0]) == 19);
 
 uint32_t Argument(const std::string& message, int k) {
