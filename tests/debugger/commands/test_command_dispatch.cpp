@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/threads/thread.h"
 #include "tests/debugger/commands/command_session.h"
 
 namespace {
@@ -50,6 +51,21 @@ TEST_F(Dispatch, AReadWithTheCounterOfAFinishedStopGetsNoReply) {
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(RunRaw(message).empty()) << "the counter moved on with the resume";
   EXPECT_EQ(Run("RD32|" + P(&word)).size(), 1u) << "the new counter is answered";
+}
+
+TEST_F(Dispatch, AStepOnARecordThatIsNoThreadStopsAtTheNextStatement) {
+  static uint32_t notAThread[16] = {};
+  ExpectChecks(1);
+  uint8_t result = 0;
+  RunRaw("0|STEPOVER|" + P(notAThread), &result);
+  EXPECT_EQ(result, 1);
+  DebugAgentState& agent = DebugAgent();
+  EXPECT_EQ(agent.stepMode, kStepInto);
+  EXPECT_EQ(agent.targetThread, CurrentThreadGet()) << "the record was never used";
+
+  RunRaw("0|STEPOUT|" + P(MainThreadGet()), &result);
+  EXPECT_EQ(agent.stepMode, kStepOut) << "the main thread's record is a thread";
+  EXPECT_EQ(agent.targetThread, MainThreadGet());
 }
 
 }  // namespace
