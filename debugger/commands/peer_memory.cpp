@@ -116,8 +116,20 @@ RuntimeArray* PeerArray(uintptr_t word) noexcept {
 bool PeerValueWord(uint32_t value) noexcept {
   if (!VariantWordIsValid(value)) return false;
   switch (VariantTag(value)) {
-    case 0:
-      return value == 0 || PeerObject(value) != nullptr;
+    case 0: {
+      if (value == 0) return true;
+      RuntimeObject* object = PeerObject(value);
+      if (!object) return false;
+      // The value operations read a box's kind and payload, and an array's
+      // table and bounds, beyond the header.
+      uint32_t cls = 0;
+      PeerReadWord(value + offsetof(RuntimeObject, cls), &cls);
+      if (cls == uint32_t(reinterpret_cast<uintptr_t>(&VariantBoxClass)))
+        return DebugHost::RangeAccessible(value, sizeof(VariantBox), false);
+      if (cls == uint32_t(reinterpret_cast<uintptr_t>(&ArrayClass)))
+        return PeerArray(value) != nullptr;
+      return true;
+    }
     case 3:
       return value == kVariantEmptyText || PeerText(value - 3) != nullptr;
     case 4:
