@@ -79,3 +79,7 @@ RT_EXPORT(HandleStreamCreate)
 RT_EXPORT(HandleStreamOpen)
 RT_EXPORT(HandleStreamFromHandle)
 RT_EXPORT(CrtStreamTemporary)
+
+// ---- Mouse cursors ------------------------------------------------------------------
+RT_EXPORT(MouseCursorClassRef)
+RT_EXPORT(CursorFromResource)

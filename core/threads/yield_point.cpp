@@ -4,6 +4,7 @@
 
 #include "core/base/check.h"
 #include "core/threads/thread.h"
+#include "core/timers/timer_record.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void YieldPoint() noexcept {
   // The time spent switching and serving the debugger does not count
   // towards the next tick.
   gLastTick = Tick();
+  RuntimeThread* current = CurrentThreadGet();
+  if (current && current->IsMain()) TimerPollAll(0);
 }
 
 YieldPointSeams YieldPointSeamsSet(const YieldPointSeams& seams) noexcept {

@@ -17,6 +17,12 @@ struct PlatformHooks {
   intptr_t (*shellExecute)(void* owner, const char16_t* verb, const char16_t* file,
                            const char16_t* parameters, const char16_t* directory,
                            int32_t show) = nullptr;
+  // DoDragDrop (data object, drop source, allowed effects, out effect): an
+  // HRESULT. Follows the physical mouse until the drop.
+  int32_t (*doDragDrop)(void* dataObject, void* dropSource, uint32_t okEffects,
+                        uint32_t* effect) = nullptr;
+  // SHAddToRecentDocs (SHARD_PATHW, path).
+  void (*addToRecentDocs)(const char16_t* path) = nullptr;
 };
 
 // The table in force (never null; entries never null).
