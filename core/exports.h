@@ -285,7 +285,7 @@ RT_EXPORT(NativeTimerStop)
 RT_EXPORT(TimerArrayAppend)
 RT_EXPORT(TimerNativeCallback)
 
-// ---- Timers, threads and window services ----------------------------------------------
+// ---- Timers, threads, window services and catching calls -----------------------------
 RT_EXPORT(TimerStart)
 RT_EXPORT(TimerStop)
 RT_EXPORT(TimerDestruct)
@@ -296,3 +296,6 @@ RT_EXPORT(RunningThreadGet)
 RT_EXPORT(FrontWindowHandleGet)
 RT_EXPORT(NativeFocusSet)
 RT_EXPORT(ComInitialise)
+RT_EXPORT(CallCatchingException)
+RT_EXPORT(StringBytesOrEmpty)
+RT_EXPORT(Win32ErrorText)

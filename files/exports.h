@@ -80,6 +80,10 @@ RT_EXPORT(HandleStreamOpen)
 RT_EXPORT(HandleStreamFromHandle)
 RT_EXPORT(CrtStreamTemporary)
 
-// ---- Mouse cursors ------------------------------------------------------------------
+// ---- Mouse cursors, compact integers and temporary items ---------------------------
 RT_EXPORT(MouseCursorClassRef)
 RT_EXPORT(CursorFromResource)
+RT_EXPORT(StreamReadCompactInt)
+RT_EXPORT(StreamWriteCompactInt)
+RT_EXPORT(TemporaryFileItemNew)
+RT_EXPORT(NativeFileItemExists)

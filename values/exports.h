@@ -184,3 +184,12 @@ RT_EXPORT(MathMax)
 RT_EXPORT(MathMin)
 RT_EXPORT(SeededRandomNext)
 RT_EXPORT(SeededRandomSeedSet)
+
+// ---- Dynamic-value services of the shell and the plug-in host --------------------------
+RT_EXPORT(VariantToDouble)
+RT_EXPORT(VariantToCurrency)
+RT_EXPORT(VariantToInt32Try)
+RT_EXPORT(VariantToBooleanTry)
+RT_EXPORT(VariantMakeDouble)
+RT_EXPORT(VariantMakeBoolean)
+RT_EXPORT(VariantMakeCurrency)

@@ -1,4 +1,5 @@
 #include "core/objects/object.h"
+#include "core/objects/object_hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,9 @@ RT_ENTRY void ObjectDestroy(RuntimeObject* object) noexcept {
   }
   // A clean-up may have made new weak references to the dying object.
   ClearWeakSlots(object);
+  // Observers (the debugger's object views) forget the object before its
+  // memory goes.
+  if (ObjectFreedHook) ObjectFreedHook(object);
   --g_liveObjects;
   ObjectBlockFree(object);
 }
@@ -330,3 +334,5 @@ RT_ENTRY void ClassRegister(RuntimeClass* cls) noexcept {
   ClassListPush(cls);
   if (ClassDescriptorsLinked()) ClassDescriptorsLinkLate(cls);
 }
+
+ObjectFreedHookFn ObjectFreedHook = nullptr;
