@@ -1,0 +1,39 @@
+// The freed-object hook sees each object as it is freed, after its clean-up.
+#include "core/objects/object_hooks.h"
+
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "tests/support/plain_class.h"
+
+namespace {
+
+std::vector<RuntimeObject*> g_freed;
+
+class ObjectHookTest : public LeakCheckedTest {
+ protected:
+  void TearDown() override {
+    ObjectFreedHook = nullptr;
+    LeakCheckedTest::TearDown();
+  }
+};
+
+TEST_F(ObjectHookTest, FreedObjectsReachTheHook) {
+  ObjectFreedHook = [](RuntimeObject* o) {
+    EXPECT_EQ(o->count, 0) << "only dying objects";
+    g_freed.push_back(o);
+  };
+  RuntimeObject* a = NewObject(&gPlainClass);
+  RuntimeObject* b = NewObject(&gPlainClass);
+  ObjectRetain(a);
+  ObjectRelease(a);
+  EXPECT_TRUE(g_freed.empty()) << "a release that leaves a count frees nothing";
+  ObjectRelease(b);
+  ObjectRelease(a);
+  EXPECT_EQ(g_freed, (std::vector<RuntimeObject*>{b, a}));
+  ObjectFreedHook = nullptr;
+  ObjectRelease(NewObject(&gPlainClass));
+  EXPECT_EQ(g_freed.size(), 2u) << "no hook: nothing called";
+}
+
+}  // namespace
