@@ -65,3 +65,6 @@ RT_EXPORT(TextConverterRegister)
 
 // ---- Dynamic values --------------------------------------------------------------
 RT_EXPORT(CLocaleParseDouble)
+
+// ---- Character-set names -------------------------------------------------------------
+RT_EXPORT(TextEncodingNameQuery)

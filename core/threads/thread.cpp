@@ -207,3 +207,15 @@ void ThreadRelease(RuntimeThread* thread) noexcept {
 }
 
 int32_t ThreadLiveCount() noexcept { return ThreadScheduler::live; }
+
+RuntimeThread* ThreadListAt(int32_t index) noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main || index < 0) return nullptr;
+  // The ring starts at the main thread, in scheduling order.
+  RuntimeThread* t = main;
+  for (int32_t i = 0; i < index; ++i) {
+    t = t->next_;
+    if (!t || t == main) return nullptr;
+  }
+  return t;
+}

@@ -29,6 +29,7 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+  friend RuntimeThread* ThreadListAt(int32_t) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -78,3 +79,6 @@ void ThreadRelease(RuntimeThread* thread) noexcept;
 
 // Number of framework threads alive (the main thread included); for tests.
 int32_t ThreadLiveCount() noexcept;
+// The live thread at `index` in scheduling order from the main thread (0),
+// or null past the last.
+RuntimeThread* ThreadListAt(int32_t index) noexcept;

@@ -4,8 +4,17 @@
 
 #include "core/threads/thread.h"
 
+#include <vector>
+
 namespace {
 ThreadWaitFn g_waitSeam = nullptr;
+
+struct NotedStop {
+  RuntimeThread* thread;
+  FrameRecord record;
+};
+// One entry per thread that stopped; few threads, so a short list.
+std::vector<NotedStop> g_stops;
 }  // namespace
 
 RT_ENTRY void CurrentThreadWait(int32_t milliseconds) noexcept {
@@ -32,3 +41,67 @@ ThreadWaitFn CurrentThreadWaitSeamSet(ThreadWaitFn wait) noexcept {
 }
 
 RT_ENTRY RuntimeThread* RunningThreadGet() noexcept { return CurrentThreadGet(); }
+
+RT_ENTRY __attribute__((noinline)) uint64_t CallerFrameGet() noexcept {
+  // Our frame -> the caller's frame -> its saved frame pointer and the
+  // return address into the caller's caller.
+  auto* own = static_cast<uintptr_t*>(__builtin_frame_address(0));
+  auto* caller = reinterpret_cast<uintptr_t*>(own[0]);
+  if (!caller) return 0;
+  return uint64_t(uint32_t(caller[0])) | uint64_t(uint32_t(caller[1])) << 32;
+}
+
+RT_ENTRY void ThreadFrameNote(const FrameRecord* record) noexcept {
+  RuntimeThread* thread = CurrentThreadGet();
+  for (size_t i = 0; i < g_stops.size(); ++i) {
+    if (g_stops[i].thread != thread) continue;
+    if (record)
+      g_stops[i].record = *record;
+    else
+      g_stops.erase(g_stops.begin() + ptrdiff_t(i));
+    return;
+  }
+  if (!record) return;
+  try {
+    g_stops.push_back({thread, *record});
+  } catch (...) {
+    // Without memory the stop is not noted; the debugger then shows none.
+  }
+}
+
+RT_ENTRY RtBool ThreadFrameRecordGet(RuntimeThread* thread, FrameRecord* out) noexcept {
+  if (!thread) thread = CurrentThreadGet();
+  if (out) *out = FrameRecord{0, 0};
+  for (const NotedStop& stop : g_stops) {
+    if (stop.thread != thread) continue;
+    if (out) *out = stop.record;
+    return 1;
+  }
+  return 0;
+}
+
+RT_ENTRY uintptr_t ThreadStackLimitGet(RuntimeThread* thread) noexcept {
+  return thread ? thread->StackLimit() : CurrentStackLimit();
+}
+
+RT_ENTRY RtBool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
+                                   int32_t* number) noexcept {
+  RuntimeThread* thread = ThreadListAt(index);
+  if (record) *record = thread;
+  if (object) *object = nullptr;
+  if (number) *number = thread ? index + 1 : 0;
+  return RtBoolOf(thread != nullptr);
+}
+
+RT_ENTRY RtBool FrameLocalsEnumerate(const FrameRecord*, uintptr_t, FrameLocalVisit,
+                                     void*) noexcept {
+  return 0;
+}
+
+RT_ENTRY RtBool FrameLocalDecode(const void*, StringRecord** name, int32_t* typeCode,
+                                 uint32_t* word) noexcept {
+  if (name) *name = nullptr;
+  if (typeCode) *typeCode = 0;
+  if (word) *word = 0;
+  return 0;
+}

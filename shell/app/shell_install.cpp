@@ -1,8 +1,13 @@
 #include "shell/app/shell_install.h"
 
+#include <string>
+
 #include "core/exceptions/exception_dispatch.h"
+#include "core/startup/startup_text.h"
+#include "core/strings/string_core.h"
 #include "core/windows/window_services.h"
 #include "shell/app/unhandled_exception.h"
+#include "shell/platform/platform_hooks.h"
 #include "shell/windowing/window_view.h"
 
 namespace {
@@ -10,9 +15,21 @@ void* FrontWindowHandle() {
   WindowView* view = FrontWindowView();
   return view ? view->Handle() : nullptr;
 }
+// The start-up text in an information box owned by the front window (the
+// size is the platform's to choose for a message box).
+void PresentStartupText(int32_t, int32_t, StringRecord* text) {
+  StringRecord* source = text;
+  StringRecord* wide = nullptr;
+  StringToUTF16(&source, &wide);
+  if (!wide) return;
+  const std::u16string units(reinterpret_cast<const char16_t*>(StringBytes(wide)), wide->length / 2);
+  StringRelease(wide);
+  PlatformHooksCurrent().messageBox(FrontWindowHandle(), units.c_str(), u"", 0x40 /* MB_ICONINFORMATION */);
+}
 }  // namespace
 
 void ShellInstall() noexcept {
   UnhandledExceptionDecisionSet(&AppUnhandledException);
   FrontWindowProviderSet(&FrontWindowHandle);
+  StartupTextPresenterSet(&PresentStartupText);
 }
