@@ -40,6 +40,7 @@ test: build
 
 bench: build
 	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe
+	@$(BUILD)/wine-run $(BUILD)/bin/bench_timers.exe
 
 clean:
 	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD))
