@@ -20,6 +20,11 @@ int32_t* g_runIndex = nullptr;
 
 class ServiceTimer final : public TimerRecord {
  public:
+  // The shared one is never destroyed; one built by a caller in its own
+  // memory may be, and must not stay the shared one then.
+  ~ServiceTimer() override {
+    if (g_instance == this) g_instance = nullptr;
+  }
   void Action() noexcept override { ServiceTimerAction(); }
 };
 static_assert(sizeof(ServiceTimer) == 16);

@@ -158,3 +158,24 @@ TEST_F(ServiceTimerTest, HandlerRecordTakesTheCallbackOfHandlerObjects) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ServiceTimerTest, ConstructInCallerMemory) {
+  alignas(8) unsigned char memory[16];
+  EXPECT_EQ(ServiceTimerConstruct(nullptr), nullptr);
+  TimerRecord* shared = ServiceTimerGet();
+  TimerRecord* own = ServiceTimerConstruct(memory);
+  ASSERT_EQ(static_cast<void*>(own), static_cast<void*>(memory));
+  EXPECT_EQ(own->period, kServiceTimerPeriod);
+  EXPECT_EQ(own->lastFire, 0u);
+  EXPECT_NE(own->nativeId, 0u) << "started at once";
+  bool onArray = false;
+  for (int32_t i = 0; i < TimerArrayCount(); ++i) onArray |= TimerArrayAt(i) == own;
+  EXPECT_TRUE(onArray);
+  if (!shared) {
+    EXPECT_EQ(ServiceTimerGet(), own) << "the first one built is the shared one";
+  }
+  own->~TimerRecord();
+  EXPECT_NE(ServiceTimerGet(), own) << "a destroyed one is no longer shared";
+}
+}  // namespace
