@@ -24,6 +24,12 @@ HINSTANCE LibraryInstance() {
   return module;
 }
 
+bool OwnProcess(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == GetCurrentProcessId();
+}
+
 int32_t ButtonOf(UINT message) {
   switch (message) {
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: return 2;
@@ -68,7 +74,7 @@ LRESULT CALLBACK NativePeerWindowProc(HWND window, UINT message, WPARAM wParam, 
 NativePeer::~NativePeer() { DestroyNative(); }
 
 NativePeer* NativePeer::FromHandle(HWND window) noexcept {
-  if (!window) return nullptr;
+  if (!window || !OwnProcess(window)) return nullptr;
   wchar_t name[32];
   const int n = GetClassNameW(window, name, 32);
   if (n <= 0) return nullptr;
@@ -101,7 +107,9 @@ bool NativeWindowClassesRegister() noexcept {
 
 bool NativeWindowIsView(HWND window, WindowView** out) noexcept {
   if (out) *out = nullptr;
-  if (!window) return false;
+  // Another process's window of the same class name carries a pointer of
+  // that process: only our own windows are views.
+  if (!window || !OwnProcess(window)) return false;
   wchar_t name[32];
   const int n = GetClassNameW(window, name, 32);
   if (n <= 0 || std::wcscmp(name, kViewWindowClassName) != 0) return false;

@@ -115,8 +115,9 @@ class NativePeer {
 // refused; later calls try again.
 bool NativeWindowClassesRegister() noexcept;
 
-// True when `window` is a view of the library (exact class-name match); the
-// view then goes to *out (may be null).
+// True when `window` is a view of this process (exact class-name match); the
+// view then goes to *out (may be null). Windows of other processes are
+// never views, whatever their class.
 bool NativeWindowIsView(HWND window, WindowView** out) noexcept;
 
 // ---- The message loop ---------------------------------------------------------------
