@@ -14,7 +14,11 @@
 #include "core/strings/string_core.h"
 #include "core/threads/thread.h"
 #include "core/threads/thread_services.h"
+#include "files/items/file_item_object.h"
+#include "files/items/file_system_item.h"
+#include "files/items/temporary_item.h"
 #include "files/system/mouse_cursor.h"
+#include "shell/platform/platform_hooks.h"
 #include "graphics/context/backend_choice.h"
 #include "shell/app/handler_record.h"
 #include "shell/app/shell_names.h"
@@ -391,6 +395,30 @@ TEST_F(AppTest, HandlerRecordsOfTheApplication) {
   EXPECT_EQ(b->count, 1);
   ObjectRelease(a);
   ObjectRelease(b);
+}
+
+RuntimeObject* g_openedItem = nullptr;
+std::u16string g_recent;
+
+TEST_F(AppTest, OpenDocumentRaisesTheEventAndRemembersTheDocument) {
+  PlatformHooks hooks = PlatformHooksCurrent();
+  hooks.addToRecentDocs = [](const char16_t* path) { g_recent = path; };
+  const PlatformHooks previous = PlatformHooksSet(hooks);
+  Handle(kAppEventOpenDocument, reinterpret_cast<void*>(+[](RuntimeObject*, RuntimeObject* item) {
+    g_openedItem = item;
+  }));
+  RuntimeObject* item = TemporaryFileItemNew();
+  ASSERT_NE(item, nullptr);
+  g_recent.clear();
+  AppOpenDocumentRaise(app_, item);
+  EXPECT_EQ(g_openedItem, item);
+  EXPECT_NE(g_recent.find(u".tmp"), std::u16string::npos) << "the item's path in UTF-16";
+  g_recent.clear();
+  AppOpenDocumentRaise(app_, nullptr);
+  EXPECT_TRUE(g_recent.empty()) << "no item: nothing remembered";
+  FileItemObjectItem(item)->Delete();
+  ObjectRelease(item);
+  PlatformHooksSet(previous);
 }
 
 }  // namespace

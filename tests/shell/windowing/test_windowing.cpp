@@ -251,3 +251,42 @@ TEST_F(WindowingTest, DragGoesThroughThePlatformHooks) {
 }
 
 }  // namespace
+
+namespace {
+// A modal view that, once its run serves the probe message, records whether
+// the other window was disabled and closes itself.
+class ModalView final : public WindowView {
+ public:
+  explicit ModalView(HWND other) : other_(other) {
+    RECT r{40, 40, 140, 90};
+    EXPECT_TRUE(Open(u"modal", 2, r, nullptr, false));
+  }
+  LRESULT OnMessage(UINT message, WPARAM w, LPARAM l) noexcept override {
+    if (message == WM_USER + 1) {
+      otherDisabledDuringRun = !IsWindowEnabled(other_);
+      PostMessageW(Handle(), WM_CLOSE, 0, 0);
+      return 0;
+    }
+    return WindowView::OnMessage(message, w, l);
+  }
+  bool otherDisabledDuringRun = false;
+
+ private:
+  HWND other_;
+};
+
+TEST_F(WindowingTest, ModalRunDisablesTheOthersUntilItCloses) {
+  View other;
+  ModalView modal(other.Handle());
+  PostMessageW(modal.Handle(), WM_USER + 1, 0, 0);
+  ASSERT_TRUE(modal.RunModal());
+  EXPECT_TRUE(modal.otherDisabledDuringRun);
+  EXPECT_EQ(modal.closed, 1) << "the run ends when the window closes";
+  EXPECT_TRUE(IsWindowEnabled(other.Handle())) << "the other window is enabled again";
+  RECT r;
+  EXPECT_FALSE(modal.BoundsRead(&r)) << "no native window any more";
+  ASSERT_TRUE(other.BoundsRead(&r));
+  EXPECT_EQ(r.right - r.left, 200) << "the client area the view was opened with";
+  EXPECT_EQ(r.bottom - r.top, 100);
+}
+}  // namespace
