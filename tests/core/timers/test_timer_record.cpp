@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "core/threads/thread.h"
+#include "core/threads/yield_point.h"
 #include "core/timers/native_timer.h"
 #include "core/timers/tick_clock.h"
 #include "tests/support/harness.h"
@@ -216,6 +218,26 @@ TEST_F(TimerTest, TicksAndMilliseconds) {
   EXPECT_EQ(NativeTimerStart(nullptr, 10, 0), 0u);
   NativeTimerStop(0);
   NativeTimerStop(123456);
+}
+
+TEST_F(TimerTest, TheYieldPointPollsOnTheMainThread) {
+  MainThreadRecordInit();
+  static uint32_t yieldMs;
+  YieldPointSeams seams;
+  seams.milliseconds = [] { return yieldMs; };
+  seams.yield = [] {};
+  const YieldPointSeams previousSeams = YieldPointSeamsSet(seams);
+  CountingTimer polled;
+  polled.period = 10;
+  OnArray on({&polled});
+  g_clockMs = Ms(100);
+  yieldMs = 5000;
+  YieldPointLastTickSet(0);
+  YieldPoint();
+  EXPECT_EQ(polled.fired, 1) << "a due timer fires while code passes the yield point";
+  YieldPoint();
+  EXPECT_EQ(polled.fired, 1) << "within the same tick the yield point does nothing";
+  YieldPointSeamsSet(previousSeams);
 }
 
 }  // namespace
