@@ -39,6 +39,25 @@ int32_t ButtonOf(UINT message) {
 }
 }  // namespace
 
+// The window property that carries a child control's target.
+constexpr wchar_t kChildTargetProperty[] = L"AppRtChildTarget";
+
+void NativeChildTargetSet(HWND control, NativeChildTarget* target) noexcept {
+  if (!control) return;
+  if (target)
+    SetPropW(control, kChildTargetProperty, target);
+  else
+    RemovePropW(control, kChildTargetProperty);
+}
+
+NativeChildTarget* NativeChildTargetGet(HWND control) noexcept {
+  if (!control) return nullptr;
+  DWORD process = 0;
+  GetWindowThreadProcessId(control, &process);
+  if (process != GetCurrentProcessId()) return nullptr;
+  return static_cast<NativeChildTarget*>(GetPropW(control, kChildTargetProperty));
+}
+
 uint32_t EventModifiersGet() noexcept { return g_modifiers; }
 
 uint32_t EventModifiersCapture() noexcept {
@@ -217,9 +236,22 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
       if (lParam == 0 && HIWORD(wParam) == 0) {
         if (MenuCommandDispatch(LOWORD(wParam))) return 0;
       } else if (lParam != 0) {
-        if (ChildCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam), LOWORD(wParam))) return 0;
+        HWND child = reinterpret_cast<HWND>(lParam);
+        if (ChildCommand(child, HIWORD(wParam), LOWORD(wParam))) return 0;
+        if (NativeChildTarget* target = NativeChildTargetGet(child))
+          if (target->ChildCommand(HIWORD(wParam))) return 0;
       }
       break;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header) {
+        if (NativeChildTarget* target = NativeChildTargetGet(header->hwndFrom)) {
+          LRESULT result = 0;
+          if (target->ChildNotify(header, &result)) return result;
+        }
+      }
+      break;
+    }
     case WM_INITMENUPOPUP:
       MenuStateUpdate(false, reinterpret_cast<HMENU>(wParam));
       return 0;

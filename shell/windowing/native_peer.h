@@ -26,7 +26,9 @@
 //     WM_PAINT -> Paint, WM_CONTEXTMENU -> ContextMenu, WM_MOUSEWHEEL -> MouseWheel
 //     WM_GETMINMAXINFO -> SizeLimits, WM_SETCURSOR -> CursorWanted
 //     WM_COMMAND from a menu -> MenuCommand (the menu builder's dispatch),
-//     from a child control -> ChildCommand; WM_INITMENUPOPUP -> MenuStateUpdate
+//     from a child control -> ChildCommand, then the control's own
+//     NativeChildTarget; WM_NOTIFY -> the control's target;
+//     WM_INITMENUPOPUP -> MenuStateUpdate
 //     WM_NCDESTROY -> the peer lets go of its handle (NativeDestroyed).
 //   The event modifiers of each input message are kept (EventModifiersGet).
 // - Ticks to milliseconds: every period handed to the platform goes through
@@ -46,6 +48,21 @@
 #include "core/base/api.h"
 
 class WindowView;
+
+// What a child control of a system class (a button, a list box, the tab
+// control) reports to: its parent peer hands the control's WM_COMMAND and
+// WM_NOTIFY to the target recorded on the control (NativeChildTargetSet).
+class NativeChildTarget {
+ public:
+  virtual ~NativeChildTarget() = default;
+  // A WM_COMMAND notification code of the control; true when handled.
+  virtual bool ChildCommand(uint32_t code) noexcept = 0;
+  // A WM_NOTIFY of the control; true with *result when handled.
+  virtual bool ChildNotify(const NMHDR* header, LRESULT* result) noexcept = 0;
+};
+// Records (or with null, forgets) the target of a child control.
+void NativeChildTargetSet(HWND control, NativeChildTarget* target) noexcept;
+NativeChildTarget* NativeChildTargetGet(HWND control) noexcept;
 
 // The Mac modifier bits of the last input message (256 command (the Windows
 // key is not used: control), 512 shift, 2048 option (alt), 4096 control).
