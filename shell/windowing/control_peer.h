@@ -54,7 +54,7 @@ class ControlPeer : public NativePeer {
 
   HWND ParentHandle() const noexcept;
 
-  void* sink = nullptr;                 // the control event sink (6.101)
+  void* sink = nullptr;                 // the control event sink the peer raises events through
   PeerRect bounds{};
   RuntimeObject* control = nullptr;     // the owning framework control, not counted
   int32_t page = -1;
