@@ -421,4 +421,30 @@ TEST_F(AppTest, OpenDocumentRaisesTheEventAndRemembersTheDocument) {
   PlatformHooksSet(previous);
 }
 
+HMENU g_preparedMenu = nullptr;
+
+TEST_F(AppTest, MdiFrameModeGivesTheFrameTheMenuBar) {
+  PumpView frame;
+  MdiFrameMode = 1;
+  MdiFrameWindow = frame.Handle();
+  RuntimeObject* second = NewObject(AppClass());
+  EXPECT_EQ(AppFlagAGet(second), 0) << "flag A starts off in MDI frame mode";
+  ObjectRelease(second);
+  g_preparedMenu = CreateMenu();
+  AppMenuBarPrepare previous = AppMenuBarPrepareSet([](RuntimeObject*, HWND window) {
+    EXPECT_EQ(window, MdiFrameWindow);
+    return g_preparedMenu;
+  });
+  RuntimeObject* menu = NewObject(&gPlainClass);
+  AppMenuBarSet(app_, menu);
+  EXPECT_EQ(GetMenu(frame.Handle()), g_preparedMenu) << "the frame shows the menu bar's native menu";
+  AppMenuBarSet(app_, nullptr);
+  EXPECT_EQ(GetMenu(frame.Handle()), nullptr) << "no menu bar: no menu";
+  AppMenuBarPrepareSet(previous);
+  MdiFrameMode = 0;
+  MdiFrameWindow = nullptr;
+  DestroyMenu(g_preparedMenu);
+  ObjectRelease(menu);
+}
+
 }  // namespace
