@@ -145,9 +145,14 @@ void GdiplusDrawingContext::QualityApply() noexcept {
 void GdiplusDrawingContext::DrawBegin() noexcept {
   if (gdiModeDepth_ > 0) {
     GdiDrawingContext::DrawBegin();
+    if (IsActive()) gdiActivation_ = true;
     return;
   }
-  if (IsActive()) return;
+  if (IsActive()) {
+    if (!gdiActivation_) return;
+    // The GDI code still holds the surface from the last GDI-mode call.
+    DrawEnd();
+  }
   ActivateSelf();
   if (!target_ && !ExternalDc()) return;
   // A graphics kept by the lock count is used again, never replaced (it
@@ -172,11 +177,12 @@ void GdiplusDrawingContext::DrawEnd() noexcept {
   // In GDI mode the activation is the GDI code's; either way the GDI end
   // restores the DC's clip and gives a borrowed DC back.
   GdiDrawingContext::DrawEnd();
+  gdiActivation_ = false;
   DeactivateSelf();
 }
 
 void GdiplusDrawingContext::ClipApply() noexcept {
-  if (gdiModeDepth_ > 0) {
+  if (gdiModeDepth_ > 0 || gdiActivation_) {
     GdiDrawingContext::ClipApply();
     return;
   }
@@ -198,10 +204,10 @@ void GdiplusDrawingContext::AntialiasSet(bool antialias) noexcept {
 
 void GdiplusDrawingContext::GdiModeEnter() noexcept {
   ++g_gdiModeEnters;
-  // Ending the activation is all that entering asks; a context that is not
-  // active has nothing to end (making a graphics only to delete it would
-  // cost a GDI+ set-up per GDI call).
-  if (gdiModeDepth_ == 0 && IsActive()) DrawEnd();
+  // A GDI+ activation ends; one the GDI code made for an earlier GDI-mode
+  // call goes on, so that a run of such calls (the opaque texts of a list)
+  // borrows the surface once, as a GDI context would.
+  if (gdiModeDepth_ == 0 && IsActive() && !gdiActivation_) DrawEnd();
   ++gdiModeDepth_;
 }
 
@@ -211,9 +217,9 @@ void GdiplusDrawingContext::GdiModeLeave() noexcept {
     gdiModeDepth_ = 0;
     return;
   }
-  if (--gdiModeDepth_ > 0) return;
-  // The GDI activation ends; the next GDI+ call activates afresh.
-  if (IsActive()) GdiDrawingContext::DrawEnd();
+  // At depth 0 the GDI activation stays until the next GDI+ call or the
+  // context's end, which end it fully.
+  --gdiModeDepth_;
 }
 
 void GdiplusDrawingContext::GdiplusContextUnlock() noexcept {

@@ -72,8 +72,9 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   // others: GDI mode until BlitDcRelease. Each get pairs with one release.
   HDC BlitDcGet() noexcept override;
   void BlitDcRelease() noexcept override;
-  // Depth-counted: entering from depth 0 and leaving to depth 0 each end
-  // the context's current activation. Leaving at depth 0 is a failed check.
+  // Depth-counted: entering from depth 0 ends a GDI+ activation; the GDI
+  // activation of GDI mode lasts until the next GDI+ call or DrawEnd.
+  // Leaving at depth 0 is a failed check.
   void GdiModeEnter() noexcept override;
   void GdiModeLeave() noexcept override;
   void TextDrawInRect(OwnedString text, const ShortRect* rect, bool centreVertically,
@@ -137,4 +138,6 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   // has its own, so that a font made in GDI mode never passes for it.
   bool gpFontValid_ = false;
   bool gpMetricsValid_ = false;
+  // The context is active through the GDI code (a GDI-mode call made it so).
+  bool gdiActivation_ = false;
 };

@@ -220,6 +220,31 @@ TEST_F(GdiplusContextTest, TextUsesGdiOnlyWhenNothingIsTransparent) {
   }
 }
 
+// Runs of GDI-mode calls keep one GDI activation; a GDI+ call after them
+// must still get a graphics of its own, and GDI calls after that the DC.
+TEST_F(GdiplusContextTest, SwitchingBetweenGdiAndGdiplusCallsKeepsBothWorking) {
+  PicturePtr picture = MakePicture(60, 30), reference = MakePicture(60, 30);
+  ContextPtr plus = Plus(picture.get()), gdi = Gdi(reference.get());
+  const ShortRect band{0, 0, 30, 20};
+  for (DrawingContext* c : {plus.get(), gdi.get()}) {
+    c->ColourSet(kRed);
+    c->StringDraw(OwnedString::Adopt(NewAscii("ab")), 25, 20, 0);
+    c->StringDraw(OwnedString::Adopt(NewAscii("cd")), 40, 20, 0);
+    c->ColourSet(DrawColour{0, 0, 255, 128});
+    c->FillRect(&band);
+    c->ColourSet(kRed);
+    c->StringDraw(OwnedString::Adopt(NewAscii("ef")), 25, 28, 0);
+    c->DrawEnd();
+  }
+  const uint32_t blended = PixelAt(picture.get(), 5, 5);
+  EXPECT_NEAR(Channel(blended, 16), 128, 2) << std::hex << blended;
+  EXPECT_NEAR(Channel(blended, 0), 255, 2) << std::hex << blended;
+  // The texts outside the band are the GDI texts, pixel for pixel.
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 20; x < 60; ++x)
+      ASSERT_EQ(PixelAt(picture.get(), x, y), PixelAt(reference.get(), x, y)) << x << "," << y;
+}
+
 TEST_F(GdiplusContextTest, AlphaTargetsGetTheAlphaOfColourAndOpacity) {
   struct Case {
     const char* why;
