@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "graphics/colours/colour_model.h"
+#include "tests/support/dll_fixture.h"
 
 namespace {
 
@@ -114,6 +115,23 @@ TEST(ColourModel, AlphaOfTransparencyAndOpacity) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(int(TransparencyToAlpha(c.transparency, c.opacity)), int(c.alpha)) << c.why;
+}
+
+// As compiled code calls them: the byte getters fill the whole word and
+// unit values come back on the x87 stack.
+class ColourExports : public DllFixture {};
+
+TEST_F(ColourExports, ResultsCrossTheBoundaryInFullWordsAndST0) {
+  using Getter = uint32_t(__cdecl*)(Colour);
+  using Unit = double(__cdecl*)(Colour);
+  using Hsv = Colour(__cdecl*)(double, double, double, int32_t);
+  const auto red = Get<Getter>("ColourRedGet");
+  const auto hue = Get<Unit>("ColourHue");
+  const auto hsv = Get<Hsv>("HsvToRgb");
+  ASSERT_TRUE(red && hue && hsv);
+  EXPECT_EQ(red(0x80FF1234), 0xFFu);
+  EXPECT_DOUBLE_EQ(hue(0x0000FF), 4.0 / 6);
+  EXPECT_EQ(hsv(0.0, 1.0, 1.0, 300), 0xFFFF0000u);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // oracle in every encoding, word breaks, and truncated drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "graphics/context/drawing_context.h"
+#include "graphics/gdi/gdi_context.h"
+#include "tests/support/picture_pixels.h"
 #include "graphics/styles/text_fit.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
@@ -125,6 +128,34 @@ TEST_F(TextFitTest, FitIsTheLargestPrefixThatFitsInEveryEncoding) {
       EXPECT_LE(context.probes, 12) << t.why << " at width " << width;
     }
   }
+}
+
+// With a real font the answer is a prefix that fits and one cluster more
+// that does not.
+TEST_F(TextFitTest, FitsWithARealFont) {
+  PicturePtr picture = MakePicture(8, 8);
+  ContextPtr context(new GdiDrawingContext(picture.get()));
+  Str text(NewUtf8(U8(U"Wide words \u00e9\u00e8 and \U0001F600 more")));
+  const double full = context->StringWidth(OwnedString::Share(text.get()), false);
+  ASSERT_GT(full, 20.0);
+  const std::vector<int32_t> cuts = TextCutOffsets(text.get());
+  for (int32_t width : {5, 17, int32_t(full / 2), int32_t(full) - 1}) {
+    StringRetainRecord(text.get());
+    const int32_t n = TextFitLength(context.get(), text.get(), width, 0);
+    const auto at = std::find(cuts.begin(), cuts.end(), n);
+    ASSERT_NE(at, cuts.end()) << "cut at a cluster boundary, width " << width;
+    auto prefixWidth = [&](int32_t bytes) {
+      OwnedString prefix;
+      StringRetainRecord(text.get());
+      StringLeftBytesTake(prefix.out(), bytes, text.get());
+      return context->StringWidth(std::move(prefix), false);
+    };
+    EXPECT_LT(prefixWidth(n), width) << width;
+    if (at + 1 != cuts.end()) {
+      EXPECT_GE(prefixWidth(*(at + 1)), width) << width;
+    }
+  }
+  context->DrawEnd();
 }
 
 TEST_F(TextFitTest, WidthsWithoutRoomOrWithoutAFont) {
