@@ -353,6 +353,11 @@ int32_t GdiplusDrawingContext::LineHeight() noexcept {
   return lineHeight_;
 }
 
+int32_t GdiplusDrawingContext::FontLeading() noexcept {
+  GdiMode mode(this);
+  return GdiDrawingContext::FontLeading();
+}
+
 // ---- Brushes and pens --------------------------------------------------------------
 
 GpSolidFill* GdiplusDrawingContext::GdiplusSolidBrushGet() noexcept {

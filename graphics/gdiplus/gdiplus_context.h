@@ -60,6 +60,9 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   int32_t FontAscent() noexcept override;
   int32_t FontDescent() noexcept override;
   int32_t LineHeight() noexcept override;
+  // GDI+ fonts have no external leading: always the GDI font's, so that it
+  // belongs to the context's font whichever activation came before.
+  int32_t FontLeading() noexcept override;
   int32_t TextHeightForWidth(OwnedString text, int32_t width) noexcept override;
   void TextDrawWrapped(OwnedString text, const ShortRect* rect, int32_t alignment) noexcept override;
   void CursorDraw(int32_t kind, int32_t x, int32_t y, int32_t reserved1,

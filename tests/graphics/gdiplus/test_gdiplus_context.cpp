@@ -25,6 +25,7 @@ using namespace Gdiplus::DllExports;
 namespace {
 
 constexpr DrawColour kRed{255, 0, 0, 0};
+constexpr ShortRect kSomewhere{0, 0, 2, 2};
 
 // A picture with a real alpha channel: a 32-bit ARGB GDI+ bitmap over a
 // buffer of its own, created fully transparent.
@@ -371,6 +372,17 @@ TEST_F(GdiplusContextTest, MeasuringOnTheGdiplusPathTakesEveryEncoding) {
   EXPECT_GT(plus->StringWidth(OwnedString::Adopt(NewAscii("abc")), false), 0.0);
   EXPECT_GT(plus->LineHeight(), 0);
   EXPECT_EQ(plus->FontAscent() + plus->FontDescent(), plus->LineHeight());
+
+  // The leading is the context's font's on either path, as on GDI.
+  PicturePtr other = MakePicture(8, 8);
+  ContextPtr gdi = Gdi(other.get());
+  for (DrawingContext* c : {plus.get(), gdi.get()}) {
+    c->FontNameSet(OwnedString::Adopt(NewAscii("Tahoma")));
+    c->FontSizeSet(40);
+  }
+  plus->FillRect(&kSomewhere);  // a GDI+ activation first
+  EXPECT_EQ(plus->FontLeading(), gdi->FontLeading());
+  EXPECT_EQ(plus->ReadingOrderOf(OwnedString::Adopt(NewAscii("abc"))), 0);
 }
 
 TEST_F(GdiplusContextTest, AnUnknownFamilyFallsBackAndIsNeverDeletedTwice) {
