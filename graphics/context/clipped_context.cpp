@@ -20,18 +20,14 @@ class ClippedCall {
     parent_->ClipRectSet(&cell);
     if (self->clip2_) parent_->ClipRegionAdd(self->clip2_);
     parent_->PrintingSet(self->Printing());
-    parent_->ColourSet(self->Colour());
-    parent_->OriginSet(self->OriginX(), self->OriginY());
-    parent_->PenSizeSet(self->PenWidth(), self->PenHeight());
-    parent_->FontNameSet(OwnedString::Share(self->FontName()));
-    parent_->FontSizeSet(self->FontSize());
-    parent_->TextUnitSet(self->TextUnit());
-    parent_->FontStyleSet(self->Style());
-    parent_->OpacitySet(self->Opacity());
+    Impose(self->Colour(), self->OriginX(), self->OriginY(), self->PenWidth(), self->PenHeight(),
+           self->FontName(), self->FontSize(), self->TextUnit(), self->Style(), self->Opacity());
   }
   ~ClippedCall() {
     if (!parent_) return;
-    DrawingStateRestore(&state_);
+    const DrawingStateSnapshot& s = state_;
+    Impose(s.colour, s.originX, s.originY, s.penWidth, s.penHeight, s.fontName, s.fontSize,
+           s.textUnit, s.style, s.opacity);
     DrawingStateSnapshotRelease(&state_);
     // A forwarded line or outline moves the parent's pen: it goes back too.
     parent_->PenMove(penX_, penY_);
@@ -43,6 +39,30 @@ class ClippedCall {
   DrawingContext* parent() const noexcept { return parent_; }
 
  private:
+  // Sets on the parent what differs from these values, in the order
+  // DrawingStateRestore uses. A cell nearly always shares its parent's
+  // font: not setting it again keeps the parent's font and metrics valid
+  // instead of making them anew twice per call.
+  void Impose(DrawColour colour, int32_t originX, int32_t originY, int32_t penWidth,
+              int32_t penHeight, StringRecord* fontName, float fontSize, uint8_t textUnit,
+              int32_t style, float opacity) noexcept {
+    const DrawColour now = parent_->Colour();
+    if (now.red != colour.red || now.green != colour.green || now.blue != colour.blue ||
+        now.transparency != colour.transparency)
+      parent_->ColourSet(colour);
+    if (parent_->OriginX() != originX || parent_->OriginY() != originY)
+      parent_->OriginSet(originX, originY);
+    if (parent_->PenWidth() != penWidth || parent_->PenHeight() != penHeight)
+      parent_->PenSizeSet(penWidth, penHeight);
+    StringRecord* current = parent_->FontName();
+    if (current != fontName && StringCompareCaseSensitive(&current, &fontName) != 0)
+      parent_->FontNameSet(OwnedString::Share(fontName));
+    if (parent_->FontSize() != fontSize) parent_->FontSizeSet(fontSize);
+    if (parent_->TextUnit() != textUnit) parent_->TextUnitSet(textUnit);
+    if (parent_->Style() != style) parent_->FontStyleSet(style);
+    if (parent_->Opacity() != opacity) parent_->OpacitySet(opacity);
+  }
+
   DrawingContext* parent_;
   ClipRegionSaver clip_;
   DrawingStateSnapshot state_{};

@@ -9,7 +9,10 @@
 
 #include "core/strings/string_core.h"
 #include "graphics/context/clipped_context.h"
+#include "graphics/fonts/font_cache.h"
 #include "graphics/gdi/gdi_context.h"
+#include "graphics/gdiplus/gdiplus_context.h"
+#include "graphics/gdiplus/gdiplus_startup.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_pixels.h"
 #include "tests/support/strings.h"
@@ -284,6 +287,50 @@ TEST_F(ClippedContextTest, DrawingOnAPictureStaysInTheCell) {
   EXPECT_EQ(PixelsOf(picture.get(), 0x00FF00), RectPixels(0, 0, 35, 30));
   EXPECT_EQ(PixelsOf(picture.get(), 0xFFFFFF), RectPixels(35, 0, 40, 30));
   DeleteObject(second);
+}
+
+// A cell that shares its parent's font leaves the parent's font as it
+// was: after the first text no call asks the font cache again.
+TEST_F(ClippedContextTest, ASharedFontIsNotMadeAgainForEachCall) {
+  PicturePtr picture = MakePicture(40, 30);
+  ContextPtr parent(new GdiDrawingContext(picture.get()));
+  ClippedDrawingContext cell(parent.get(), 0, 0, 40, 30);
+  cell.StringDraw(OwnedString::Adopt(NewAscii("a")), 0, 20, 0);
+  const int32_t requests = FontCacheRequestCount();
+  for (int i = 0; i < 5; ++i) {
+    cell.StringDraw(OwnedString::Adopt(NewAscii("b")), 0, 20, 0);
+    EXPECT_EQ(cell.LineHeight(), parent->LineHeight());
+  }
+  EXPECT_EQ(FontCacheRequestCount(), requests);
+  cell.FontSizeSet(30);
+  EXPECT_GT(cell.LineHeight(), parent->LineHeight()) << "a font of its own still reaches the parent";
+  parent->DrawEnd();
+}
+
+// The same cell over a GDI+ parent: the cell's clip reaches the GDI+
+// graphics and leaves it again.
+TEST_F(ClippedContextTest, DrawingThroughAGdiplusParentStaysInTheCell) {
+  ASSERT_TRUE(GdiplusStartupEnsure());
+  PicturePtr picture = MakePicture(40, 30);
+  ContextPtr parent(new GdiplusDrawingContext(picture.get()));
+  const ShortRect all{0, 0, 30, 40};
+  {
+    ClippedDrawingContext cell(parent.get(), 5, 6, 10, 8);
+    cell.ColourSet(DrawColour{255, 0, 0, 0});
+    cell.FillRect(&all);
+    cell.ColourSet(DrawColour{0, 0, 255, 0});
+    cell.StringDraw(OwnedString::Adopt(NewAscii("WWWWWWWW")), 0, 20, 0);
+  }
+  parent->DrawEnd();
+  PixelSet touched;
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      if (PixelAt(picture.get(), x, y) != 0xFFFFFF) touched.insert({x, y});
+  EXPECT_EQ(touched, RectPixels(5, 6, 15, 14)) << Describe(touched);
+  parent->ColourSet(DrawColour{0, 255, 0, 0});
+  parent->FillRect(&all);
+  parent->DrawEnd();
+  EXPECT_EQ(PixelsOf(picture.get(), 0x00FF00).size(), 40u * 30u) << "the parent is unclipped again";
 }
 
 }  // namespace
