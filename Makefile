@@ -1,13 +1,17 @@
 # Two entry points for a fresh Debian 12 machine (run as root):
 #   make demo   build the library and run the sample application under Wine
 #   make test   build the library and the suite, run the suite under Wine
-# Both install what is missing and are idempotent.
+#   make fuzz   build the pure parsers natively with libFuzzer and the
+#               sanitizers and run each harness for FUZZ_SECONDS (60)
+# All install what is missing and are idempotent.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup icu configure build demo test bench clean
+.PHONY: all setup icu configure build demo test bench fuzz clean
 all: build
 
 setup:
@@ -39,8 +43,17 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@$(BUILD)/wine-run $(BUILD)/bin/bench_arrays.exe
-	@$(BUILD)/wine-run $(BUILD)/bin/bench_timers.exe
+	@for program in $(BUILD)/bin/bench_*.exe; do echo "== $$(basename $$program)"; $(BUILD)/wine-run $$program || exit 1; done
+
+# A native build of its own (fuzz/CMakeLists.txt), never part of the cross
+# build or of the suite.
+fuzz:
+	@bash scripts/setup-packages.sh --fuzz
+	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
+	  cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	fi
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@bash fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD))
+	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD)) $(FUZZ_BUILD)

@@ -15,3 +15,14 @@
 RT_EXPORT(DebugPause)
 RT_EXPORT(DebugBreakNow)
 RT_EXPORT(DebugSendValueEvent)
+
+// ---- Debugger agent --------------------------------------------------------------------
+RT_EXPORT(DebugHostInstall)
+RT_EXPORT(DebugSetAddress)
+RT_EXPORT(DebugStatementHook)
+RT_EXPORT(DebugExceptionBreakModeSet)
+RT_EXPORT(DebugExceptionHook)
+RT_EXPORT(DebugObjectFreedHook)
+RT_EXPORT(DebugNotifyAndBreak)
+RT_EXPORT(DebugQuit)
+RT_EXPORT(DebugRetainedObjectAdd)

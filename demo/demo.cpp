@@ -46,8 +46,8 @@ int main() {
   StringRelease(upper);
 
   StringFactory* factory = StringFactoryGet();
-  out = factory->CaseMapA(world);
-  ShowAndRelease("factory CaseMapA (world, UTF-8)", out);
+  out = factory->CaseMapUpper(world);
+  ShowAndRelease("factory CaseMapUpper (world, UTF-8)", out);
   std::printf("%-34s %d\n", "factory CharCount (world, UTF-8)", int(factory->CharCount(world)));
   std::printf("%-34s %d\n", "StringLength (world, UTF-8)", int(StringLength(&world)));
 

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the Wine test run need.
 # Idempotent: does nothing when every package is already there.
+#   setup-packages.sh          what the cross build and the suite need
+#   setup-packages.sh --fuzz   what the native fuzz build needs as well
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   binutils-mingw-w64-i686
   cmake ninja-build make googletest python3
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   dpkg-dev build-essential
+  gettext
+  libfast-float-dev
 )
+# The fuzz build: clang with libFuzzer and the sanitizer run times, and the
+# 32-bit C and C++ run times for -m32.
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-14-dev llvm gcc-multilib g++-multilib)
+fi
 
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -20,6 +20,20 @@ RT_EXPORT(AppExecutableFile)
 // ---- Timers ---------------------------------------------------------------------------
 RT_EXPORT(ServiceTimerConstruct)
 
+// ---- Application listeners --------------------------------------------------
+RT_EXPORT(InterfaceClassRefB)
+RT_EXPORT(InterfaceClassRefD)
+RT_EXPORT(InterfaceClassRefE)
+RT_EXPORT(ObjectListNotifyB)
+RT_EXPORT(ObjectListNotifyD)
+
+// ---- Alert dialog and message boxes ----------------------------------------------
+RT_EXPORT(AlertDialogConstruct)
+RT_EXPORT(AlertDialogSetButtons)
+RT_EXPORT(AlertDialogShow)
+RT_EXPORT(AlertDialogDestroy)
+RT_EXPORT(MessageBoxEntry)
+RT_EXPORT(MessageBoxWithButtonsEntry)
 // ---- Application object ------------------------------------------------------------
 RT_EXPORT(ApplicationClassRef)
 RT_EXPORT(AppObjectInit)

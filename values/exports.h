@@ -185,6 +185,44 @@ RT_EXPORT(MathMin)
 RT_EXPORT(SeededRandomNext)
 RT_EXPORT(SeededRandomSeedSet)
 
+// ---- Random generator objects ------------------------------------------------------
+RT_EXPORT(RandomSeedGet)
+RT_EXPORT(RandomSeedSet)
+RT_EXPORT(RandomSeedNow)
+RT_EXPORT(RandomNext)
+RT_EXPORT(RandomIntBelow)
+RT_EXPORT(RandomInRange)
+RT_EXPORT(RandomNormal)
+
+// ---- Id map -----------------------------------------------------------------------
+RT_EXPORT(IdMapValueSet)
+RT_EXPORT(IdMapKeyFind)
+RT_EXPORT(IdMapSerialize)
+RT_EXPORT(IdMapDeserialize)
+RT_EXPORT(IdMapDestroy)
+
+// ---- Cipher and byte search -----------------------------------------------------------
+RT_EXPORT(BlowfishKeySchedule)
+RT_EXPORT(BlowfishEncryptBuffer)
+RT_EXPORT(BlowfishDecryptBuffer)
+RT_EXPORT(BlowfishEncryptBlock)
+RT_EXPORT(BlowfishDecryptBlock)
+RT_EXPORT(HorspoolSearch)
+
+// ---- Text arrays and iterator objects --------------------------------------------
+RT_EXPORT(TextSplitEntry)
+RT_EXPORT(TextCharacters)
+RT_EXPORT(TextJoinEntry)
+RT_EXPORT(CharacterIteratorObjectNew)
+RT_EXPORT(CharacterIteratorObjectMoveNext)
+RT_EXPORT(CharacterIteratorObjectCurrent)
+RT_EXPORT(CodePointIteratorObjectNew)
+RT_EXPORT(CodePointIteratorObjectMoveNext)
+RT_EXPORT(CodePointIteratorObjectCurrent)
+
+// ---- Value text and object entry points ------------------------------------------
+RT_EXPORT(VariantToStringEntry)
+RT_EXPORT(VariantToObjectEntry)
 // ---- Dynamic-value services of the shell and the plug-in host --------------------------
 RT_EXPORT(VariantToDouble)
 RT_EXPORT(VariantToCurrency)

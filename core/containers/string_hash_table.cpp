@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/base/ascii.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 
@@ -13,7 +14,7 @@ uint32_t HashBytes(StringRecord* key, bool fold) {
   const uint8_t* text = StringBytes(key);
   for (uint32_t i = 0; i < key->length; ++i) {
     uint8_t byte = text[i];
-    if (fold && byte >= 'a' && byte <= 'z') byte = uint8_t(byte - 'a' + 'A');
+    if (fold) byte = AsciiToUpper(byte);
     h = h * 31 + uint32_t(int32_t(int8_t(byte)));
   }
   return h;
@@ -24,6 +25,21 @@ StringRecord* Utf8Key(StringRecord* key) {
   StringRecord* out = nullptr;
   StringToUTF8(&key, &out);
   return out;
+}
+
+// The key to search with: 7-bit ASCII already has its UTF-8 bytes (same
+// hash, equal keys), so a search skips the conversion and its allocation.
+StringRecord* SearchKey(StringRecord* key) {
+  if (key && key->encoding == Encoding::ASCII) {
+    const uint8_t* text = StringBytes(key);
+    bool sevenBit = true;
+    for (uint32_t i = 0; i < key->length && sevenBit; ++i) sevenBit = text[i] < 0x80;
+    if (sevenBit) {
+      StringRetainRecord(key);
+      return key;
+    }
+  }
+  return Utf8Key(key);
 }
 
 uint32_t BucketOf(StringHashTable* table, StringRecord* key) {
@@ -144,7 +160,7 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
 RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
                                       void** value) noexcept {
   if (!table || !table->buckets) return 0;
-  StringRecord* utf8 = Utf8Key(key);
+  StringRecord* utf8 = SearchKey(key);
   bool found = false;
   for (StringHashNode* n = table->buckets[BucketOf(table, utf8)]; n; n = n->chainNext) {
     if (table->KeyEquals(n->key, utf8)) {
@@ -159,7 +175,7 @@ RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
 
 RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecord* key) noexcept {
   if (!table || !table->buckets) return 0;
-  StringRecord* utf8 = Utf8Key(key);
+  StringRecord* utf8 = SearchKey(key);
   StringHashNode* inChain = nullptr;
   for (StringHashNode** link = &table->buckets[BucketOf(table, utf8)]; *link;
        link = &(*link)->chainNext) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "core/exceptions/exception_table.h"
+#include "core/exceptions/handler_markers.h"
 #include "core/objects/object.h"
 
 class CodeImage;
@@ -42,6 +43,12 @@ void ExceptionDispatch(RuntimeObject* exception) noexcept;
 using UnhandledExceptionDecision = RtBool (*)(RuntimeObject* exception);
 UnhandledExceptionDecision UnhandledExceptionDecisionSet(
     UnhandledExceptionDecision decision) noexcept;
+
+// The debugger's look at every raised exception (borrowed), before the walk
+// looks for a handler. Installed by the debugger agent once it runs; null
+// (the start) looks at nothing. Returns the previous hook.
+using ExceptionHook = void (*)(RuntimeObject* exception);
+ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept;
 
 // Called with each raised exception (borrowed) before the walk looks for
 // its handler (the debugger's exception breaks). Null: none. Returns the
@@ -118,13 +125,6 @@ RT_ENTRY RtBool HandlerMarkersScan(const uint8_t* codeAddress, int16_t* variable
 RT_ENTRY RtBool ExceptionDispatchStackWalk(RuntimeObject* exception) noexcept;
 
 // ---- Internal ------------------------------------------------------------------------
-
-// The scan over [codeAddress, end): the pure core of HandlerMarkersScan.
-// After a jump whose block is no marker the scan goes on 2 bytes after an
-// EB opcode (the end of the short jump) and 3 bytes after an E9 opcode,
-// both counted from the opcode byte.
-bool HandlerMarkersScanIn(const uint8_t* codeAddress, const uint8_t* end,
-                          int16_t* variableOffset, const uint8_t** handler) noexcept;
 
 // The walk from a given frame: `frame` points at {caller's frame pointer,
 // return address}; the walk goes on only while each caller frame lies above

@@ -23,8 +23,8 @@ StringRecord* MakeRecord(const void* bytes, uint32_t n, TextEncoding encoding) {
 }
 
 // The process-wide image text state.
-StringRecord* gImageText = nullptr;
-bool gImageTextSeen = false;
+StringRecord* g_imageText = nullptr;
+bool g_imageTextSeen = false;
 
 void ReportName(const char* before, std::string_view name, const char* after,
                 std::string_view tail = {}) {
@@ -117,11 +117,11 @@ class ResourceRegistrar final : public ImageResourceVisitor {
 class TextReader final : public ImageTextVisitor {
  public:
   void Visit(const ImageTextEntry& e) noexcept override {
-    gImageTextSeen = true;
+    g_imageTextSeen = true;
     if (e.length < 1) return;
-    StringRelease(gImageText);
-    gImageText = MakeRecord(e.bytes, uint32_t(e.length), Encoding::UTF8);
-    if (gImageText) gImageText->encoding = e.encoding;
+    StringRelease(g_imageText);
+    g_imageText = MakeRecord(e.bytes, uint32_t(e.length), Encoding::UTF8);
+    if (g_imageText) g_imageText->encoding = e.encoding;
   }
 };
 
@@ -496,10 +496,10 @@ RtBool CodeImageSymbolForAddress(CodeImage* image, uint8_t* address, StringRecor
 
 // ---- Image texts ------------------------------------------------------------------
 
-StringRecord* ImageTextLast() noexcept { return gImageText; }
-bool ImageTextsSeen() noexcept { return gImageTextSeen; }
+StringRecord* ImageTextLast() noexcept { return g_imageText; }
+bool ImageTextsSeen() noexcept { return g_imageTextSeen; }
 void ImageTextsReset() noexcept {
-  StringRelease(gImageText);
-  gImageText = nullptr;
-  gImageTextSeen = false;
+  StringRelease(g_imageText);
+  g_imageText = nullptr;
+  g_imageTextSeen = false;
 }

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "core/strings/utf8_wide.h"
+
 ExternalLibrary::~ExternalLibrary() {
   if (module_) FreeLibrary(static_cast<HMODULE>(module_));
 }
@@ -25,13 +27,7 @@ std::string SystemMessage(DWORD error) {
                            nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                            reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out;
-  if (n && text) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(n), nullptr, 0, nullptr, nullptr);
-    if (bytes > 0) {
-      out.resize(size_t(bytes));
-      WideCharToMultiByte(CP_UTF8, 0, text, int(n), out.data(), bytes, nullptr, nullptr);
-    }
-  }
+  if (n && text) out = UTF8FromWide(std::wstring_view(text, n));
   if (text) LocalFree(text);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
     out.pop_back();

@@ -33,28 +33,64 @@ void LinkClass(RuntimeClass* cls, ClassDescriptor* descriptors) {
   }
 }
 
+// The descriptor's parent must serve one of its class's ancestors (or the
+// class itself).
+void CheckParentServesAnAncestor(ClassDescriptor* d) {
+  ClassDescriptor* p = d->parent;
+  if (!p) return;
+  bool found = false;
+  for (RuntimeClass* c = d->linkedClass; c && !found; c = c->parent)
+    found = p->linkedClass && c == p->linkedClass;
+  if (!found)
+    CheckFailedFormat(__FILE__, __LINE__, "descriptor's parent is not its class's ancestor", "",
+                      "descriptor %s, parent %s", d->name, NameOr(p->name));
+}
+
+// Private data of a descendant must hold an ancestor's whole: at least its
+// size and its alignment.
+void CheckAgainstAncestor(ClassDescriptor* d, RuntimeClass* ancestor) {
+  ClassDescriptor* ad = ancestor->descriptor;
+  if (!ad || ad == d) return;
+  if (d->privateSize < ad->privateSize)
+    CheckFailedFormat(__FILE__, __LINE__, "private size smaller than an ancestor's", "",
+                      "descriptor %s, ancestor %s", d->name, NameOr(ancestor->name));
+  if (d->alignment < ad->alignment)
+    CheckFailedFormat(__FILE__, __LINE__, "private alignment smaller than an ancestor's", "",
+                      "descriptor %s, ancestor %s", d->name, NameOr(ancestor->name));
+}
+
+bool StrictlyDescends(RuntimeClass* cls, RuntimeClass* ancestor) {
+  for (RuntimeClass* c = cls ? cls->parent : nullptr; c; c = c->parent)
+    if (c == ancestor) return true;
+  return false;
+}
+
 void CheckDescriptorTree(ClassDescriptor* descriptors) {
   for (ClassDescriptor* d = descriptors; d; d = d->next) {
     RuntimeClass* linked = d->linkedClass;
     if (!linked) continue;
-    if (ClassDescriptor* p = d->parent) {
-      bool found = false;
-      for (RuntimeClass* c = linked; c && !found; c = c->parent)
-        found = p->linkedClass && c == p->linkedClass;
-      if (!found)
-        CheckFailedFormat(__FILE__, __LINE__, "descriptor's parent is not its class's ancestor", "",
-                          "descriptor %s, parent %s", d->name, NameOr(p->name));
-    }
-    for (RuntimeClass* a = linked->parent; a; a = a->parent) {
-      ClassDescriptor* ad = a->descriptor;
-      if (!ad || ad == d) continue;
-      if (d->privateSize < ad->privateSize)
-        CheckFailedFormat(__FILE__, __LINE__, "private size smaller than an ancestor's", "",
-                          "descriptor %s, ancestor %s", d->name, NameOr(a->name));
-      if (d->alignment < ad->alignment)
-        CheckFailedFormat(__FILE__, __LINE__, "private alignment smaller than an ancestor's", "",
-                          "descriptor %s, ancestor %s", d->name, NameOr(a->name));
-    }
+    CheckParentServesAnAncestor(d);
+    for (RuntimeClass* a = linked->parent; a; a = a->parent) CheckAgainstAncestor(d, a);
+  }
+}
+
+// The same checks for a class that arrives after the link pass, made as
+// soon as both sides of a pair are linked: an application may register a
+// child before its parent, so each arrival checks its own descriptor against
+// the ancestors linked so far, and the descendants linked so far against
+// itself. Every pair is thus checked exactly once.
+void CheckLateArrival(RuntimeClass* cls, ClassDescriptor* descriptors) {
+  ClassDescriptor* own = cls->descriptor;
+  if (!own) return;
+  if (own->linkedClass == cls) {
+    // A parent descriptor not linked yet is checked when its class arrives.
+    if (own->parent && own->parent->linkedClass) CheckParentServesAnAncestor(own);
+    for (RuntimeClass* a = cls->parent; a; a = a->parent) CheckAgainstAncestor(own, a);
+  }
+  for (ClassDescriptor* d = descriptors; d; d = d->next) {
+    if (d == own || !d->linkedClass || d->linkedClass == cls) continue;
+    if (StrictlyDescends(d->linkedClass, cls)) CheckAgainstAncestor(d, cls);
+    if (d->parent == own) CheckParentServesAnAncestor(d);
   }
 }
 
@@ -154,12 +190,11 @@ RT_ENTRY void ClassDescriptorsLink() noexcept {
   ClassDescriptorsLinkLists(ClassListHead(), g_descriptors, g_linkRecords);
 }
 
-// The tree checks of phase 4 are left out here: they depend on the order in
-// which the application adds its classes (a child may come before its parent).
 void ClassDescriptorsLinkLate(RuntimeClass* cls) noexcept {
   if (!cls) return;
   LinkClass(cls, g_descriptors);
   LinkRecords(cls, g_linkRecords);
+  CheckLateArrival(cls, g_descriptors);
 }
 
 RT_ENTRY void ClassDescriptorResolveEvents(RuntimeClass* cls, EventIndexPair* pairs,

@@ -80,7 +80,10 @@ bool ClassDescriptorsLinked() noexcept;
 void ClassDescriptorsLinkLists(RuntimeClass* classes, ClassDescriptor* descriptors,
                                ClassLinkRecord* records) noexcept;
 // Links one class that arrives after the pass (ClassRegister): phase 2 of
-// the pass for that class against the start-up list.
+// the pass for that class against the start-up list, then the descriptor
+// and class-tree checks for every pair of a descriptor and an ancestor that
+// this arrival completes (its own descriptor against the ancestors linked so
+// far, the descendants linked so far against it), each reported once.
 void ClassDescriptorsLinkLate(RuntimeClass* cls) noexcept;
 
 // Registers a built-in class and its descriptor at start-up (class list and

@@ -6,26 +6,6 @@
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 
-// The names of this family's framework classes.
-const char kInterfaceNameA[] = "ItemObserver";
-const char kInterfaceNameB[] = "ApplicationActivationWatch";
-const char kInterfaceNameC[] = "ItemListener";
-const char kInterfaceNameD[] = "ApplicationCloseListener";
-const char kInterfaceNameE[] = "ApplicationUnhandledExceptionHook";
-const char kInterfaceMethodA[] = "ObservedItemChangedWithValues";
-const char kInterfaceMethodB[] = "AppActivating";
-const char kInterfaceMethodD[] = "AboutToQuit";
-const char kPulledItemListName[] = "PullItemList";
-static_assert(sizeof(kInterfaceNameA) - 1 == 12);
-static_assert(sizeof(kInterfaceNameB) - 1 == 26);
-static_assert(sizeof(kInterfaceNameC) - 1 == 12);
-static_assert(sizeof(kInterfaceNameD) - 1 == 24);
-static_assert(sizeof(kInterfaceNameE) - 1 == 33);
-static_assert(sizeof(kInterfaceMethodA) - 1 == 29);
-static_assert(sizeof(kInterfaceMethodB) - 1 == 13);
-static_assert(sizeof(kInterfaceMethodD) - 1 == 11);
-static_assert(sizeof(kPulledItemListName) - 1 == 12);
-
 namespace {
 StringRecord* AsciiRecord(const char* text) {
   return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
@@ -140,17 +120,6 @@ ClassRef* ClassRefGetterEnsure(ClassRef* ref, const char* literal, EventIndexPai
   return ref;
 }
 
-#define RT_CLASS_REF_GETTER(Getter, literal)                \
-  RT_ENTRY ClassRef* Getter() noexcept {                    \
-    static ClassRefStatic s;                                \
-    return ClassRefGetterEnsure(&s.ref, literal, nullptr, 0); \
-  }
-RT_CLASS_REF_GETTER(InterfaceClassRefA, kInterfaceNameA)
-RT_CLASS_REF_GETTER(InterfaceClassRefB, kInterfaceNameB)
-RT_CLASS_REF_GETTER(InterfaceClassRefC, kInterfaceNameC)
-RT_CLASS_REF_GETTER(InterfaceClassRefD, kInterfaceNameD)
-RT_CLASS_REF_GETTER(InterfaceClassRefE, kInterfaceNameE)
-
 // ---- Events and methods ------------------------------------------------------------
 
 RT_ENTRY void* EventHandlerGet(RuntimeObject* object, int32_t index) noexcept {
@@ -207,13 +176,6 @@ RT_ENTRY void* InterfaceMethodLookup(RuntimeObject* object, ClassRef* interfaceR
   return function;
 }
 
-RT_ENTRY int32_t InterfaceMethodCallOnA(uint32_t, RuntimeObject* object, int32_t argument) noexcept {
-  using Method = int32_t (*)(RuntimeObject*, int32_t);
-  auto method = reinterpret_cast<Method>(
-      InterfaceMethodLookup(object, InterfaceClassRefA(), AsciiRecord(kInterfaceMethodA)));
-  return method ? method(object, argument) : 0;
-}
-
 // ---- Object lists ------------------------------------------------------------------------
 
 void ObjectListAppend(ObjectListNode** list, RuntimeObject* object) noexcept {
@@ -254,12 +216,11 @@ RT_ENTRY void ObjectListRemoveAll(ObjectListNode** list) noexcept {
   }
 }
 
-namespace {
-// Calls `method` on every implementer in list order. The walk goes over a
-// retained snapshot of the objects, so a callee that removes itself or
-// others from the list frees nothing the walk still reads.
-void Notify(ObjectListNode** list, ClassRef* iface, const char* method) {
-  if (!list) return;
+// The walk goes over a retained snapshot of the objects, so a callee that
+// removes itself or others from the list frees nothing the walk still reads.
+void ObjectListNotifyImplementers(ObjectListNode** list, ClassRef* iface,
+                                  const char* method) noexcept {
+  if (!list || !iface || !method) return;
   uint32_t n = 0;
   for (ObjectListNode* node = *list; node; node = node->next) ++n;
   if (n == 0) return;
@@ -282,113 +243,6 @@ void Notify(ObjectListNode** list, ClassRef* iface, const char* method) {
   }
   for (i = 0; i < n; ++i) ObjectRelease(objects[i]);
   std::free(objects);
-}
-}  // namespace
-
-RT_ENTRY void ObjectListNotifyB(ObjectListNode** list) noexcept {
-  Notify(list, InterfaceClassRefB(), kInterfaceMethodB);
-}
-RT_ENTRY void ObjectListNotifyD(ObjectListNode** list) noexcept {
-  Notify(list, InterfaceClassRefD(), kInterfaceMethodD);
-}
-
-// ---- Pulled item list ----------------------------------------------------------------------
-
-namespace {
-EventSlotEntry g_pulledEvents[5] = {
-    {"NextItem", {0, 0, 0}, nullptr, 0}, {"Opened", {0, 0, 0}, nullptr, 0},
-    {"Closed", {0, 0, 0}, nullptr, 0},   {"Exhausted", {0, 0, 0}, nullptr, 0},
-    {"Failed", {0, 0, 0}, nullptr, 0}};
-EventIndexPair g_pulledPairs[5] = {
-    {"NextItem", 0}, {"Opened", 0}, {"Closed", 0}, {"Exhausted", 0}, {"Failed", 0}};
-
-void PulledConstruct(void*, RuntimeObject* object) { PulledItemListConstruct(object); }
-void PulledDestruct(void*, RuntimeObject* object) { PulledItemListDestruct(object); }
-const ClassDescriptorOperations kPulledOperations = {&PulledConstruct, &PulledDestruct};
-
-PulledItemListRecord* AsPulled(RuntimeObject* object) {
-  return reinterpret_cast<PulledItemListRecord*>(object);
-}
-}  // namespace
-
-RuntimeClass PulledItemListClass = {nullptr, nullptr, kPulledItemListName,
-                                    sizeof(PulledItemListRecord), 0, &PulledItemListDescriptor,
-                                    {0, 0, 0, 0, 0}, 0, nullptr, 5, g_pulledEvents, 0, nullptr,
-                                    {0, 0}, 0};
-ClassDescriptor PulledItemListDescriptor = {&kPulledOperations, nullptr, 0, 4,
-                                            kPulledItemListName, g_pulledPairs, 5,
-                                            &PulledItemListClass, nullptr};
-static BuiltinClassRegistrar g_pulledRegistrar(&PulledItemListClass, &PulledItemListDescriptor);
-
-ClassRef* PulledItemListClassRef() noexcept {
-  static ClassRefStatic s;
-  return ClassRefGetterEnsure(&s.ref, kPulledItemListName, g_pulledPairs, 5);
-}
-
-RT_ENTRY void PulledItemListConstruct(RuntimeObject* object) noexcept {
-  if (!object) return;
-  PulledItemListRecord* self = AsPulled(object);
-  self->exhausted = 0;
-  self->items = static_cast<PointerList*>(std::malloc(sizeof(PointerList)));
-  if (self->items) PointerListConstruct(self->items);
-}
-
-RT_ENTRY void PulledItemListDestruct(RuntimeObject* object) noexcept {
-  if (!object) return;
-  PulledItemListRecord* self = AsPulled(object);
-  PointerList* items = self->items;
-  self->items = nullptr;
-  if (!items) return;
-  for (int32_t i = 0; i < items->count; ++i)
-    ObjectRelease(static_cast<RuntimeObject*>(items->items[i]));
-  PointerListFree(items);
-  std::free(items);
-}
-
-RT_ENTRY RuntimeObject* PulledItemListNext(RuntimeObject* object) noexcept {
-  if (!object) return nullptr;
-  PulledItemListRecord* self = AsPulled(object);
-  if (self->exhausted) return nullptr;
-  PulledItemListClassRef();
-  using Handler = RuntimeObject* (*)(RuntimeObject*);
-  RuntimeObject* item = nullptr;
-  if (g_pulledPairs[0].slot > 0) {
-    if (auto handler = reinterpret_cast<Handler>(EventHandlerGet(object, g_pulledPairs[0].slot)))
-      item = handler(object);
-  }
-  if (!item) {
-    self->exhausted = 1;
-    return nullptr;
-  }
-  if (!self->items || !PointerListInsert(self->items, self->items->count, item)) {
-    // No room to keep it: the caller still gets the item.
-    return item;
-  }
-  ObjectRetain(item);  // the list's reference; the handler's goes to the caller
-  return item;
-}
-
-RT_ENTRY RuntimeObject* PulledItemListItemAt(RuntimeObject* object, int32_t index) noexcept {
-  if (!object || index <= 0) return nullptr;
-  PulledItemListRecord* self = AsPulled(object);
-  while (!self->items || self->items->count < index) {
-    RuntimeObject* item = PulledItemListNext(object);
-    if (!item || !self->items) {
-      ObjectRelease(item);
-      return nullptr;
-    }
-    ObjectRelease(item);
-  }
-  auto* item = static_cast<RuntimeObject*>(self->items->items[index - 1]);
-  ObjectRetain(item);
-  return item;
-}
-
-RT_ENTRY int32_t PulledItemListCount(RuntimeObject* object) noexcept {
-  if (!object) return 0;
-  while (RuntimeObject* item = PulledItemListNext(object)) ObjectRelease(item);
-  PulledItemListRecord* self = AsPulled(object);
-  return self->items ? self->items->count : 0;
 }
 
 RT_ENTRY RtBool StringDiffersFromCString(StringRecord** holder, const char* text) noexcept {

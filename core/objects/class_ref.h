@@ -1,6 +1,7 @@
 // Class references (late lookup of classes by name), event slots, method
-// lookup by name, object lists, the pulled item list, and the class-ref
-// getters of this family.
+// lookup by name and object lists. The interfaces that higher layers define
+// (item observers, application listeners) and the pulled item list live in
+// those layers and are built on these.
 #pragma once
 
 #include "core/objects/class_descriptor.h"
@@ -45,24 +46,6 @@ struct ClassRefStatic {
   ~ClassRefStatic();
 };
 
-// The interface class references of this family (names of 12, 26, 12, 24
-// and 33 characters) and the pulled-item-list class reference.
-RT_ENTRY ClassRef* InterfaceClassRefA() noexcept;
-RT_ENTRY ClassRef* InterfaceClassRefB() noexcept;
-RT_ENTRY ClassRef* InterfaceClassRefC() noexcept;
-RT_ENTRY ClassRef* InterfaceClassRefD() noexcept;
-RT_ENTRY ClassRef* InterfaceClassRefE() noexcept;
-ClassRef* PulledItemListClassRef() noexcept;
-// The names (exposed for tests and for the classes' users).
-extern const char kInterfaceNameA[];  // 12
-extern const char kInterfaceNameB[];  // 26
-extern const char kInterfaceNameC[];  // 12
-extern const char kInterfaceNameD[];  // 24
-extern const char kInterfaceNameE[];  // 33
-extern const char kInterfaceMethodA[];  // 29: called by InterfaceMethodCallOnA
-extern const char kInterfaceMethodB[];  // 13: called by ObjectListNotifyB
-extern const char kInterfaceMethodD[];  // 11: called by ObjectListNotifyD
-
 // ---- Events and methods ----------------------------------------------------------
 
 // The handler in slot `index` (1-based) of the object's own event slot
@@ -82,11 +65,6 @@ RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringRecord* name 
 // name is released in every case.
 RT_ENTRY void* InterfaceMethodLookup(RuntimeObject* object, ClassRef* interfaceRef,
                                      StringRecord* name /* by value */) noexcept;
-// method(object, argument) for interface A's kInterfaceMethodA; 0 when the
-// object does not implement A or has no such method.
-RT_ENTRY int32_t InterfaceMethodCallOnA(uint32_t ignored, RuntimeObject* object,
-                                        int32_t argument) noexcept;
-
 // ---- Object lists ------------------------------------------------------------------
 // One word, the head of a list of nodes {next, object}; the list holds one
 // reference to each object.
@@ -102,37 +80,12 @@ void ObjectListAppend(ObjectListNode** list, RuntimeObject* object) noexcept;
 RT_ENTRY void ObjectListRemove(ObjectListNode** list, RuntimeObject* object) noexcept;
 // Unlinks, frees and releases every node until the list is empty.
 RT_ENTRY void ObjectListRemoveAll(ObjectListNode** list) noexcept;
-// For each object in list order that implements interface B (D) with the
-// method kInterfaceMethodB (D): method(object). The walk holds its own
-// reference to the object being called and to the next one, so a callee
-// may remove itself or others.
-RT_ENTRY void ObjectListNotifyB(ObjectListNode** list) noexcept;
-RT_ENTRY void ObjectListNotifyD(ObjectListNode** list) noexcept;
-
-// ---- Pulled item list -----------------------------------------------------------------
-// A user-subclassable class that fills its list by pulling items from its
-// first event ("NextItem": handler(object) -> new object or null).
-struct PulledItemListRecord {
-  RuntimeObject header;
-  PointerList* items;   // owned; one reference per item
-  uint8_t exhausted;
-};
-static_assert(offsetof(PulledItemListRecord, items) == 24);
-static_assert(offsetof(PulledItemListRecord, exhausted) == 28);
-static_assert(sizeof(PulledItemListRecord) == 32);
-RT_DECLARE_BUILTIN_CLASS(PulledItemList);
-extern const char kPulledItemListName[];  // 12 characters
-
-RT_ENTRY void PulledItemListConstruct(RuntimeObject* object) noexcept;
-RT_ENTRY void PulledItemListDestruct(RuntimeObject* object) noexcept;
-// The next item (the caller's reference; the list keeps its own), or null
-// once the event gives none (then never again).
-RT_ENTRY RuntimeObject* PulledItemListNext(RuntimeObject* object) noexcept;
-// Item at a 1-based index (one new reference), pulling as needed; null when
-// index < 1 or the items run out first.
-RT_ENTRY RuntimeObject* PulledItemListItemAt(RuntimeObject* object, int32_t index) noexcept;
-// Number of items after pulling all.
-RT_ENTRY int32_t PulledItemListCount(RuntimeObject* object) noexcept;
+// For each object in list order whose class lists the interface `iface`
+// and has a method named `method` (ignoring case): method(object). The walk
+// holds its own reference to every object of the list, so a callee may
+// remove itself or others. A null list, interface or method: nothing.
+void ObjectListNotifyImplementers(ObjectListNode** list, ClassRef* iface,
+                                  const char* method) noexcept;
 
 // True when the holder's text (null record: empty) differs byte-wise from
 // the C text; a null C text differs from every string.

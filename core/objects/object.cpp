@@ -200,8 +200,19 @@ RT_ENTRY RuntimeObject* ObjectRegister(RuntimeObject* object) noexcept {
   return object;
 }
 
+namespace {
+ObjectFreedHook g_objectFreedHook = nullptr;
+}  // namespace
+
+ObjectFreedHook ObjectFreedHookSet(ObjectFreedHook hook) noexcept {
+  ObjectFreedHook previous = g_objectFreedHook;
+  g_objectFreedHook = hook;
+  return previous;
+}
+
 RT_ENTRY void ObjectDestroy(RuntimeObject* object) noexcept {
   if (!object) return;
+  if (g_objectFreedHook) g_objectFreedHook(object);
   // From here on the count is 0, so retains and releases by the clean-up
   // (of the object itself, through its fields) leave it alone.
   object->count = 0;

@@ -197,6 +197,12 @@ RT_ENTRY RuntimeObject* ObjectRegister(RuntimeObject* object) noexcept;
 // object. Nobody touches it afterwards. Null does nothing.
 RT_ENTRY void ObjectDestroy(RuntimeObject* object) noexcept;
 
+// Called with every object ObjectDestroy is about to clean up (the debugger
+// reports freed objects it watches). Null (the start) calls nothing.
+// Returns the previous hook.
+using ObjectFreedHook = void (*)(RuntimeObject* object);
+ObjectFreedHook ObjectFreedHookSet(ObjectFreedHook hook) noexcept;
+
 // True when the object's class is `cls`, descends from it, or (for an
 // interface) implements it somewhere in its chain. Null object or class:
 // false.

@@ -2,6 +2,7 @@
 
 namespace {
 ExitCleanupNode* g_head = nullptr;
+bool g_running = false;
 }
 
 ExitCleanupNode::ExitCleanupNode() noexcept : next(g_head) { g_head = this; }
@@ -24,6 +25,15 @@ RT_ENTRY void ExitCleanupNodeDestroy(ExitCleanupNode* node) noexcept {
 RT_ENTRY void ExitCleanupNodeDelete(ExitCleanupNode* node) noexcept { delete node; }
 
 RT_ENTRY void ExitCleanupRun() noexcept {
-  // Every node's base destructor unlinks it, so the head moves on each time.
-  while (ExitCleanupNode* node = g_head) delete node;
+  // A clean-up that ends up here again (a quit from inside one) leaves the
+  // rest to the run already under way.
+  if (g_running) return;
+  g_running = true;
+  while (ExitCleanupNode* node = g_head) {
+    // Off the list before its clean-up runs, so that nothing reached from
+    // that clean-up can end the node a second time.
+    ExitCleanupNodeDestroy(node);
+    delete node;
+  }
+  g_running = false;
 }

@@ -32,5 +32,8 @@ RT_ENTRY void ExitCleanupNodeDestroy(ExitCleanupNode* node) noexcept;
 RT_ENTRY void ExitCleanupNodeDelete(ExitCleanupNode* node) noexcept;
 // Ends every node, newest first, until the list is empty (nodes made while
 // it runs are ended too). Every node on the list must be a heap object made
-// with new. The shutdown path calls it.
+// with new. Safe to call any number of times: with the list empty it does
+// nothing, and a call made from inside a node's clean-up returns at once
+// (the run under way goes on to the end). Called when the application's
+// code returns from ApplicationStart and at the library's process detach.
 RT_ENTRY void ExitCleanupRun() noexcept;

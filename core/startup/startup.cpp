@@ -7,6 +7,7 @@
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
 #include "core/image/code_image.h"
+#include "core/startup/exit_cleanup.h"
 #include "core/threads/thread.h"
 
 // ---- Exit-time clean-up ----------------------------------------------------------
@@ -48,9 +49,10 @@ StartupCleanupRegistry& StartupCleanups() noexcept {
 
 namespace {
 
-void* gAppModule = nullptr;
-bool gStarted = false;
-UINT gRuntimeMessage = 0;
+void* g_appModule = nullptr;
+bool g_started = false;
+UINT g_runtimeMessage = 0;
+StartupBeforeRunHook g_beforeRun = nullptr;
 
 // The initialisers of this module: the main thread's record for the loading
 // thread, and the library's window message. The class descriptors, static
@@ -58,25 +60,27 @@ UINT gRuntimeMessage = 0;
 struct LoadTimeInitialisers {
   LoadTimeInitialisers() noexcept {
     MainThreadRecordInit();
-    gRuntimeMessage = RegisterWindowMessageW(L"AppRuntime.Wake");
+    g_runtimeMessage = RegisterWindowMessageW(L"AppRuntime.Wake");
   }
-} gLoadTimeInitialisers;
+} g_loadTimeInitialisers;
 
 }  // namespace
 
-void* AppModuleHandle() noexcept { return gAppModule; }
+void* AppModuleHandle() noexcept { return g_appModule; }
 
-uint32_t RuntimeMessageId() noexcept { return gRuntimeMessage; }
+uint32_t RuntimeMessageId() noexcept { return g_runtimeMessage; }
+
+void StartupBeforeRunHookSet(StartupBeforeRunHook hook) noexcept { g_beforeRun = hook; }
 
 void StartupInitialise() noexcept {
-  if (gStarted) return;
-  gStarted = true;
+  if (g_started) return;
+  g_started = true;
   MainThreadRecordInit();
   ClassDescriptorsLink();
 }
 
 int32_t ApplicationStart(void* appModule) noexcept {
-  gAppModule = appModule;
+  g_appModule = appModule;
   StartupInitialise();
   HMODULE library = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -90,5 +94,8 @@ int32_t ApplicationStart(void* appModule) noexcept {
     if (CodeImageCodeBase(image)) RT_CHECK_FAILED("The code image holds no code");
     return kExitNoImage;
   }
-  return CodeImageRun(image);
+  if (g_beforeRun) g_beforeRun();
+  const int32_t result = CodeImageRun(image);
+  ExitCleanupRun();
+  return result;
 }

@@ -46,10 +46,19 @@ uint32_t RuntimeMessageId() noexcept;
 // thread's record, then the class link pass. Later calls return at once.
 void StartupInitialise() noexcept;
 
+// What runs once the main code image is loaded (its resource records
+// registered, the classes linked) and before its code starts: the plug-in
+// host fills it to load the plug-ins the image names. Null (the default)
+// runs nothing. The previous hook is replaced.
+using StartupBeforeRunHook = void (*)();
+void StartupBeforeRunHookSet(StartupBeforeRunHook hook) noexcept;
+
 // The application's entry: the launcher calls it with its own instance
 // handle. Runs StartupInitialise, loads the main code image from the
-// launcher's module file and runs it; returns the code's result as the
-// process exit code. An empty image (no image, or one that failed to load)
+// launcher's module file, runs the before-run hook and then the code; when
+// the code returns, ends the exit-cleanup list (ExitCleanupRun) and returns
+// the code's result as the process exit code. An empty image (no image, or
+// one that failed to load)
 // has been reported by the loader; the result is then 3.
 RT_ENTRY int32_t ApplicationStart(void* appModule) noexcept;
 constexpr int32_t kExitNoImage = 3;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/ascii.h"
 #include "core/strings/string_core.h"
 
 namespace {
@@ -15,11 +16,10 @@ StringRecord** Deliver(StringRecord** out, const char* text, int length) {
   return out;
 }
 
+// 99 for a byte that is no digit of any radix up to 16.
 int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 99;
+  const int value = HexDigitValue(uint8_t(c));
+  return value < 0 ? 99 : value;
 }
 
 // The value at `value` read at its width, as the bit pattern of that width.
@@ -81,13 +81,12 @@ int NumberTextDecimal(char* buffer, uint64_t magnitude, bool negative) noexcept 
 }
 
 int NumberTextRadix(char* buffer, uint64_t value, int radixBits, int bits) noexcept {
-  static const char kDigits[] = "0123456789ABCDEF";
   if (bits < 64) value &= (uint64_t(1) << bits) - 1;
   const uint64_t mask = (uint64_t(1) << radixBits) - 1;
   char digits[66];
   int n = 0;
   do {
-    digits[n++] = kDigits[value & mask];
+    digits[n++] = kHexDigits[value & mask];
     value >>= radixBits;
   } while (value);
   int length = 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/strings/owned_string.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
 
@@ -457,13 +458,15 @@ RT_ENTRY StringRecord** StringConcat(StringRecord** out, StringRecord** a,
   StringRecord* rb = Held(b);
   if (IsEmpty(ra)) return Deliver(out, Retained(rb), a, b);
   if (IsEmpty(rb)) return Deliver(out, Retained(ra), a, b);
-  StringRecord* left = Retained(ra);
-  StringRecord* right = Retained(rb);
+  OwnedString leftHeld = OwnedString::Share(ra);
+  OwnedString rightHeld = OwnedString::Share(rb);
   TextEncoding encoding;
-  if (left->encoding == right->encoding)
-    encoding = TextEncodingCommon(left->encoding, left->encoding);
+  if (ra->encoding == rb->encoding)
+    encoding = TextEncodingCommon(ra->encoding, ra->encoding);
   else
-    encoding = StringPairReconcile(&left, &right);
+    encoding = StringPairReconcile(leftHeld.holder(), rightHeld.holder());
+  const StringRecord* left = leftHeld.get();
+  const StringRecord* right = rightHeld.get();
   StringRecord* result = nullptr;
   const uint64_t total = uint64_t(StringByteLength(left)) + StringByteLength(right);
   if (total <= 0x7FFFFFF0u) {
@@ -474,27 +477,18 @@ RT_ENTRY StringRecord** StringConcat(StringRecord** out, StringRecord** a,
         std::memcpy(StringBytes(result) + StringByteLength(left), StringBytes(right), right->length);
     }
   }
-  StringRelease(left);
-  StringRelease(right);
   return Deliver(out, result, a, b);
 }
 
 // ---- Comparison ------------------------------------------------------------------------------
 
 namespace {
-bool Is7Bit(const StringRecord* record) {
-  const uint8_t* text = StringTextOf(record);
-  for (uint32_t i = 0; i < StringByteLength(record); ++i)
-    if (text[i] & 0x80) return false;
-  return true;
-}
-
 // True when converting the ASCII side to the other's encoding would not
 // change a byte, so the texts compare as they stand.
 bool SameBytesEitherWay(const StringRecord* a, TextEncoding ea, const StringRecord* b,
                         TextEncoding eb) {
-  if (ea == Encoding::ASCII && EncodingIsASCIICompatible(eb)) return Is7Bit(a);
-  if (eb == Encoding::ASCII && EncodingIsASCIICompatible(ea)) return Is7Bit(b);
+  if (ea == Encoding::ASCII && EncodingIsASCIICompatible(eb)) return StringIsSevenBit(a);
+  if (eb == Encoding::ASCII && EncodingIsASCIICompatible(ea)) return StringIsSevenBit(b);
   return false;
 }
 
@@ -509,14 +503,11 @@ int32_t CompareRecords(StringRecord* a, StringRecord* b, bool ignoreCase) {
     return UnitCompare(StringTextOf(a), StringByteLength(a), StringTextOf(b), StringByteLength(b),
                        units, ignoreCase);
   }
-  StringRecord* left = Retained(a);
-  StringRecord* right = Retained(b);
-  const TextEncoding encoding = StringPairReconcile(&left, &right);
-  const int32_t result = UnitCompare(StringTextOf(left), StringByteLength(left), StringTextOf(right),
-                                     StringByteLength(right), encoding, ignoreCase);
-  StringRelease(left);
-  StringRelease(right);
-  return result;
+  OwnedString left = OwnedString::Share(a);
+  OwnedString right = OwnedString::Share(b);
+  const TextEncoding encoding = StringPairReconcile(left.holder(), right.holder());
+  return UnitCompare(StringTextOf(left.get()), StringByteLength(left.get()),
+                     StringTextOf(right.get()), StringByteLength(right.get()), encoding, ignoreCase);
 }
 }  // namespace
 

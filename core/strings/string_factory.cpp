@@ -4,12 +4,14 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
+#include <string_view>
 #include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -99,14 +101,11 @@ std::vector<uint32_t> Occurrences(StringRecord* text, StringRecord* separator, b
       if (matches(at)) found.push_back(at);
     }
   } else {
-    for (uint32_t at = 0; at < text->length && found.size() < limit;) {
-      if (matches(at)) {
-        found.push_back(at);
-        at += n;
-      } else {
-        ++at;
-      }
-    }
+    const std::string_view haystack(reinterpret_cast<const char*>(bytes), text->length);
+    const std::string_view needle(reinterpret_cast<const char*>(pattern), n);
+    for (size_t at = haystack.find(needle); at != std::string_view::npos && found.size() < limit;
+         at = haystack.find(needle, at + n))
+      found.push_back(uint32_t(at));
   }
   return found;
 }
@@ -168,10 +167,7 @@ StringRecord* CaseMap(StringRecord* record, bool upper) {
     StringRecord* result = StringMake(StringBytes(record), record->length, Encoding::ASCII);
     if (!result) return nullptr;
     uint8_t* p = StringBytes(result);
-    for (uint32_t i = 0; i < result->length; ++i) {
-      if (upper && p[i] >= 'a' && p[i] <= 'z') p[i] = uint8_t(p[i] - 32);
-      if (!upper && p[i] >= 'A' && p[i] <= 'Z') p[i] = uint8_t(p[i] + 32);
-    }
+    for (uint32_t i = 0; i < result->length; ++i) p[i] = upper ? AsciiToUpper(p[i]) : AsciiToLower(p[i]);
     return result;
   }
   try {
@@ -281,9 +277,9 @@ StringRecord* StringFactory::BytesMid(StringRecord* record, int32_t start, int32
   return Slice(record, first, first + (uint32_t(count) < rest ? uint32_t(count) : rest));
 }
 
-StringRecord* StringFactory::CaseMapA(StringRecord* record) noexcept { return CaseMap(record, true); }
+StringRecord* StringFactory::CaseMapUpper(StringRecord* record) noexcept { return CaseMap(record, true); }
 
-StringRecord* StringFactory::CaseMapB(StringRecord* record) noexcept {
+StringRecord* StringFactory::CaseMapLower(StringRecord* record) noexcept {
   return CaseMap(record, false);
 }
 

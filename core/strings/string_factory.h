@@ -19,7 +19,7 @@
 // - Nothing raises; misuse gives the neutral result (0, null, empty).
 //
 // Choices this library makes for the operations whose meaning is open:
-// - CaseMapA maps to upper case, CaseMapB to lower case (full Unicode
+// - CaseMapUpper maps to upper case, CaseMapLower to lower case (full Unicode
 //   mapping of the root locale for Unicode encodings; ASCII letters only in
 //   ASCII; other 8-bit encodings map through UTF-16 and come back in their
 //   own encoding when every character fits it, else in UTF-8).
@@ -72,8 +72,8 @@ class StringFactory {
   virtual const char* TextPointerOf(StringRecord* record, uint32_t* byteCount) noexcept;
   virtual StringRecord* CharsMid(StringRecord* record, int32_t start, int32_t count) noexcept;
   virtual StringRecord* BytesMid(StringRecord* record, int32_t start, int32_t count) noexcept;
-  virtual StringRecord* CaseMapA(StringRecord* record) noexcept;  // upper case
-  virtual StringRecord* CaseMapB(StringRecord* record) noexcept;  // lower case
+  virtual StringRecord* CaseMapUpper(StringRecord* record) noexcept;  // upper case
+  virtual StringRecord* CaseMapLower(StringRecord* record) noexcept;  // lower case
   virtual int32_t IntegerQuery(StringRecord* record) noexcept;
   // Position of the first occurrence at or after start, 0 when none. An
   // empty pattern is found at start when start is within the text + 1.

@@ -1,6 +1,7 @@
 // Services around string records: encoding conversion, reconciling two
 // encodings, byte comparison and search, splitting, code points and
-// percent escapes. Holder conventions as in core/string_core.h.
+// percent escapes (string_encodings.cpp, string_search.cpp,
+// string_escapes.cpp). Holder conventions as in core/strings/string_core.h.
 #pragma once
 
 #include <string>
@@ -86,6 +87,17 @@ RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding enc
 
 // ---- Internal helpers --------------------------------------------------------
 
+// The code unit of `size` bytes (1, 2 or 4) at `text`, read big-endian when
+// `big`, else little-endian.
+inline uint32_t ReadCodeUnit(const uint8_t* text, uint32_t size, bool big) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t shift = big ? 8 * (size - 1 - i) : 8 * i;
+    value |= uint32_t(text[i]) << shift;
+  }
+  return value;
+}
+
 // The text of a record as UTF-16 units (0xFFFF read in the system encoding).
 // False when it cannot be read.
 bool StringDecodeToUTF16(const StringRecord* record, std::u16string& units) noexcept;
@@ -94,6 +106,8 @@ bool StringDecodeToUTF16(const StringRecord* record, std::u16string& units) noex
 // Null when memory is short or the encoding is unknown.
 StringRecord* StringEncodeFromUTF16(const char16_t* units, size_t count, TextEncoding encoding,
                                     bool* lossless) noexcept;
+// True when no byte of the record's text has its top bit set (null: true).
+bool StringIsSevenBit(const StringRecord* record) noexcept;
 // True when every byte below 0x80 of `encoding` is the ASCII character.
 bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept;
 

@@ -8,6 +8,13 @@
 
 #include "core/base/api.h"
 
+// A stop's view of one call: the calling function's frame position (its
+// frame pointer; outer frames lie higher) and the return address into it.
+struct FrameRecord {
+  uintptr_t framePosition;
+  uintptr_t returnAddress;
+};
+
 // The record of one framework thread. The main thread's record is built at
 // start-up (MainThreadRecordInit); the others by ThreadCreate.
 class RuntimeThread {
@@ -20,6 +27,9 @@ class RuntimeThread {
   bool IsMain() const noexcept { return isMain_; }
   // True once the thread's entry function has returned.
   bool IsFinished() const noexcept { return state_ == State::finished; }
+  // The frame of the thread's latest debugger stop (ThreadFrameNote); zero
+  // until the first.
+  const FrameRecord& LatestFrame() const noexcept { return latestFrame_; }
 
  protected:
   RuntimeThread() = default;
@@ -40,6 +50,8 @@ class RuntimeThread {
   void (*entry_)(void* context) = nullptr;
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
+  FrameRecord latestFrame_{};
+  friend void ThreadFrameNote(const FrameRecord&) noexcept;
 };
 
 // Builds the main thread's record for the calling (Windows) thread; the
@@ -79,6 +91,16 @@ void ThreadRelease(RuntimeThread* thread) noexcept;
 
 // Number of framework threads alive (the main thread included); for tests.
 int32_t ThreadLiveCount() noexcept;
+
+// The frame record of the function that calls CallerFrameGet's caller: for
+// a hook called from generated code, {the generated function's frame
+// pointer, the address just behind the call}. Needs frame pointers in the
+// caller (the library is built with them; generated code keeps EBP frames).
+__attribute__((noinline, noipa)) FrameRecord CallerFrameGet() noexcept;
+
+// Keeps `record` as the running thread's latest stop (nothing before
+// MainThreadRecordInit).
+void ThreadFrameNote(const FrameRecord& record) noexcept;
 // The live thread at `index` in scheduling order from the main thread (0),
 // or null past the last.
 RuntimeThread* ThreadListAt(int32_t index) noexcept;

@@ -8,52 +8,52 @@
 
 namespace {
 
-YieldPointSeams gSeams;
-YieldPointDebugService gDebugService = nullptr;
+YieldPointSeams g_seams;
+YieldPointDebugService g_debugService = nullptr;
 // Shared by every framework thread: two threads passing within one tick make
 // only one of them do the work.
-uint32_t gLastTick = 0;
+uint32_t g_lastTick = 0;
 
 uint32_t Tick() {
-  uint32_t ms = gSeams.milliseconds ? gSeams.milliseconds() : uint32_t(GetTickCount());
+  uint32_t ms = g_seams.milliseconds ? g_seams.milliseconds() : uint32_t(GetTickCount());
   return uint32_t(double(ms) * kTickFactor);
 }
 
 }  // namespace
 
 bool YieldPointCancelKeyDown() noexcept {
-  if (gSeams.cancelKeyDown) return gSeams.cancelKeyDown();
+  if (g_seams.cancelKeyDown) return g_seams.cancelKeyDown();
   return (GetAsyncKeyState(VK_CANCEL) & 0x8000) != 0;
 }
 
 YieldPointDebugService YieldPointDebugServiceSet(YieldPointDebugService service) noexcept {
-  YieldPointDebugService previous = gDebugService;
-  gDebugService = service;
+  YieldPointDebugService previous = g_debugService;
+  g_debugService = service;
   return previous;
 }
 
 void YieldPoint() noexcept {
   const uint32_t t = Tick();
-  if (t == gLastTick) return;
-  gLastTick = t;
+  if (t == g_lastTick) return;
+  g_lastTick = t;
   if (!CurrentThreadGet()) RT_CHECK_FAILED("Yield point passed with no current thread");
-  if (gSeams.yield)
-    gSeams.yield();
+  if (g_seams.yield)
+    g_seams.yield();
   else
     SchedulerYield(0);
-  if (gDebugService) gDebugService();
+  if (g_debugService) g_debugService();
   // The time spent switching and serving the debugger does not count
   // towards the next tick.
-  gLastTick = Tick();
+  g_lastTick = Tick();
   RuntimeThread* current = CurrentThreadGet();
   if (current && current->IsMain()) TimerPollAll(0);
 }
 
 YieldPointSeams YieldPointSeamsSet(const YieldPointSeams& seams) noexcept {
-  YieldPointSeams old = gSeams;
-  gSeams = seams;
+  YieldPointSeams old = g_seams;
+  g_seams = seams;
   return old;
 }
 
-uint32_t YieldPointLastTick() noexcept { return gLastTick; }
-void YieldPointLastTickSet(uint32_t tick) noexcept { gLastTick = tick; }
+uint32_t YieldPointLastTick() noexcept { return g_lastTick; }
+void YieldPointLastTickSet(uint32_t tick) noexcept { g_lastTick = tick; }

@@ -1,67 +1,150 @@
-// The few services of the debugger agent that lower layers reach: pausing,
-// breaking, polling the connection, value events and the connected flag.
+// The debugger agent: the run-time half of the source-level debugger.
 //
-// Until the agent itself is built these are stand-ins with the final
-// signatures: the agent's state lives here, and a debug host (installed by
-// the agent, or by a test) does the work that needs the development
-// environment.
+// Code compiled for debugging calls DebugStatementHook before every
+// statement; the agent stops there when a breakpoint or the step mode says
+// so, sends the stop event to the development environment's debugger and
+// serves its commands until one lets the program run on. It also breaks on
+// exceptions and failed checks, reports freed objects that the debugger
+// watches and forwards log values. It has no thread of its own: while the
+// program is stopped it sleeps a millisecond and polls its endpoint, on the
+// thread that stopped, without yielding.
+//
+// Whoever is on the channel can read and write the program's memory and
+// end it: the endpoint only ever connects out (or listens on loopback).
 #pragma once
 
-#include "core/base/api.h"
+#include <string>
+#include <vector>
+
+#include "core/objects/object.h"
 #include "core/strings/string_record.h"
+#include "core/strings/text_record.h"
+#include "core/threads/thread.h"
+#include "debugger/agent/debug_host.h"
+#include "debugger/channel/peer_endpoint.h"
 
-// The agent's connection to the development environment. Slot order: the
-// destructor, Close, Start, Poll, then Send.
-class DebugConnection {
+// The endpoint's owner: turns channel notifications into agent work.
+class DebugListener final : public ChannelListener {
  public:
-  virtual ~DebugConnection() = default;
-  virtual void Close() noexcept {}
-  virtual void Start() noexcept {}
-  // Serves the commands that arrived so far without waiting, and returns.
-  virtual void Poll() noexcept {}
-  // Sends one message of the channel (bytes borrowed).
-  virtual void Send(const char* /*bytes*/, uint32_t /*size*/) noexcept {}
+  // Dispatches the command; once any command of a wait lets the program run
+  // on, the wait ends, whatever commands follow it in the same poll.
+  void MessageReceived(const std::string& text) noexcept override;
+  void ChannelConnected() noexcept override;
+  // The session is over: the program ends (DebugQuit).
+  void ChannelDisconnected() noexcept override;
+  // A failed check while connected: the event, then a stop.
+  void CheckReported(PeerEndpoint& endpoint, const char* file, int32_t line,
+                     const char* message, const char* extra) noexcept override;
+  uint8_t resumed = 0;
+  uint8_t connected = 0;
 };
 
-// What only the real agent can do: interrupt the running program, and stop
-// in the debugger until resumed.
-class DebugHost {
- public:
-  virtual ~DebugHost() = default;
-  virtual void Interrupt() noexcept {}
-  virtual void StopUntilResumed() noexcept {}
-};
+enum StepMode : int32_t { kStepRun = 0, kStepInto = 1, kStepOver = 2, kStepOut = 3 };
 
-// The agent's process-wide state. Bytes as the agent keeps them.
+// The one state of the process; all zero or empty at start.
 struct DebugAgentState {
-  uint8_t enabled;           // the program runs under the debugger
-  uint8_t breakRequested;    // the development environment asked for a break
-  uint8_t connected;         // the debugger-connected flag
-  uint8_t interrupting;      // an interrupt is under way
-  int32_t stepMode;          // 1 = stop at the next statement
-  DebugConnection* connection;  // borrowed; null when none
-  DebugHost* host;              // borrowed; null when none
+  uint8_t enabled = 0;                  // DebugHostInstall ran
+  uint8_t exceptionBreakRequested = 0;  // the debugger's break-on-exceptions setting
+  uint8_t exceptionBreakActive = 0;     // the setting the exception hook obeys
+  uint8_t breakRequested = 0;           // a pause is pending
+  uint8_t guard = 0;                    // the agent itself is active
+  uint8_t started = 0;                  // hooks registered, bitmap made
+  uint8_t* codeBase = nullptr;
+  uint32_t codeSize = 0;
+  std::vector<uint8_t> bitmap;          // one bit per aligned 4 code bytes
+  int32_t stepMode = kStepRun;
+  PeerEndpoint* endpoint = nullptr;     // owned
+  int32_t savedStackPosition = 0;
+  uint8_t* dataAddress = nullptr;
+  RuntimeThread* targetThread = nullptr;
+  FrameRecord frameRecord{};
+  DebugHost* host = nullptr;            // owned
+  std::string address;                  // empty: the default address
+  DebugListener listener;
+  std::vector<RuntimeObject*> watched;  // no references held
+  std::vector<RuntimeObject*> retainedObjects;
+  std::vector<TextRecord*> retainedTexts;
+  RuntimeObject* exceptionSlot = nullptr;  // the exception of an exception stop (borrowed)
 };
 
-// The one state of the process (all zero at start).
+// The process's agent.
 DebugAgentState& DebugAgent() noexcept;
 
-// True while the debugger channel is connected.
-inline bool DebuggerConnected() noexcept { return DebugAgent().connected != 0; }
+// ---- Entry points ----------------------------------------------------------------------
 
-// Step mode 1, then, unless an interrupt is already under way, marks one and
-// asks the host to interrupt. The result is not used.
-RT_ENTRY void DebugPause() noexcept;
-// While the agent is enabled: clears the break request and stops in the
-// debugger (the host) until resumed; nothing when disabled.
+// Makes the host (the previous one is destroyed), lets any process bring
+// its windows forward and enables the agent. Does not connect: the first
+// break does.
+RT_ENTRY void DebugHostInstall() noexcept;
+// Stores the debugger's address: the holder's text up to its first zero
+// byte; a null holder, a null record or an empty text mean the default.
+RT_ENTRY void DebugSetAddress(StringRecord** address) noexcept;
+// Called by generated code (a 5-byte call) before every statement: stops
+// when the step mode or a breakpoint at the call says so. Keeps the
+// caller's registers as any C function does (EAX, ECX, EDX may change).
+RT_ENTRY void DebugStatementHook() noexcept;
+// Stops now (connecting first at the first break) until the debugger lets
+// the program run on. Nothing while disabled or while the agent is active.
 RT_ENTRY void DebugBreakNow() noexcept;
-// The poll of the agent's connection: serves pending commands without
-// waiting; nothing without a connection.
-void DebugConnectionPoll() noexcept;
-// The agent's work at each pass of the yield point: while enabled, a
-// requested break, else a poll of the connection; then Ctrl-Break pauses.
+// Asks for a stop as soon as possible: the next statement of the main
+// thread, the yield point or the host's interrupt, whichever comes first.
+RT_ENTRY void DebugPause() noexcept;
+// 0 turns exception breaks on, 1 off, anything else back to the debugger's
+// own setting.
+RT_ENTRY void DebugExceptionBreakModeSet(int32_t mode) noexcept;
+// While enabled, sends the value event (level, text). The text (by value)
+// is released in every case.
+RT_ENTRY void DebugSendValueEvent(int32_t level, StringRecord* text) noexcept;
+// The run time's hooks (exception raised, object freed), installed at the
+// first break.
+RT_ENTRY void DebugExceptionHook(RuntimeObject* exception) noexcept;
+RT_ENTRY void DebugObjectFreedHook(RuntimeObject* object) noexcept;
+// A failed check while connected: sends the failed-check event, then stops.
+// Returns true.
+RT_ENTRY RtBool DebugNotifyAndBreak(const char* empty, const char* file, int32_t line,
+                                    const char* message, const char* extra) noexcept;
+// Ends the session and the process: closes the endpoint, runs the host's
+// clean-up, exit code 1.
+RT_ENTRY void DebugQuit() noexcept;
+// Keeps one more reference to `object` until the program runs on (an
+// immortal object, count 0, and null are kept as they are).
+RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept;
+
+// ---- For the command handlers ---------------------------------------------------------
+
+// Hands a reply or event (without sequence prefix or terminator) to the
+// endpoint; dropped when there is none.
+void DebugSend(const std::string& text) noexcept;
+// Keeps a text reference (taken over) until the program runs on.
+void DebugRetainedTextAdd(TextRecord* text) noexcept;
+// True when this caller took the guard (it was free); leave with the result.
+bool DebugGuardEnter() noexcept;
+void DebugGuardLeave(bool taken) noexcept;
+// The command handlers: the dispatcher (1 when the program may run on),
+// stepping, resume, breakpoints.
+uint8_t DebugCommandDispatch(const std::string& message) noexcept;
+void DebugStep(StepMode mode, const std::string& message) noexcept;
+void DebugResume() noexcept;
+void BreakpointSet(const std::string& message, bool set) noexcept;
+// The bit of code offset k (k < codeSize).
+inline bool BreakpointBit(const DebugAgentState& agent, uint32_t k) {
+  return (agent.bitmap[k >> 5] >> ((k >> 2) & 7)) & 1;
+}
+
+// The agent's share of each yield point pass (installed by DebuggerInstall):
+// while enabled, a requested break, else a poll of the endpoint; then
+// Ctrl-Break pauses.
 void DebugYieldService() noexcept;
-// When connected, sends the event message "VALUEEV", the number as 8 hex
-// digits and the text's bytes as hex, through the connection. `text` is
-// taken over (by value) and released on every path.
-RT_ENTRY void DebugSendValueEvent(int32_t number, StringRecord* text) noexcept;
+
+// Test seams. The millisecond clock, the 1 ms sleep and the process exit
+// (null members keep GetTickCount, Sleep and ExitProcess). A test's exit
+// that returns leaves the agent disabled and without endpoint.
+struct DebugAgentSeams {
+  uint32_t (*milliseconds)() = nullptr;
+  void (*sleep)(uint32_t milliseconds) = nullptr;
+  void (*exitProcess)(uint32_t code) = nullptr;
+};
+DebugAgentSeams DebugAgentSeamsSet(const DebugAgentSeams& seams) noexcept;
+// Destroys the endpoint and the host, unhooks the run time and clears the
+// state back to its start (tests).
+void DebugAgentReset() noexcept;

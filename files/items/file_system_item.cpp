@@ -72,8 +72,8 @@ StringRecord** FileSystemItem::AbsolutePath(StringRecord** out) noexcept { retur
 StringRecord** FileSystemItem::DisplayName(StringRecord** out) noexcept { return Name(out); }
 bool FileSystemItem::OptionFlag() noexcept { return false; }
 bool FileSystemItem::SetOptionFlag(bool) noexcept { return false; }
-bool FileSystemItem::SetTextPropertyA(OwnedString text) noexcept { return Rename(std::move(text)); }
-StringRecord** FileSystemItem::TextPropertyA(StringRecord** out) noexcept { return EmptyText(out); }
+bool FileSystemItem::SetNameProperty(OwnedString text) noexcept { return Rename(std::move(text)); }
+StringRecord** FileSystemItem::NameProperty(StringRecord** out) noexcept { return EmptyText(out); }
 bool FileSystemItem::SetTextPropertyB(OwnedString) noexcept { return false; }
 StringRecord** FileSystemItem::TextPropertyB(StringRecord** out) noexcept { return EmptyText(out); }
 bool FileSystemItem::Visible() noexcept { return false; }
@@ -95,7 +95,7 @@ double FileSystemItem::CreationDate() noexcept { return 0.0; }
 bool FileSystemItem::SetCreationDate(double) noexcept { return false; }
 double FileSystemItem::ModificationDate() noexcept { return CreationDate(); }
 bool FileSystemItem::SetModificationDate(double) noexcept { return false; }
-int32_t FileSystemItem::NumberPropertyA() noexcept { return -1; }
+int32_t FileSystemItem::IntegerProperty() noexcept { return -1; }
 int32_t FileSystemItem::NumberPropertyB() noexcept { return 0; }
 bool FileSystemItem::IsReadable() noexcept { return false; }
 bool FileSystemItem::IsWriteable() noexcept { return ItemWriteProbe(this) != 0; }
@@ -150,3 +150,4 @@ bool FileSystemItem::Launch(OwnedString, bool) noexcept { return false; }
 bool FileSystemItem::MoveToTrash() noexcept { return false; }
 bool FileSystemItem::SetPath(OwnedString) noexcept { return false; }
 bool FileSystemItem::SameFileAs(FileSystemItem* other) noexcept { return other == this; }
+bool FileSystemItem::SetIntegerProperty(int32_t) noexcept { return false; }

@@ -20,15 +20,22 @@
 // ChildEnumerator and ResolveAlias to resolve shortcuts.
 //
 // Roles this library binds to the operations the interface leaves open:
-//   OptionFlag / SetOptionFlag        the per-user option flag (native items
-//                                     read it from the user's settings);
+//   OptionFlag / SetOptionFlag        the per-user option flag: native
+//                                     items answer whether the user's
+//                                     settings show file-name extensions;
 //                                     the base gives false for both.
-//   SetTextPropertyA / TextPropertyA  the item's name: the setter renames,
-//                                     the base getter gives the empty text.
-//   SetTextPropertyB / TextPropertyB  unused: false / the empty text.
-//   NumberPropertyA                   the native item's integer property
-//                                     (the base gives -1, "none").
-//   NumberPropertyB, ActionA, ActionB unused: 0.
+//   SetNameProperty / NameProperty    the item's name (the interface's
+//                                     first text property): the setter
+//                                     renames, the base getter gives the
+//                                     empty text.
+//   SetTextPropertyB / TextPropertyB  unbound: false / the empty text.
+//   IntegerProperty / SetIntegerProperty
+//                                     the native item's integer property
+//                                     (the interface's first number
+//                                     property; the base gives -1, "none").
+//   NumberPropertyB                   the kind of a volume entry (0 for a
+//                                     missing one); elsewhere unbound: 0.
+//   ActionA, ActionB                  unbound: 0.
 //   SetPath                           makes the item refer to a changed path.
 #pragma once
 
@@ -93,8 +100,8 @@ class FileSystemItem {
   virtual StringRecord** DisplayName(StringRecord** out) noexcept;  // base: Name
   virtual bool OptionFlag() noexcept;
   virtual bool SetOptionFlag(bool value) noexcept;
-  virtual bool SetTextPropertyA(OwnedString text) noexcept;  // base: Rename
-  virtual StringRecord** TextPropertyA(StringRecord** out) noexcept;
+  virtual bool SetNameProperty(OwnedString text) noexcept;  // base: Rename
+  virtual StringRecord** NameProperty(StringRecord** out) noexcept;
   virtual bool SetTextPropertyB(OwnedString text) noexcept;
   virtual StringRecord** TextPropertyB(StringRecord** out) noexcept;
   virtual bool Visible() noexcept;
@@ -116,7 +123,7 @@ class FileSystemItem {
   virtual bool SetCreationDate(double seconds) noexcept;
   virtual double ModificationDate() noexcept;
   virtual bool SetModificationDate(double seconds) noexcept;
-  virtual int32_t NumberPropertyA() noexcept;  // base: -1
+  virtual int32_t IntegerProperty() noexcept;  // base: -1
   virtual int32_t NumberPropertyB() noexcept;  // base: 0
   virtual bool IsReadable() noexcept;
   virtual bool IsWriteable() noexcept;  // base: ItemWriteProbe
@@ -158,6 +165,8 @@ class FileSystemItem {
   // True when `other` names the same file as this item (not merely the
   // same object). Base: identity of the objects.
   virtual bool SameFileAs(FileSystemItem* other) noexcept;
+  // Stores the integer property IntegerProperty gives. Base: false.
+  virtual bool SetIntegerProperty(int32_t value) noexcept;
 
   int32_t lastError = 0;
 };

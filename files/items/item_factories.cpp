@@ -10,6 +10,8 @@
 #include "core/strings/string_services.h"
 #include "files/native/native_file_item.h"
 #include "files/native/native_path.h"
+#include "files/saved/saved_reference.h"
+#include "files/saved/save_info_format.h"
 
 namespace {
 // The UTF-8 text of an item's Name.
@@ -106,16 +108,13 @@ RT_ENTRY FileSystemItem* FileItemFromURLPath(StringRecord* url) noexcept {
 }
 
 RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringRecord* info) noexcept {
-  StringRelease(info);
-  return nullptr;
+  return NativeFileItemFromSaveInfo(nullptr, info);
 }
 
 RT_ENTRY RtBool SaveInfoBlobTest(StringRecord* text) noexcept {
-  static const uint8_t kMagic[4] = {0x00, 0xF1, 0xD1, 0x73};
   OwnedString owned = OwnedString::Adopt(text);
   // The raw bytes, before any encoding conversion.
-  const std::string_view bytes = owned.bytes();
-  return RtBoolOf(bytes.size() >= 4 && std::memcmp(bytes.data(), kMagic, 4) == 0);
+  return RtBoolOf(SaveInfoHasMagic(owned.bytes()));
 }
 
 RT_ENTRY RtBool StringIsValidPath(StringRecord** text) noexcept {

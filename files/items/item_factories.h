@@ -30,8 +30,8 @@ RT_ENTRY FileSystemItem* FileItemFromPath(StringRecord* path) noexcept;
 RT_ENTRY FileSystemItem* FileItemFromAppRelativePath(StringRecord* path) noexcept;
 // The native path of a file URL; null for a text that is no file URL.
 RT_ENTRY FileSystemItem* FileItemFromURLPath(StringRecord* url) noexcept;
-// The item a saved reference names. Saved references are not read by this
-// library yet: always null.
+// The item a saved reference (consumed) names, read without a base item
+// (NativeFileItemFromSaveInfo); null when the text is none.
 RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringRecord* info) noexcept;
 
 // out = the native path of a file URL (UTF-8), slashes turned into

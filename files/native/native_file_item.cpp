@@ -188,6 +188,7 @@ std::string_view NativeFileItem::path() const noexcept {
 }
 
 std::wstring NativeFileItem::StoredWidePath() const {
+  if (!NativePathBytesValid(path())) return std::wstring();
   std::wstring wide = WideFromUTF8(path());
   // "C:" alone names the drive's current folder; the item means its root.
   if (rootFlag && !wide.empty() && wide.back() != L'\\') wide.push_back(L'\\');
@@ -428,7 +429,6 @@ bool NativeFileItem::SameFileAs(FileSystemItem* other) noexcept {
   }
 }
 
-int32_t NativeFileItem::NumberPropertyA() noexcept { return integerProperty; }
 
 // ---- Path services over records ---------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/strings/utf8_wide.h"
 #include "files/items/file_system_item.h"
 
 struct _WIN32_FIND_DATAW;
@@ -34,7 +35,32 @@ class NativeFileItem final : public FileSystemItem {
   StringRecord** NativePath(StringRecord** out) noexcept override;
   StringRecord** ShortPath(StringRecord** out) noexcept override;
   StringRecord** URLPath(StringRecord** out) noexcept override;
-  int32_t NumberPropertyA() noexcept override;
+  // True unless the user's settings hide file-name extensions.
+  bool OptionFlag() noexcept override;
+  // False only for an item found with the hidden attribute.
+  bool Visible() noexcept override;
+  // False when the item is not found or the attribute cannot be set.
+  bool SetVisible(bool value) noexcept override;
+  // The read-only attribute; false for a missing item, true for a drive
+  // root (which has no attributes of its own to read).
+  bool Locked() noexcept override;
+  // False when the item is not found or the attribute cannot be set.
+  bool SetLocked(bool value) noexcept override;
+  // The saved reference (files/saved/saved_reference.h, SaveInfoBuild).
+  StringRecord** SaveInfo(StringRecord** out, FileSystemItem* base, int32_t mode) noexcept override;
+  // Seconds since 1904-01-01 local time; 0.0 when the item is not found.
+  double CreationDate() noexcept override;
+  double ModificationDate() noexcept override;
+  // False when the time cannot be converted, the item cannot be opened for
+  // writing or the system refuses the time.
+  bool SetCreationDate(double seconds) noexcept override;
+  bool SetModificationDate(double seconds) noexcept override;
+  int32_t IntegerProperty() noexcept override;
+  bool SetIntegerProperty(int32_t value) noexcept override;
+  // The access checks against the file's security (NativeFileAccessCheck);
+  // a read-only file is never writeable.
+  bool IsReadable() noexcept override;
+  bool IsWriteable() noexcept override;
   int64_t Length() noexcept override;
   ByteStream* OpenStream(int32_t mode) noexcept override;
   ByteStream* OpenStreamExclusive(int32_t mode) noexcept override;
@@ -48,7 +74,26 @@ class NativeFileItem final : public FileSystemItem {
   FileSystemItem* ResolveAlias(int32_t flags) noexcept override;
   bool CreateAsFolder() noexcept override;
   ByteStream* CreateStream(OwnedString type) noexcept override;
+  // A folder that is the process's current directory (or holds it) is
+  // stepped out of, to its own parent, before a second try; the current
+  // directory is never changed for any other folder.
   bool Delete() noexcept override;
+  // CopyFileW into the destination (into the child of the item's name when
+  // the destination is a folder), never over an existing file (80); a
+  // volume-entry destination gets a stream copy.
+  bool CopyTo(FileSystemItem* destination) noexcept override;
+  // MoveFileW as CopyTo forms the target; the trash moves to the recycle
+  // bin; a volume entry is copied and the item then deleted. The item keeps
+  // its old path.
+  bool MoveTo(FileSystemItem* destination) noexcept override;
+  // Opens the item through the launch hook (files/native/native_shell_hooks.h);
+  // empty parameters pass none. A launcher error of 32 or less is mapped as a
+  // Windows error (0, out of memory, as 8).
+  bool Launch(OwnedString parameters, bool activate) noexcept override;
+  // The recycle bin through the file-operation hook; false when the shell
+  // could not recycle the item (it never deletes it for good unasked). The
+  // last error is left alone.
+  bool MoveToTrash() noexcept override;
   bool SetPath(OwnedString path) noexcept override;
   bool SameFileAs(FileSystemItem* other) noexcept override;
 
@@ -65,13 +110,16 @@ class NativeFileItem final : public FileSystemItem {
   // Stores the framework code of a Windows error as the last error.
   void SetError(uint32_t win32) noexcept;
 
+  // Stores the path as it is (no long-name step, flags untouched), as a
+  // saved reference gives it; empty bytes leave the item without a path.
+  void AssignPath(std::string_view utf8) noexcept;
+
   int32_t integerProperty = 0;
   uint8_t rootFlag = 0;
   uint8_t streamMade = 0;
   uint8_t invalid = 0;
 
  private:
-  void AssignPath(std::string_view utf8) noexcept;
   // The child named `name` (UTF-8) of this folder.
   FileSystemItem* ChildNamed(std::string_view name, int32_t flags) noexcept;
   template <typename Visit>
@@ -89,6 +137,11 @@ NativeFileItem* NativeFileItemNew(OwnedString path, bool relative, bool root,
                                   uint8_t* invalidOut) noexcept;
 // Stores FileErrorFromWin32(code) in the item's last error.
 RT_ENTRY void NativeFileItemSetError(NativeFileItem* item, uint32_t code) noexcept;
+// Whether the user may open the item with `desiredAccess` (generic rights),
+// checked against the file's security descriptor with the thread's own
+// token; a missing item is checked on its nearest existing ancestor. False
+// for a null item, no existing ancestor, or any failing call.
+RT_ENTRY RtBool NativeFileAccessCheck(NativeFileItem* item, uint32_t desiredAccess) noexcept;
 
 // ---- Path services over string records (paths consumed, results in UTF-8) -
 
@@ -131,8 +184,5 @@ std::string PathTextUTF8(StringRecord* record);
 // A new UTF-8 record of the bytes; empty bytes give null unless `keepEmpty`
 // (then a record of length 0). Null also when memory is short.
 StringRecord* PathRecordFromUTF8(std::string_view bytes, bool keepEmpty = false) noexcept;
-// UTF-8 <-> UTF-16 for Windows calls.
-std::wstring WideFromUTF8(std::string_view utf8);
-std::string UTF8FromWide(std::wstring_view wide);
 // The Windows form of a UTF-8 path: long-path prefix rule, then UTF-16.
 std::wstring WindowsPathOf(std::string_view utf8);

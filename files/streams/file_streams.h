@@ -54,10 +54,10 @@ class HandleFileStream final : public ByteStream {
   int64_t Position() noexcept override;
   bool Flush() noexcept override;
   // Kind 1 gives the handle itself (still owned by the stream). Kind 3 gives
-  // a new C descriptor over a duplicate of the handle, owned by the caller.
-  // Kind 2 gives a FILE over a duplicate of the handle, owned by the stream:
-  // the same FILE on every call, closed when the stream closes. Closing what
-  // is handed out never closes the stream's own handle.
+  // a new C descriptor over a duplicate of the handle, kind 2 a new FILE over
+  // a duplicate of the handle; both are the caller's to close, a new one on
+  // every call. Closing what is handed out never closes the stream's own
+  // handle, and the stream never closes what it handed out.
   intptr_t NativeHandle(int32_t kind) noexcept override;
   // Kind 1 takes over a handle. Kinds 2 and 3 take a duplicate of the handle
   // under a FILE or descriptor, which stays the caller's.
@@ -79,8 +79,7 @@ class HandleFileStream final : public ByteStream {
   int NewDescriptor() noexcept;
 
   TempFileCleanupNode* cleanup_ = nullptr;
-  void* handle_ = nullptr;         // null: closed; INVALID_HANDLE_VALUE after a failed open
-  FILE* duplicateFile_ = nullptr;  // the FILE made by NativeHandle(2)
+  void* handle_ = nullptr;  // null: closed; INVALID_HANDLE_VALUE after a failed open
 };
 
 // Over a C run-time FILE, always in binary mode. Paths are UTF-8 and opened

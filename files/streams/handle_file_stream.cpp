@@ -188,7 +188,6 @@ bool HandleFileStream::SetLength(int64_t length) noexcept {
 }
 
 bool HandleFileStream::Flush() noexcept {
-  if (duplicateFile_) fflush(duplicateFile_);
   const bool ok = FlushFileBuffers(AsHandle(handle_)) != 0;
   if (!ok) lastError = int32_t(GetLastError());
   return ok;
@@ -213,15 +212,16 @@ intptr_t HandleFileStream::NativeHandle(int32_t kind) noexcept {
     case NativeHandleKind::CrtDescriptor:
       return NewDescriptor();
     case NativeHandleKind::CrtFile: {
-      if (duplicateFile_) return intptr_t(duplicateFile_);
+      // The caller may close what it is given: a FILE kept here would then be
+      // closed twice, so each call hands out a FILE of its own.
       const int fd = NewDescriptor();
       if (fd == -1) return -1;
-      duplicateFile_ = _fdopen(fd, "r+b");
-      if (!duplicateFile_) {
+      FILE* file = _fdopen(fd, "r+b");
+      if (!file) {
         _close(fd);
         return -1;
       }
-      return intptr_t(duplicateFile_);
+      return intptr_t(file);
     }
     default:
       return -1;
@@ -261,10 +261,6 @@ bool HandleFileStream::AttachNative(intptr_t value, int32_t kind) noexcept {
 
 bool HandleFileStream::CloseNative() noexcept {
   bool open = false;
-  if (duplicateFile_) {
-    fclose(duplicateFile_);  // closes the duplicate handle under it, never handle_
-    duplicateFile_ = nullptr;
-  }
   // INVALID_HANDLE_VALUE, left by a failed open, is the current process's
   // pseudo-handle: never pass it to CloseHandle.
   if (IsOpenHandle(handle_)) {

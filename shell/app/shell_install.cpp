@@ -6,9 +6,12 @@
 #include "core/startup/startup_text.h"
 #include "core/strings/string_core.h"
 #include "core/windows/window_services.h"
+#include "files/native/native_shell_hooks.h"
 #include "shell/app/unhandled_exception.h"
+#include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
 #include "shell/windowing/window_view.h"
+#include "text/catalogues/message_catalogue.h"
 
 namespace {
 void* FrontWindowHandle() {
@@ -26,10 +29,26 @@ void PresentStartupText(int32_t, int32_t, StringRecord* text) {
   StringRelease(wide);
   PlatformHooksCurrent().messageBox(FrontWindowHandle(), units.c_str(), u"", 0x40 /* MB_ICONINFORMATION */);
 }
+
+// The files layer's outside-world calls go through the platform-hook table
+// in force at the time of each call, so that a table a test installs later
+// still decides.
+intptr_t LaunchThroughPlatform(const char16_t* verb, const char16_t* file,
+                               const char16_t* parameters, int32_t show) {
+  return PlatformHooksCurrent().shellExecute(nullptr, verb, file, parameters, nullptr, show);
+}
+
+int32_t FileOperationThroughPlatform(uint32_t operation, const char16_t* from, const char16_t* to,
+                                     uint16_t flags, int32_t* aborted) {
+  return PlatformHooksCurrent().fileOperation(operation, from, to, flags, aborted);
+}
 }  // namespace
 
 void ShellInstall() noexcept {
   UnhandledExceptionDecisionSet(&AppUnhandledException);
   FrontWindowProviderSet(&FrontWindowHandle);
   StartupTextPresenterSet(&PresentStartupText);
+  MessageCatalogFileReaderSet(&MessageCatalogFileRead);
+  FileLaunchHookSet(&LaunchThroughPlatform);
+  FileOperationHookSet(&FileOperationThroughPlatform);
 }

@@ -21,6 +21,18 @@ intptr_t PlatformShellExecute(void* owner, const char16_t* verb, const char16_t*
       reinterpret_cast<LPCWSTR>(parameters), reinterpret_cast<LPCWSTR>(directory), show));
 }
 
+int32_t PlatformFileOperation(uint32_t operation, const char16_t* from, const char16_t* to,
+                              uint16_t flags, int32_t* aborted) {
+  SHFILEOPSTRUCTW request = {};
+  request.wFunc = operation;
+  request.pFrom = reinterpret_cast<LPCWSTR>(from);
+  request.pTo = reinterpret_cast<LPCWSTR>(to);
+  request.fFlags = flags;
+  const int result = SHFileOperationW(&request);
+  if (aborted) *aborted = request.fAnyOperationsAborted ? 1 : 0;
+  return result;
+}
+
 int32_t PlatformDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffects,
                            uint32_t* effect) {
   DWORD chosen = 0;
@@ -35,6 +47,7 @@ void PlatformAddToRecentDocs(const char16_t* path) { SHAddToRecentDocs(SHARD_PAT
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
+  if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
   if (!hooks.doDragDrop) hooks.doDragDrop = &PlatformDoDragDrop;
   if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
   return hooks;

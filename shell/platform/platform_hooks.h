@@ -17,6 +17,11 @@ struct PlatformHooks {
   intptr_t (*shellExecute)(void* owner, const char16_t* verb, const char16_t* file,
                            const char16_t* parameters, const char16_t* directory,
                            int32_t show) = nullptr;
+  // SHFileOperationW with no owner window: operation (FO_...), `from` and
+  // `to` as lists closed by a double zero unit (`to` may be null), FOF_
+  // flags; *aborted receives fAnyOperationsAborted. 0 on success.
+  int32_t (*fileOperation)(uint32_t operation, const char16_t* from, const char16_t* to,
+                           uint16_t flags, int32_t* aborted) = nullptr;
   // DoDragDrop (data object, drop source, allowed effects, out effect): an
   // HRESULT. Follows the physical mouse until the drop.
   int32_t (*doDragDrop)(void* dataObject, void* dropSource, uint32_t okEffects,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/native/native_file_item.h"
+#include "tests/support/strings.h"
 
 class TempTree {
  public:
@@ -86,16 +87,3 @@ class TempTree {
   std::wstring root_;
 };
 
-// A new UTF-8 string record for a test (one reference owned by the caller).
-inline StringRecord* U8(const std::string& text) { return PathRecordFromUTF8(text, true); }
-// The bytes of a record, "" for null.
-inline std::string BytesOf(StringRecord* record) {
-  return record ? std::string(reinterpret_cast<const char*>(StringBytes(record)), record->length)
-                : std::string();
-}
-// Takes a record (consumed) and gives its bytes.
-inline std::string Take(StringRecord* record) {
-  std::string bytes = BytesOf(record);
-  StringRelease(record);
-  return bytes;
-}

@@ -4,6 +4,6 @@
 
 #include "core/objects/object.h"
 
-inline RuntimeClass gPlainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
+inline RuntimeClass g_plainClass = {nullptr, nullptr, "PlainTestObject", sizeof(RuntimeObject), 0,
                                    nullptr, {0, 0, 0, 0, 0}, 0, nullptr, 0, nullptr, 0, nullptr,
                                    {0, 0}, 0};

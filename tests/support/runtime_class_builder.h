@@ -99,3 +99,13 @@ class RuntimeClassBuilder {
   std::vector<RuntimeClass*> interfaces_;
   RuntimeClass* record_ = nullptr;
 };
+
+// Puts a class on the process-wide list while in scope (declare it after
+// the class's builder, so that it goes first).
+struct ScopedClass {
+  explicit ScopedClass(RuntimeClass* cls) : cls(cls) { ClassRegister(cls); }
+  ~ScopedClass() { ClassListRemove(cls); }
+  ScopedClass(const ScopedClass&) = delete;
+  ScopedClass& operator=(const ScopedClass&) = delete;
+  RuntimeClass* cls;
+};

@@ -1,30 +1,11 @@
-// Small helpers shared by the text tests.
+// The process-locale helper of the text tests (and, through texts.h, the
+// shared text helpers).
 #pragma once
 
 #include <clocale>
 #include <string>
 
-#include "text/records/text_conversions.h"
-#include "text/records/text_holder.h"
-
-// A text of the given UTF-16 units (explicit length: may hold U+0000).
-inline TextHolder MakeText(const std::u16string& units) {
-  TextHolder holder;
-  TextFromUTF16Copy(holder.out(), units.data(), int32_t(units.size()));
-  return holder;
-}
-
-// The units of a text, "" for the empty text.
-inline std::u16string UnitsOf(const TextRecord* text) {
-  return text ? std::u16string(text->units, size_t(text->length)) : std::u16string();
-}
-
-// UTF-8 form of a text, for readable failure messages.
-inline std::string Utf8Of(TextRecord* text) {
-  std::string out;
-  TextToUTF8ByteString(&text, &out);
-  return out;
-}
+#include "tests/support/texts.h"
 
 // While alive, the C run-time's process locale writes and reads numbers with a
 // decimal comma (as an application that calls setlocale may leave it); the

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/strings/encoding_table.h"
 #include "text/records/text_conversions.h"
 #include "text/records/text_exceptions.h"
 
@@ -84,16 +85,14 @@ class UTF8Converter final : public CharsetConverter {
       override {
     *out = ResultRecord{};
     if (!bytes || count <= 0) return DecodedEmpty(out);
-    const char* source = reinterpret_cast<const char*>(bytes);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, source, count, 0xFFFD, nullptr, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return Failed(out, kDecodeFailed);
-    return DecodeInto(out, length, [&](char16_t* buffer) {
-      UErrorCode again = U_ZERO_ERROR;
-      u_strFromUTF8WithSub(buffer, length + 1, nullptr, source, count, 0xFFFD, nullptr, &again);
-      return U_SUCCESS(again);
-    });
+    TextRecord* text = nullptr;
+    switch (TextDecodeUTF8(reinterpret_cast<const char*>(bytes), count, &text)) {
+      case UTF8DecodeStatus::NoMemory: return OutOfMemory(out);
+      case UTF8DecodeStatus::Refused: return Failed(out, kDecodeFailed);
+      case UTF8DecodeStatus::Done: break;
+    }
+    ResultSetText(out, text);
+    return out;
   }
 };
 
@@ -187,8 +186,10 @@ class CodePageConverter final : public CharsetConverter {
   UINT codePage_;
 };
 
-// The code page of a "windows-<n>" or "ibm-<n>" name, 0 for other names.
+// The code page of a "windows-<n>" or "ibm-<n>" name, or of a name in the
+// encoding table; 0 for other names.
 UINT CodePageOfName(const char* name) {
+  if (const EncodingTableEntry* entry = EncodingTableFindName(name)) return entry->codePage;
   const char* digits = nullptr;
   if (std::strncmp(name, "windows-", 8) == 0) digits = name + 8;
   else if (std::strncmp(name, "ibm-", 4) == 0) digits = name + 4;

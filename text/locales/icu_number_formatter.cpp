@@ -10,6 +10,7 @@
 #include <string>
 
 #include "text/locales/icu_handles.h"
+#include "text/numbers/double_text.h"
 #include "text/records/text_conversions.h"
 #include "text/records/text_exceptions.h"
 #include "text/records/text_holder.h"
@@ -227,13 +228,37 @@ class IcuNumberFormatter final : public LocaleNumberFormatter {
     *out = ResultRecord{};
     UNumberFormat* format = DoubleFormat();
     if (!format) return Fail(out, kNoFormatter);
-    int32_t position = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    double value = unum_parseDouble(format, TextUnits(owned.get()), TextUnitLength(owned.get()),
-                                    &position, &status);
-    if (U_FAILURE(status) || position != TextUnitLength(owned.get())) return Fail(out, kNotANumber);
-    ResultSetDouble(out, value);
-    return out;
+    // ICU's own conversion of the parsed digits to a double runs on the x87
+    // at 64-bit precision and can round twice; its exact decimal string, read
+    // by the library's reader, rounds once.
+    std::string decimal(64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      int32_t position = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      int32_t length = unum_parseDecimal(format, TextUnits(owned.get()),
+                                         TextUnitLength(owned.get()), &position, decimal.data(),
+                                         int32_t(decimal.size()), &status);
+      // Too small, or just large enough to leave out the terminator.
+      const bool tooSmall = status == U_BUFFER_OVERFLOW_ERROR ||
+                            (U_SUCCESS(status) && size_t(length) >= decimal.size());
+      if (tooSmall && attempt == 0 && length > 0) {
+        try {
+          decimal.assign(size_t(length) + 1, '\0');
+        } catch (...) {
+          return Fail(out, kNotANumber);
+        }
+        continue;
+      }
+      if (U_FAILURE(status) || position != TextUnitLength(owned.get()) || length <= 0 ||
+          size_t(length) >= decimal.size())
+        return Fail(out, kNotANumber);
+      decimal[size_t(length)] = '\0';
+      double value = 0.0;
+      if (CLocaleReadDouble(decimal.c_str(), &value) != size_t(length)) return Fail(out, kNotANumber);
+      ResultSetDouble(out, value);
+      return out;
+    }
+    return Fail(out, kNotANumber);
   }
 
  private:

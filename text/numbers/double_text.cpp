@@ -1,10 +1,16 @@
 // Double and Single text in the C locale, through the C++ character
-// conversions (locale-independent by definition).
+// conversions (locale-independent by definition). Reading goes through a
+// reader compiled into the library rather than the run time's prebuilt
+// one: that one was built for the x87, whose 64-bit precision rounds twice
+// on its exact-multiplication path, while this code runs on SSE.
 #include "text/numbers/double_text.h"
+#include "core/base/ascii.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include <fast_float/fast_float.h>
 
 namespace {
 
@@ -40,9 +46,7 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool StartsWithNoCase(const char* text, const char* word) {
   for (; *word; ++text, ++word) {
-    char c = *text;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != *word) return false;
+    if (char(AsciiToLower(uint8_t(*text))) != *word) return false;
   }
   return true;
 }
@@ -119,44 +123,31 @@ size_t CLocaleReadDouble(const char* text, double* value) noexcept {
     } else {
       // Digits, an optional point and digits, an optional exponent.
       const char* q = p;
-      long integerDigits = 0, zerosAfterPoint = 0;
-      bool anyDigit = false, nonZeroSeen = false;
+      bool anyDigit = false;
       while (*q >= '0' && *q <= '9') {
         anyDigit = true;
-        if (*q != '0') nonZeroSeen = true;
-        if (nonZeroSeen) ++integerDigits;
         ++q;
       }
       if (*q == '.') {
         ++q;
         while (*q >= '0' && *q <= '9') {
           anyDigit = true;
-          if (*q != '0') nonZeroSeen = true;
-          if (!nonZeroSeen) ++zerosAfterPoint;
           ++q;
         }
       }
       if (anyDigit) {
-        long exponent = 0;
         if (*q == 'e' || *q == 'E') {
           const char* r = q + 1;
-          bool negativeExponent = false;
-          if (*r == '+' || *r == '-') negativeExponent = *r++ == '-';
+          if (*r == '+' || *r == '-') ++r;
           if (*r >= '0' && *r <= '9') {
-            while (*r >= '0' && *r <= '9') {
-              if (exponent < 100000) exponent = exponent * 10 + (*r - '0');
-              ++r;
-            }
-            if (negativeExponent) exponent = -exponent;
+            while (*r >= '0' && *r <= '9') ++r;
             q = r;
           }
         }
-        auto parsed = std::from_chars(p, q, result, std::chars_format::general);
-        if (parsed.ec == std::errc::result_out_of_range) {
-          // The decimal magnitude decides between overflow and underflow.
-          long magnitude = exponent + (integerDigits > 0 ? integerDigits : -zerosAfterPoint);
-          result = magnitude > 0 ? HUGE_VAL : 0.0;
-        } else if (parsed.ec != std::errc()) {
+        // The reader gives the signed infinity on overflow and zero on
+        // underflow itself, weighing every digit against the exponent.
+        auto parsed = fast_float::from_chars(p, q, result, fast_float::chars_format::general);
+        if (parsed.ec != std::errc() || parsed.ptr != q) {
           result = 0.0;
           q = start;
         }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/base/check.h"
@@ -17,6 +18,7 @@
 #include "text/encodings/charset_converter.h"
 #include "text/records/result_record.h"
 #include "text/encodings/text_encoding_names.h"
+#include "text/numbers/c_locale_format.h"
 #include "text/records/text_exceptions.h"
 
 namespace {
@@ -25,27 +27,33 @@ constexpr const char* kUnknownEncoding = "The text has no known encoding.";
 constexpr const char* kUnnamedEncoding = "The text encoding is not supported.";
 constexpr const char* kNoConverter = "The text encoding is not available on this system.";
 
-// UTF-8 bytes to a new text; ill-formed sequences become U+FFFD, so one bad
-// byte does not cost the rest of the text.
 TextRecord* FromUTF8(const char* bytes, int32_t count) {
-  if (!bytes || count <= 0) return nullptr;
+  TextRecord* text = nullptr;
+  TextDecodeUTF8(bytes, count, &text);
+  return text;
+}
+
+}  // namespace
+
+UTF8DecodeStatus TextDecodeUTF8(const char* bytes, int32_t count, TextRecord** out) noexcept {
+  *out = nullptr;
+  if (!bytes || count <= 0) return UTF8DecodeStatus::Done;
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8WithSub(nullptr, 0, &length, bytes, count, 0xFFFD, nullptr, &status);
-  if (length <= 0 || (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)) return nullptr;
+  if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return UTF8DecodeStatus::Refused;
+  if (length <= 0) return UTF8DecodeStatus::Done;
   char16_t* buffer = TextBufferAlloc(length + 1);
-  if (!buffer) return nullptr;
+  if (!buffer) return UTF8DecodeStatus::NoMemory;
   status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(buffer, length + 1, nullptr, bytes, count, 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) {
     delete[] buffer;
-    return nullptr;
+    return UTF8DecodeStatus::Refused;
   }
-  TextRecord* text = nullptr;
-  return *TextWrapBuffer(&text, buffer, length, 0);
+  TextWrapBuffer(out, buffer, length, 0);
+  return UTF8DecodeStatus::Done;
 }
-
-}  // namespace
 
 RT_ENTRY TextRecord** TextFromString(TextRecord** out, StringRecord** string) noexcept {
   *out = nullptr;
@@ -181,41 +189,16 @@ RT_ENTRY void TextToUTF8ByteString(TextRecord** text, std::string* out) noexcept
   ResultDestroyPlain(&result);
 }
 
-namespace {
-
-// The C locale as a handle of its own: the run time's process locale is
-// shared with the application and whatever else it loads, and any of them may
-// switch it to a decimal comma.
-_locale_t CLocaleHandle() {
-  static const _locale_t handle = _create_locale(LC_ALL, "C");
-  return handle;
-}
-
-}  // namespace
-
 RT_ENTRY TextRecord** TextFormatCLocale(TextRecord** out, const char* format, ...) noexcept {
   *out = nullptr;
   if (!format) return out;
-  const _locale_t cLocale = CLocaleHandle();
   va_list arguments;
   va_start(arguments, format);
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = _vscprintf_l(format, cLocale, measure);
-  va_end(measure);
-  if (length < 0) {
-    CheckFailedFormat(__FILE__, __LINE__, "text could not be formatted", "", "%s", format);
-  } else {
-    std::vector<char> buffer;
-    try {
-      buffer.resize(size_t(length) + 1);
-    } catch (...) {
-      va_end(arguments);
-      return out;
-    }
-    _vsnprintf_s_l(buffer.data(), buffer.size(), _TRUNCATE, format, cLocale, arguments);
-    *out = FromUTF8(buffer.data(), length);
-  }
+  std::string text;
+  const bool ok = CLocaleFormatV(&text, format, arguments);
   va_end(arguments);
+  // What was formatted before a failure is still made into the text.
+  if (!ok) CheckFailedFormat(__FILE__, __LINE__, "text could not be formatted", "", "%s", format);
+  *out = FromUTF8(text.data(), int(text.size()));
   return out;
 }

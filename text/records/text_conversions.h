@@ -49,5 +49,11 @@ RT_ENTRY void TextToUTF8ByteString(TextRecord** text, std::string* out) noexcept
 RT_ENTRY TextRecord** TextFormatCLocale(TextRecord** out, const char* format, ...) noexcept;
 
 // The units and unit length of a text; the empty text gives null and 0.
+// UTF-8 bytes to a new text in *out (null for no bytes); ill-formed
+// sequences become U+FFFD, so one bad byte does not cost the rest of the
+// text. On failure *out is null and the status tells why.
+enum class UTF8DecodeStatus { Done, NoMemory, Refused };
+UTF8DecodeStatus TextDecodeUTF8(const char* bytes, int32_t count, TextRecord** out) noexcept;
+
 inline const char16_t* TextUnits(const TextRecord* text) { return text ? text->units : nullptr; }
 inline int32_t TextUnitLength(const TextRecord* text) { return text ? text->length : 0; }

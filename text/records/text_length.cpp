@@ -3,14 +3,13 @@
 #include <unicode/ubrk.h>
 
 #include "core/base/check.h"
-#include "text/locales/icu_handles.h"
+#include "text/clusters/cluster_cursor.h"
 
 RT_ENTRY int32_t TextCharacterCount(const char16_t* units, int32_t length) noexcept {
   if (!units || length <= 0) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  BreakIteratorHolder iterator;
-  BreakIteratorOpen(iterator.slot(), "", units, length, &status);
-  if (U_FAILURE(status) || !iterator) {
+  BreakIteratorLease iterator("", units, length, &status);
+  if (!iterator.get()) {
     RT_CHECK_FAILED("character break iterator did not open");
     // Every unit as one cluster: a usable upper bound that keeps indexes
     // inside the text.

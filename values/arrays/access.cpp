@@ -264,7 +264,7 @@ AccessSlots AccessSlotsOf(int32_t kind, int32_t dimensionClass) noexcept {
     case kArrayKindInt32:
     case kArrayKindUInt32:
     case kArrayKindPointer:
-    case kArrayKindColor:
+    case kArrayKindColour:
       return SlotsFor<Dword>(dimensionClass);
     case kArrayKindUInt64:
     case kArrayKindInt64:

@@ -33,7 +33,7 @@ enum ArrayElementKind : int32_t {
   kArrayKindInt64 = 11,
   kArrayKindRecord = 12,  // StructArray only
   kArrayKindPointer = 13,
-  kArrayKindColor = 14,   // 32-bit, the operations of kind 13
+  kArrayKindColour = 14,   // 32-bit, the operations of kind 13
   kArrayKindCurrency = 15,// 64-bit, the operations of kind 11
   kArrayKindBoolean = 16, // 1 byte, the operations of kind 5
   kArrayKindText = 17,    // TextRecord*, one reference per element

@@ -1,5 +1,6 @@
 // Shuffling typed arrays: Fisher-Yates over every element of every
 // dimension in storage order, drawing from the seeded random function.
+// Arrays whose first dimension has at most one element are left alone.
 #include <cstring>
 #include <new>
 
@@ -44,8 +45,10 @@ void ShuffleRecords(uint8_t* e, int64_t n, int32_t size) {
 void Shuffle(RuntimeArray* array) noexcept {
   Fields f = FieldsOf(array);
   if (!f.valid() || !*f.data) return;
-  // Every element of every dimension takes part, so a 1 x 4 array shuffles
-  // too; one element or none draws nothing.
+  // The first dimension gates the whole shuffle: with one row or none the
+  // array stays as it is and nothing is drawn, whatever the other
+  // dimensions hold (so a 1 x 4 array is left alone).
+  if (f.upperBounds[0] <= 0) return;
   const int64_t n = ArrayElementCount(array);
   if (n <= 1) return;
   void* data = *f.data;

@@ -56,7 +56,7 @@ bool WithOrder(int32_t kind, void* elements, Fn fn) {
       return true;
     case kArrayKindUInt32:
     case kArrayKindPointer:
-    case kArrayKindColor:
+    case kArrayKindColour:
       fn(static_cast<uint32_t*>(elements), NumericGreater<uint32_t>());
       return true;
     case kArrayKindSingle:

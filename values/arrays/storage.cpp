@@ -34,7 +34,7 @@ int32_t KindWidth(int32_t kind) noexcept {
     case kArrayKindObject:
     case kArrayKindUInt32:
     case kArrayKindPointer:
-    case kArrayKindColor:
+    case kArrayKindColour:
     case kArrayKindText:
     case kArrayKindVariant:
       return 4;

@@ -138,7 +138,7 @@ RT_ENTRY int32_t VariantKindOf(VariantValue value) noexcept {
     case 15: return kValueInt16;
     case 23: return kValueUInt8;
     case 31: return kValueUInt16;
-    case 39: return kValueKind16;
+    case 39: return kValueColour;
     case 47: return kValueBoolean;
     default: break;
   }
@@ -229,7 +229,7 @@ RT_ENTRY VariantValue VariantFromBoolean(uint8_t value) noexcept {
 
 RT_ENTRY VariantValue VariantFromKind16(uint32_t value) noexcept {
   if ((value >> 24) == 0u) return (value << 8) | 39u;
-  return BoxWord(kValueKind16, value);
+  return BoxWord(kValueColour, value);
 }
 
 RT_ENTRY VariantValue VariantFromObject(RuntimeObject* object) noexcept {
@@ -469,7 +469,7 @@ RT_ENTRY int64_t VariantCurrencyPayload(VariantValue value) noexcept {
 RT_ENTRY uint32_t VariantKind16Payload(VariantValue value) noexcept {
   if (DecodeTag(value) == 39u) return value >> 8;
   VariantBox* box = BoxOf(value);
-  if (box && box->kind == kValueKind16) return box->payload[0];
+  if (box && box->kind == kValueColour) return box->payload[0];
   ReportWrongKind("dynamic value is not a Colour", value);
   return 0;
 }

@@ -35,7 +35,7 @@ int32_t CompareIntegers(const VariantNumber& a, const VariantNumber& b) {
 int32_t CompareDoubles(double a, double b) { return a == b ? 0 : a > b ? 1 : -1; }
 
 uint32_t PayloadWord(VariantValue value, int32_t kind) {
-  if (kind == kValueKind16) return VariantKind16Payload(value);
+  if (kind == kValueColour) return VariantKind16Payload(value);
   VariantBox* box = VariantBoxCheck(value);
   return box ? box->payload[0] : 0u;
 }
@@ -146,7 +146,7 @@ RT_ENTRY int32_t VariantCompare(VariantValue a, VariantValue b) noexcept {
     case kValueArray:
       // Identity: the words are the object addresses.
       return Order(a, b);
-    case kValueOpaqueWordA: case kValueKind16: case kValueFourCharCode:
+    case kValueOpaqueWordA: case kValueColour: case kValueFourCharCode:
     case kValueOpaqueWordB:
       return Order(PayloadWord(a, common), PayloadWord(b, common));
     case kValueBoolean:

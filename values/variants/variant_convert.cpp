@@ -188,7 +188,7 @@ RT_ENTRY RtBool VariantAsBoolean(VariantValue value) noexcept {
 }
 
 RT_ENTRY uint32_t VariantAsKind16(VariantValue value) noexcept {
-  if (VariantKindOf(value) != kValueKind16) {
+  if (VariantKindOf(value) != kValueColour) {
     RaiseTypeMismatch();
     return 0;
   }

@@ -20,7 +20,7 @@ const ValueKindInfo kKinds[kValueKindCount] = {
     {kValueObject, "Object", kTypeObject, kArrayKindObject},
     {kValueOpaqueWordA, "OpaqueWordA", kTypePointer, kArrayKindPointer},
     {kValueBoolean, "Boolean", kTypeBoolean, kArrayKindBoolean},
-    {kValueKind16, "Colour", kTypeColour, kArrayKindColor},
+    {kValueColour, "Colour", kTypeColour, kArrayKindColour},
     {kValueString, "String", kTypeString, kArrayKindString},
     {kValueFourCharCode, "FourCharCode", kTypeString, kArrayKindVariant},
     {kValueCStringBlock, "CStringBlock", kTypeString, kArrayKindVariant},

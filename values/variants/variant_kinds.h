@@ -26,7 +26,7 @@ enum ValueKind : int32_t {
   kValueObject = 13,
   kValueOpaqueWordA = 14,
   kValueBoolean = 15,
-  kValueKind16 = 16,          // the 32-bit Colour value
+  kValueColour = 16,          // the 32-bit Colour value
   kValueString = 17,          // StringRecord
   kValueFourCharCode = 18,
   kValueCStringBlock = 19,

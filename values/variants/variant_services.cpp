@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/ascii.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -140,7 +141,7 @@ uint64_t IntegerBitsOf(VariantValue value) {
                : VariantNumberBits(number);
   }
   if (kind == kValueBoolean) return VariantAsBoolean(value) ? 1u : 0u;
-  if (kind == kValueKind16) return VariantKind16Payload(value);
+  if (kind == kValueColour) return VariantKind16Payload(value);
   if (HasText(kind)) {
     TextNumber text = ValueTextNumber(value);
     if (!text.found) return 0;
@@ -161,11 +162,9 @@ uint32_t Mix(uint32_t h) {
   return h;
 }
 
-uint8_t FoldAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
-
 uint32_t HashBytes(uint32_t h, const uint8_t* bytes, size_t n, bool foldAscii) {
   for (size_t i = 0; i < n; ++i) {
-    uint8_t c = foldAscii ? FoldAscii(bytes[i]) : bytes[i];
+    uint8_t c = foldAscii ? AsciiToLower(bytes[i]) : bytes[i];
     h = (h ^ c) * 16777619u;
   }
   return h;
@@ -184,7 +183,7 @@ bool TextsEqual(VariantValue a, VariantValue b) {
   const uint8_t* x = StringTextOf(sa);
   const uint8_t* y = StringTextOf(sb);
   // Exactly the folding the hash applies: ASCII letters only.
-  for (uint32_t i = 0; equal && i < n; ++i) equal = FoldAscii(x[i]) == FoldAscii(y[i]);
+  for (uint32_t i = 0; equal && i < n; ++i) equal = AsciiToLower(x[i]) == AsciiToLower(y[i]);
   StringRelease(sa);
   StringRelease(sb);
   return equal;
@@ -232,7 +231,7 @@ RT_ENTRY StringRecord* VariantToString(VariantValue value) noexcept {
       return CurrencyText(VariantCurrencyPayload(value));
     case kValueBoolean:
       return VariantAsBoolean(value) ? AsciiString("True", 4) : AsciiString("False", 5);
-    case kValueKind16: {
+    case kValueColour: {
       char digits[72];
       int n = NumberTextRadix(digits, VariantKind16Payload(value), 4, 32);
       // Always eight digits: the radix writer leaves out leading zeros.
@@ -264,9 +263,9 @@ RT_ENTRY RtBool VariantToBoolean(VariantValue value) noexcept {
     StringRecord* utf8 = Utf8Of(value);
     const char* text = reinterpret_cast<const char*>(StringTextOf(utf8));
     bool result;
-    if (StringByteLength(utf8) == 4 && FoldAscii(uint8_t(text[0])) == 't' &&
-        FoldAscii(uint8_t(text[1])) == 'r' && FoldAscii(uint8_t(text[2])) == 'u' &&
-        FoldAscii(uint8_t(text[3])) == 'e') {
+    if (StringByteLength(utf8) == 4 && AsciiToLower(uint8_t(text[0])) == 't' &&
+        AsciiToLower(uint8_t(text[1])) == 'r' && AsciiToLower(uint8_t(text[2])) == 'u' &&
+        AsciiToLower(uint8_t(text[3])) == 'e') {
       result = true;
     } else {
       TextNumber parsed = ReadTextNumber(text);
@@ -375,8 +374,8 @@ RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept {
   switch (kind) {
     case kValueBoolean:
       return Hash64(h ^ 0x3u, VariantAsBoolean(value) ? 1u : 0u);
-    case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16: {
-      uint32_t word = kind == kValueKind16 ? VariantKind16Payload(value)
+    case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueColour: {
+      uint32_t word = kind == kValueColour ? VariantKind16Payload(value)
                                            : VariantBoxCheck(value)->payload[0];
       return Hash64(h ^ uint32_t(kind), word);
     }
@@ -409,7 +408,7 @@ RT_ENTRY int32_t ValueEquals(VariantValue a, VariantValue b) noexcept {
   }
   if (kindA != kindB) return 1;
   switch (kindA) {
-    case kValueBoolean: case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueKind16:
+    case kValueBoolean: case kValueOpaqueWordA: case kValueOpaqueWordB: case kValueColour:
       return VariantCompare(a, b) == 0 ? 0 : 1;
     case kValueStructure:
       return StructuresEqual(a, b) ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/strings/string_core.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 
 namespace {
 
@@ -212,26 +213,19 @@ TEST_F(DynArrayTest, StringArrayReleasesEveryRecordExactlyOnce) {
   EXPECT_EQ(strings.capacity, 0u);
   for (StringRecord* r : records) EXPECT_EQ(r->count, 1);
   for (StringRecord* r : records) StringRelease(r);
-  StringArrayFree(&strings);  // freeing twice is harmless now
+  StringArrayFree(&strings);  // freeing twice is harmless
 }
 
 }  // namespace
 
 namespace {
-StringRecord* U8(const char* text) {
-  return StringMake(text, uint32_t(std::strlen(text)), Encoding::UTF8);
-}
-std::string BytesOf(StringRecord* record) {
-  return std::string(reinterpret_cast<const char*>(StringBytes(record)), StringByteLength(record));
-}
-
 class StringArrayInsertTest : public LeakCheckedTest {};
 
 TEST_F(StringArrayInsertTest, InsertsRetainedAndKeepsOrder) {
   DynArray array = {0, nullptr, 0, 0};
-  StringRecord* a = U8("a");
-  StringRecord* b = U8("b");
-  StringRecord* c = U8("c");
+  StringRecord* a = NewUtf8("a");
+  StringRecord* b = NewUtf8("b");
+  StringRecord* c = NewUtf8("c");
   struct { StringRecord** holder; int32_t index; const char* after; } const steps[] = {
       {&a, 0, "a"}, {&b, 0, "ba"}, {&c, 1, "bca"}, {&a, 3, "bcaa"},
   };

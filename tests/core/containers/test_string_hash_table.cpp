@@ -7,15 +7,12 @@
 #include "core/strings/string_core.h"
 #include "core/containers/string_hash_table.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 
 namespace {
 
 StringRecord* Key(const char* text, TextEncoding encoding = Encoding::ASCII) {
   return StringMake(text, uint32_t(std::strlen(text)), encoding);
-}
-
-std::string Text(StringRecord* r) {
-  return r ? std::string(reinterpret_cast<const char*>(StringBytes(r)), r->length) : "";
 }
 
 void* V(intptr_t v) { return reinterpret_cast<void*>(v); }
@@ -35,7 +32,7 @@ class StringHashTableTest : public LeakCheckedTest {
   }
   // Advances and records the key it stands on.
   static std::string Step(StringHashTableIterator* it) {
-    return StringHashTableIteratorNext(it) ? Text(StringHashTableIteratorKey(it)) : "(end)";
+    return StringHashTableIteratorNext(it) ? BytesOf(StringHashTableIteratorKey(it)) : "(end)";
   }
 };
 
@@ -55,7 +52,7 @@ TEST_F(StringHashTableTest, KeyTable) {
   StringHashTableInsert(&folding, eAcute, V(3));
   StringHashTableInsert(&folding, eAcuteUpper, V(4));
   EXPECT_EQ(folding.entryCount, 3u) << "Key and KEY are one entry; é and É are two";
-  EXPECT_EQ(Text(folding.first->key), "Key") << "the first spelling stays";
+  EXPECT_EQ(BytesOf(folding.first->key), "Key") << "the first spelling stays";
   EXPECT_EQ(folding.first->key->encoding, Encoding::UTF8) << "stored keys are UTF-8";
 
   struct Row {
@@ -188,7 +185,7 @@ TEST_F(StringHashTableTest, GrowsAtThreeQuartersKeepingOrder) {
   int i = 0;
   for (StringHashNode* n = t.first; n; n = n->orderNext, ++i) {
     std::snprintf(name, sizeof name, "key%d", i);
-    ASSERT_EQ(Text(n->key), name) << "insertion order is kept";
+    ASSERT_EQ(BytesOf(n->key), name) << "insertion order is kept";
     StringRecord* k = Key(name);
     void* value = nullptr;
     ASSERT_TRUE(StringHashTableLookup(&t, k, &value)) << name;
@@ -209,7 +206,7 @@ TEST_F(StringHashTableTest, RemoveKeepsListEndsRight) {
   EXPECT_TRUE(Remove(t, "b"));
   EXPECT_EQ(t.last, t.first);
   Insert(t, "C", 3);
-  EXPECT_EQ(Text(t.last->key), "C");
+  EXPECT_EQ(BytesOf(t.last->key), "C");
   EXPECT_TRUE(Remove(t, "A"));
   EXPECT_TRUE(Remove(t, "C"));
   EXPECT_EQ(t.first, nullptr);

@@ -67,13 +67,20 @@ RuntimeObject* NewException(ClassDescriptor& descriptor) {
   return exception;
 }
 
+// Holds a reference to every exception it was asked about: dispatch drops
+// its own once the decision is made, and the test reads them afterwards.
 struct UnhandledLog {
   std::vector<RuntimeObject*> asked;
   RtBool answer = 0;
+  void Clear() {
+    for (RuntimeObject* exception : asked) ObjectRelease(exception);
+    asked.clear();
+  }
 };
 
 RtBool CountUnhandled(RuntimeObject* exception, void* context) {
   auto* log = static_cast<UnhandledLog*>(context);
+  ObjectRetain(exception);
   log->asked.push_back(exception);
   EXPECT_TRUE(InExceptionEvent());
   return log->answer;
@@ -90,6 +97,7 @@ class DispatchTest : public LeakCheckedTest {
   }
   void TearDown() override {
     UnhandledExceptionHandlerSet(nullptr, nullptr);
+    unhandled_.Clear();
     ExceptionCodeRangeSet(nullptr, 0);
     ExceptionCodeImageSet(nullptr);
     EXPECT_EQ(FrameEntryCount(), entriesAtStart_) << "a test left an FDE registered";
@@ -586,21 +594,23 @@ TEST_F(DispatchTest, UnhandledDecisionAsksTheApplicationOnlyForOrdinaryException
   };
   for (const UnhandledCase& c : cases) {
     RuntimeObject* exception = c.descriptor ? NewException(*c.descriptor) : nullptr;
-    unhandled_.asked.clear();
+    unhandled_.Clear();
     unhandled_.answer = c.answer;
     EXPECT_EQ(AppUnhandledException(exception), c.handled) << c.why;
     EXPECT_EQ(unhandled_.asked.size(), c.asked ? 1u : 0u) << c.why;
     EXPECT_FALSE(InExceptionEvent());
 
     // Through a real raise with no handler anywhere on the stack: the same
-    // decision, and the dispatch's reference is dropped afterwards.
-    unhandled_.asked.clear();
+    // decision, and the dispatch's reference is dropped afterwards (the
+    // recorder keeps one of its own).
+    unhandled_.Clear();
     const int32_t count = exception ? exception->count : 0;
     RtRaiseException(exception);
     EXPECT_EQ(unhandled_.asked.size(), c.asked ? 1u : 0u) << c.why;
     if (exception) {
-      EXPECT_EQ(exception->count, count) << c.why;
+      EXPECT_EQ(exception->count, count + (c.asked ? 1 : 0)) << c.why;
     }
+    unhandled_.Clear();
     ObjectRelease(exception);
   }
 }

@@ -9,6 +9,8 @@
 
 #include "core/image/code_image.h"
 #include "core/image/resource_table.h"
+#include "core/startup/exit_cleanup.h"
+#include "core/startup/startup.h"
 #include "tests/support/harness.h"
 #include "tools/imagetool/image_writer.h"
 
@@ -116,6 +118,31 @@ TEST_F(CodeImageModuleTest, AnAttachedImageLoadsAndRuns) {
   GetDllDirectoryW(MAX_PATH, dllDirectory);
   std::wstring expected = BesideTheTest(L"");
   EXPECT_EQ(lstrcmpiW(dllDirectory, expected.c_str()), 0);
+}
+
+// When the application's code returns, the exit-cleanup list is ended
+// before ApplicationStart hands back the exit code.
+TEST_F(CodeImageModuleTest, ApplicationStartEndsTheExitCleanupListWhenTheCodeReturns) {
+  struct Flagging final : ExitCleanupNode {
+    explicit Flagging(bool* ended) : ended_(ended) {}
+    ~Flagging() override { *ended_ = true; }
+    bool* ended_;
+  };
+  imagetool::ImageWriter w;  // int main(CodeImage*) { return 42; }
+  imagetool::CodeWriter& c = w.code();
+  c.Bytes({0xB8, 42, 0, 0, 0});  // mov eax, 42
+  c.Ret();
+  std::vector<uint8_t> module = fixture_;
+  ASSERT_TRUE(imagetool::AttachImage(module, w.Serialize()));
+  HMODULE app = LoadModule(module, L"image_fixture_cleanup");
+  ASSERT_NE(app, nullptr) << "error " << GetLastError();
+  bool ended = false;
+  new Flagging(&ended);
+  EXPECT_EQ(ApplicationStart(app), 42);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ExitCleanupHead(), nullptr);
+  MainCodeImage()->Clear();  // the main image is the process's: leave it as found
+  MainCodeImage()->libraryModule = nullptr;
 }
 
 TEST_F(CodeImageModuleTest, ThePlaceholderAndAMissingResourceLeaveTheImageEmpty) {

@@ -2,6 +2,7 @@
 // instances made from descriptors.
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -305,6 +306,55 @@ TEST_F(ClassDescriptorTest, LinkRunsOnceAndLinksLateClasses) {
   EXPECT_EQ(lateDescriptor.linkedClass, late.Build()) << "a class added later is linked as it arrives";
   for (RuntimeClass* c : {early.Build(), late.Build(), missed.Build()}) ClassListRemove(c);
   earlyDescriptor.linkedClass = lateDescriptor.linkedClass = nullptr;
+}
+
+// Classes registered after start-up get the tree checks too, in whichever
+// order parent and child arrive.
+TEST_F(ClassDescriptorTest, LateClassesGetTheTreeChecks) {
+  ClassDescriptorsLink();
+  struct Row {
+    bool childFirst;
+    uint32_t childSize, childAlignment;
+    size_t checks;
+    const char* why;
+  } rows[] = {
+      {false, 8, 4, 2, "parent first: size and alignment below the parent's"},
+      {true, 8, 4, 2, "child first: reported when the parent arrives"},
+      {true, 16, 8, 0, "child first, large enough: nothing"},
+      {false, 32, 4, 1, "parent first: alignment alone"},
+  };
+  int round = 0;
+  for (const Row& r : rows) {
+    // Names of their own per row: the descriptors stay on the process list.
+    static char names[4][2][24];
+    std::snprintf(names[round][0], 24, "LateTreeBase%d", round);
+    std::snprintf(names[round][1], 24, "LateTreeChild%d", round);
+    RuntimeClassBuilder base(names[round][0]);
+    RuntimeClassBuilder child(names[round][1], &base);
+    static ClassDescriptor descriptors[4][2];
+    ClassDescriptor& pd = descriptors[round][0];
+    ClassDescriptor& cd = descriptors[round][1];
+    pd = MakeDescriptor(names[round][0], nullptr, 16, 8);
+    cd = MakeDescriptor(names[round][1], &pd, r.childSize, r.childAlignment);
+    ClassDescriptorPush(&pd);
+    ClassDescriptorPush(&cd);
+    const size_t before = ChecksSinceStart();
+    if (r.childFirst) {
+      ClassRegister(child);
+      EXPECT_EQ(ChecksSinceStart() - before, 0u) << "the parent is not known yet: " << r.why;
+      ClassRegister(base);
+    } else {
+      ClassRegister(base);
+      ClassRegister(child);
+    }
+    EXPECT_EQ(cd.linkedClass, child.Build()) << r.why;
+    EXPECT_EQ(ChecksSinceStart() - before, r.checks) << r.why;
+    ExpectChecks(r.checks);
+    ClassListRemove(child.Build());
+    ClassListRemove(base.Build());
+    pd.linkedClass = cd.linkedClass = nullptr;
+    ++round;
+  }
 }
 
 TEST_F(ClassDescriptorTest, NewInstanceAndFinalisers) {

@@ -1,38 +1,17 @@
-// Class references, event slots, method lookup, object lists and the pulled
-// item list.
+// Class references, event slots, method lookup and object lists.
 #include <cstring>
 #include <vector>
 
 #include "core/objects/class_ref.h"
 #include "core/strings/string_core.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 #include "tests/support/runtime_class_builder.h"
 
 namespace {
 
-StringRecord* Ascii(const char* text) {
-  return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
-}
-
-// Puts a class on the process-wide list while in scope (declare it after
-// the class's builder, so that it goes first).
-struct ScopedClass {
-  explicit ScopedClass(RuntimeClass* cls) : cls(cls) { ClassRegister(cls); }
-  ~ScopedClass() { ClassListRemove(cls); }
-  RuntimeClass* cls;
-};
-
 class ClassRefTest : public LeakCheckedTest {
  protected:
-  void SetUp() override {
-    // The getters keep their names for the life of the process: make them
-    // before the leak count starts.
-    InterfaceClassRefA();
-    InterfaceClassRefB();
-    InterfaceClassRefD();
-    PulledItemListClassRef();
-    LeakCheckedTest::SetUp();
-  }
   void TearDown() override {
     for (ClassRef* r : refs_) {
       StringRelease(r->name);
@@ -41,7 +20,7 @@ class ClassRefTest : public LeakCheckedTest {
     LeakCheckedTest::TearDown();
   }
   ClassRef* Ref(const char* name) {
-    auto* ref = new ClassRef{Ascii(name), nullptr};
+    auto* ref = new ClassRef{NewAscii(name), nullptr};
     owned_.emplace_back(ref);
     refs_.push_back(ref);
     return ref;
@@ -160,20 +139,18 @@ TEST_F(ClassRefTest, GetterResolvesPairsOnceTheClassArrives) {
   s.ref = {nullptr, nullptr};
 }
 
-int32_t CallOnAMethod(RuntimeObject*, int32_t argument) { return argument * 2; }
-
 TEST_F(ClassRefTest, MethodLookupsIgnoreCaseStayInTheOwnClassAndReleaseTheName) {
-  RuntimeClassBuilder ifaceA(kInterfaceNameA);
+  RuntimeClassBuilder ifaceA("LookupIface");
   ScopedClass registered7(ifaceA);
   RuntimeClassBuilder parent("MethodParent");
   parent.Method("Inherited", reinterpret_cast<void*>(0x1));
   RuntimeClassBuilder cls("MethodOwner", &parent);
   cls.Method("DoWork", reinterpret_cast<void*>(0x2))
       .Method("doWork", reinterpret_cast<void*>(0x3))
-      .Method(kInterfaceMethodA, reinterpret_cast<void*>(&CallOnAMethod))
+      .Method("CallOnA", reinterpret_cast<void*>(0x4))
       .Implements(ifaceA);
   RuntimeClassBuilder plain("NoInterface");
-  plain.Method(kInterfaceMethodA, reinterpret_cast<void*>(&CallOnAMethod));
+  plain.Method("CallOnA", reinterpret_cast<void*>(0x4));
   RuntimeObject* o = NewObject(cls);
   RuntimeObject* p = NewObject(plain);
 
@@ -187,25 +164,21 @@ TEST_F(ClassRefTest, MethodLookupsIgnoreCaseStayInTheOwnClassAndReleaseTheName) 
       {"Missing", nullptr, "no such method"},
   };
   for (const Row& row : rows) {
-    StringRecord* name = Ascii(row.name);
+    StringRecord* name = NewAscii(row.name);
     StringRetainRecord(name);  // count 2: the lookup must release exactly one
     EXPECT_EQ(ClassNamedMethodLookup(o, name), row.expected) << row.why;
     EXPECT_EQ(name->count, 1) << row.why;
     StringRelease(name);
   }
-  EXPECT_EQ(ClassNamedMethodLookup(nullptr, Ascii("DoWork")), nullptr);  // released too
+  EXPECT_EQ(ClassNamedMethodLookup(nullptr, NewAscii("DoWork")), nullptr);  // released too
 
-  ClassRef* a = InterfaceClassRefA();
-  EXPECT_EQ(InterfaceMethodLookup(o, a, Ascii(kInterfaceMethodA)),
-            reinterpret_cast<void*>(&CallOnAMethod));
-  EXPECT_EQ(InterfaceMethodLookup(p, a, Ascii(kInterfaceMethodA)), nullptr)
+  ClassRef* a = Ref("LookupIface");
+  EXPECT_EQ(InterfaceMethodLookup(o, a, NewAscii("CallOnA")),
+            reinterpret_cast<void*>(0x4));
+  EXPECT_EQ(InterfaceMethodLookup(p, a, NewAscii("CallOnA")), nullptr)
       << "the interface is required";
-  EXPECT_EQ(InterfaceMethodCallOnA(0, o, 21), 42);
-  EXPECT_EQ(InterfaceMethodCallOnA(0, p, 21), 0);
-  EXPECT_EQ(InterfaceMethodCallOnA(0, nullptr, 21), 0);
   ObjectRelease(o);
   ObjectRelease(p);
-  a->cls = nullptr;  // the interface class goes away with this test
 }
 
 // ---- Object lists ----------------------------------------------------------------
@@ -219,16 +192,16 @@ void RemoveSelfNotify(RuntimeObject* object) {
 }
 
 TEST_F(ClassRefTest, ObjectListsRemoveReleaseAndNotifyImplementers) {
-  RuntimeClassBuilder ifaceB(kInterfaceNameB), ifaceD(kInterfaceNameD);
+  RuntimeClassBuilder ifaceB("StateIface"), ifaceD("ActionIface");
   ScopedClass registered8(ifaceB);
   ScopedClass registered9(ifaceD);
   RuntimeClassBuilder listenerB("ListenerB");
-  listenerB.Method(kInterfaceMethodB, reinterpret_cast<void*>(&RecordNotify)).Implements(ifaceB);
+  listenerB.Method("StateMethod", reinterpret_cast<void*>(&RecordNotify)).Implements(ifaceB);
   RuntimeClassBuilder selfRemover("SelfRemover");
-  selfRemover.Method(kInterfaceMethodB, reinterpret_cast<void*>(&RemoveSelfNotify))
+  selfRemover.Method("StateMethod", reinterpret_cast<void*>(&RemoveSelfNotify))
       .Implements(ifaceB);
   RuntimeClassBuilder listenerD("ListenerD");
-  listenerD.Method(kInterfaceMethodD, reinterpret_cast<void*>(&RecordNotify)).Implements(ifaceD);
+  listenerD.Method("ActionMethod", reinterpret_cast<void*>(&RecordNotify)).Implements(ifaceD);
 
   RuntimeObject* b1 = NewObject(listenerB);
   RuntimeObject* remover = NewObject(selfRemover);
@@ -242,10 +215,12 @@ TEST_F(ClassRefTest, ObjectListsRemoveReleaseAndNotifyImplementers) {
   ObjectRelease(remover);
 
   g_notified.clear();
-  ObjectListNotifyB(&list);
+  ClassRef* stateRef = Ref("StateIface");
+  ClassRef* actionRef = Ref("ActionIface");
+  ObjectListNotifyImplementers(&list, stateRef, "StateMethod");
   EXPECT_EQ(g_notified, (std::vector<RuntimeObject*>{b1, remover, b2}));
   g_notified.clear();
-  ObjectListNotifyD(&list);
+  ObjectListNotifyImplementers(&list, actionRef, "ActionMethod");
   EXPECT_EQ(g_notified, (std::vector<RuntimeObject*>{d1}));
 
   // Remove takes the first of two copies only.
@@ -262,49 +237,11 @@ TEST_F(ClassRefTest, ObjectListsRemoveReleaseAndNotifyImplementers) {
   EXPECT_EQ(b1->count, 1);
   EXPECT_EQ(b2->count, 1);
   for (RuntimeObject* x : {b1, d1, b2}) ObjectRelease(x);
-  InterfaceClassRefB()->cls = nullptr;
-  InterfaceClassRefD()->cls = nullptr;
-}
-
-// ---- Pulled item list -------------------------------------------------------------------
-
-int g_pulls = 0;
-int g_available = 0;
-RuntimeClass* g_itemClass = nullptr;
-RuntimeObject* NextItemHandler(RuntimeObject*) {
-  ++g_pulls;
-  return g_pulls <= g_available ? NewObject(g_itemClass) : nullptr;
-}
-
-TEST_F(ClassRefTest, PulledItemListPullsOnDemandAndStopsForGood) {
-  RuntimeClassBuilder itemClass("PulledThing");
-  g_itemClass = itemClass;
-  g_pulls = 0;
-  g_available = 4;
-  // A user subclass that puts its handler into the first (inherited) slot.
-  RuntimeObject* list = NewObject(&PulledItemListClass);
-  list->eventSlots[0].handler = reinterpret_cast<void*>(&NextItemHandler);
-
-  RuntimeObject* third = PulledItemListItemAt(list, 3);
-  EXPECT_EQ(g_pulls, 3);
-  ASSERT_NE(third, nullptr);
-  EXPECT_EQ(third->count, 2) << "the list's reference and the caller's";
-  RuntimeObject* second = PulledItemListItemAt(list, 2);
-  EXPECT_EQ(g_pulls, 3) << "already pulled: no call";
-  EXPECT_EQ(PulledItemListItemAt(list, 0), nullptr);
-  EXPECT_EQ(PulledItemListCount(list), 4);
-  EXPECT_EQ(g_pulls, 5) << "pulled to the end: one call gave none";
-  EXPECT_EQ(PulledItemListNext(list), nullptr);
-  EXPECT_EQ(PulledItemListItemAt(list, 5), nullptr);
-  EXPECT_EQ(g_pulls, 5) << "exhausted for good";
-  ObjectRelease(third);
-  ObjectRelease(second);
-  ObjectRelease(list);  // releases the four items
 }
 
 TEST_F(ClassRefTest, StringDiffersFromCStringTable) {
-  StringRecord* abc = Ascii("abc");
-  StringRecord* empty = Ascii("");
+  StringRecord* abc = NewAscii("abc");
+  StringRecord* empty = NewAscii("");
   StringRecord* none = nullptr;
   struct Row {
     StringRecord** holder;

@@ -130,8 +130,12 @@ TEST_F(DelegateTest, StrongTargetIsRetainedWeakTargetIsWatched) {
 TEST_F(DelegateTest, WeakDelegateDiesBeforeItsTarget) {
   RuntimeObject* target = NewObject(targetClass);
   DelegateRecord* weak = DelegateNew(kEntry, kFunction, target, "", 1);
+  ASSERT_NE(target->reserved, 0u) << "the weak delegate watches its target";
   ObjectRelease(&weak->header);  // cancels its watch
-  ObjectRelease(target);         // must not write into the freed delegate
+  // The target's weak-slot list (headed by its reserved word) is empty
+  // again, so the target's death writes into no freed delegate.
+  EXPECT_EQ(target->reserved, 0u);
+  ObjectRelease(target);
 }
 
 TEST_F(DelegateTest, FinaliseOfNullIsAFailedCheck) {

@@ -23,8 +23,8 @@ TEST_F(ObjectHookTest, FreedObjectsReachTheHook) {
     EXPECT_EQ(o->count, 0) << "only dying objects";
     g_freed.push_back(o);
   };
-  RuntimeObject* a = NewObject(&gPlainClass);
-  RuntimeObject* b = NewObject(&gPlainClass);
+  RuntimeObject* a = NewObject(&g_plainClass);
+  RuntimeObject* b = NewObject(&g_plainClass);
   ObjectRetain(a);
   ObjectRelease(a);
   EXPECT_TRUE(g_freed.empty()) << "a release that leaves a count frees nothing";
@@ -32,7 +32,7 @@ TEST_F(ObjectHookTest, FreedObjectsReachTheHook) {
   ObjectRelease(a);
   EXPECT_EQ(g_freed, (std::vector<RuntimeObject*>{b, a}));
   ObjectFreedHook = nullptr;
-  ObjectRelease(NewObject(&gPlainClass));
+  ObjectRelease(NewObject(&g_plainClass));
   EXPECT_EQ(g_freed.size(), 2u) << "no hook: nothing called";
 }
 

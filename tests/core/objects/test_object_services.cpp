@@ -33,9 +33,9 @@ TEST_F(ObjectServicesTest, EventSlotCall) {
 }
 
 TEST_F(ObjectServicesTest, PrivateDataOfAClassWithoutANativePart) {
-  RuntimeObject* object = NewObject(&gPlainClass);
-  EXPECT_EQ(ObjectPrivateData(object, &gPlainClass), nullptr);
-  EXPECT_EQ(ObjectPrivateData(nullptr, &gPlainClass), nullptr);
+  RuntimeObject* object = NewObject(&g_plainClass);
+  EXPECT_EQ(ObjectPrivateData(object, &g_plainClass), nullptr);
+  EXPECT_EQ(ObjectPrivateData(nullptr, &g_plainClass), nullptr);
   ExpectChecks(2);
   ObjectRelease(object);
 }

@@ -29,6 +29,20 @@ class SpawningNode final : public ExitCleanupNode {
   std::string& log_;
 };
 
+// A node whose clean-up runs the list again, as a quit from inside one
+// would: the inner run returns, the outer one ends everything once.
+class RerunningNode final : public ExitCleanupNode {
+ public:
+  explicit RerunningNode(std::string& log) : log_(log) {}
+  ~RerunningNode() override {
+    log_.push_back('R');
+    ExitCleanupRun();
+  }
+
+ private:
+  std::string& log_;
+};
+
 class ExitCleanupTest : public LeakCheckedTest {};
 
 TEST_F(ExitCleanupTest, RunEndsNewestFirstAndSkipsNodesEndedEarly) {
@@ -58,5 +72,19 @@ TEST_F(ExitCleanupTest, NodesMadeDuringTheRunAreEndedToo) {
   EXPECT_EQ(log, "SnA");
   EXPECT_EQ(ExitCleanupHead(), nullptr);
   ExitCleanupNodeDestroy(nullptr);  // harmless
+}
+
+TEST_F(ExitCleanupTest, RunningAgainEndsEachNodeOnce) {
+  std::string log;
+  new RecordingNode('A', log);
+  new RerunningNode(log);
+  new RecordingNode('C', log);
+  ExitCleanupRun();
+  EXPECT_EQ(log, "CRA") << "the run from inside a clean-up leaves the rest to the outer one";
+  ExitCleanupRun();
+  EXPECT_EQ(log, "CRA") << "a second run finds nothing to do";
+  new RecordingNode('D', log);
+  ExitCleanupRun();
+  EXPECT_EQ(log, "CRAD") << "nodes made after a run are ended by the next";
 }
 }  // namespace

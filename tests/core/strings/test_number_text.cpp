@@ -4,7 +4,7 @@
 
 #include "core/strings/number_text.h"
 #include "tests/support/harness.h"
-#include "tests/core/strings/string_support.h"
+#include "tests/support/strings.h"
 
 namespace {
 

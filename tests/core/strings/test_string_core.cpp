@@ -5,7 +5,7 @@
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
 #include "tests/support/harness.h"
-#include "tests/core/strings/string_support.h"
+#include "tests/support/strings.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "tests/support/harness.h"
-#include "tests/core/strings/string_support.h"
+#include "tests/support/strings.h"
 
 namespace {
 
 // While not 0, every allocation through operator new of more bytes than
 // this fails, as when memory runs out in the middle of an operation.
-size_t gFailNewAbove = 0;
+size_t g_failNewAbove = 0;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ size_t gFailNewAbove = 0;
 extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
 
 void* operator new(std::size_t size) {
-  if (gFailNewAbove != 0 && size > gFailNewAbove) throw std::bad_alloc();
+  if (g_failNewAbove != 0 && size > g_failNewAbove) throw std::bad_alloc();
   if (void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -403,9 +403,9 @@ TEST_F(StringFactoryTest, JoinOutOfMemoryDropsEveryReference) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     Elements e{std::vector<StringRecord*>(size_t(row.upperBound) + 1, a.get())};
-    gFailNewAbove = 2048 * sizeof(StringRecord*);
+    g_failNewAbove = 2048 * sizeof(StringRecord*);
     Str joined(F().Join(&GetElement, &e, row.upperBound, row.separator));
-    gFailNewAbove = 0;
+    g_failNewAbove = 0;
     EXPECT_EQ(joined.get() != nullptr, row.joined) << "memory running out gives the neutral null";
     if (row.joined) {
       EXPECT_EQ(StringLength(joined.h()), uint32_t(row.upperBound) * 2 + 1);
@@ -462,12 +462,12 @@ TEST_F(StringFactoryTest, CaseMaps) {
   };
   for (const Row& row : rows) {
     Str s(row.bytes, row.enc);
-    Str out(row.upper ? F().CaseMapA(s.get()) : F().CaseMapB(s.get()));
+    Str out(row.upper ? F().CaseMapUpper(s.get()) : F().CaseMapLower(s.get()));
     EXPECT_EQ(Hex(out.bytes()), Hex(row.expected)) << row.why;
     EXPECT_EQ(out.enc(), row.result) << row.why;
     EXPECT_EQ(s.bytes(), row.bytes) << row.why << ": source untouched";
   }
-  EXPECT_EQ(F().CaseMapA(nullptr), nullptr);
+  EXPECT_EQ(F().CaseMapUpper(nullptr), nullptr);
 }
 
 TEST_F(StringFactoryTest, TrimRemovesUnicodeBlanks) {
@@ -601,7 +601,7 @@ TEST_F(StringFactoryTest, ArbitraryBytesInEveryEncodingAreSafe) {
     EXPECT_LE(chars, int32_t(bytes.size()));
     Str(F().CharsMid(s.get(), int32_t(next() % 5), int32_t(next() % 5)));
     Str(F().RightChars(s.get(), int32_t(next() % 5)));
-    Str(F().CaseMapA(s.get()));
+    Str(F().CaseMapUpper(s.get()));
     Str(F().Trim(s.get(), true, true));
     Str(F().ReplaceAll(s.get(), p.get(), s.get()));
     Str(F().NthField(s.get(), p.get(), 2));

@@ -1,33 +1,20 @@
-// The yield point with an injected clock, key state and debugger state, and
-// the debugger stand-ins it calls.
+// The yield point with an injected clock, key state and debugger service.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/startup/startup.h"
 #include "core/threads/yield_point.h"
-#include "debugger/agent/debug_agent.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-std::vector<std::string> gCalls;
-uint32_t gNow = 0;           // milliseconds
-uint32_t gAdvance = 0;       // the clock moves this far while the yield runs
-bool gKeyDown = false;
+std::vector<std::string> g_calls;
+uint32_t g_now = 0;           // milliseconds
+uint32_t g_advance = 0;       // the clock moves this far while the yield runs
+bool g_key_down = false;
 
-class RecordingConnection final : public DebugConnection {
- public:
-  void Poll() noexcept override { gCalls.push_back("poll"); }
-  void Send(const char* bytes, uint32_t size) noexcept override { sent.assign(bytes, size); }
-  std::string sent;
-};
-
-class RecordingHost final : public DebugHost {
- public:
-  void Interrupt() noexcept override { gCalls.push_back("pause"); }
-  void StopUntilResumed() noexcept override { gCalls.push_back("break"); }
-};
+void RecordingService() { g_calls.push_back("debugger"); }
 
 class YieldPointTest : public LeakCheckedTest {
  protected:
@@ -35,64 +22,43 @@ class YieldPointTest : public LeakCheckedTest {
     LeakCheckedTest::SetUp();
     StartupInitialise();
     YieldPointSeams seams;
-    seams.milliseconds = [] { return gNow; };
-    seams.cancelKeyDown = [] { return gKeyDown; };
+    seams.milliseconds = [] { return g_now; };
+    seams.cancelKeyDown = [] { return g_key_down; };
     seams.yield = [] {
-      gCalls.push_back("yield");
-      gNow += gAdvance;
+      g_calls.push_back("yield");
+      g_now += g_advance;
     };
     old_ = YieldPointSeamsSet(seams);
-    saved_ = DebugAgent();
-    gCalls.clear();
-    gAdvance = 0;
-    gKeyDown = false;
+    oldService_ = YieldPointDebugServiceSet(nullptr);
+    g_calls.clear();
+    g_advance = 0;
+    g_key_down = false;
   }
   void TearDown() override {
     YieldPointSeamsSet(old_);
-    DebugAgent() = saved_;
+    YieldPointDebugServiceSet(oldService_);
     LeakCheckedTest::TearDown();
   }
   YieldPointSeams old_;
-  DebugAgentState saved_{};
-  RecordingConnection connection_;
-  RecordingHost host_;
+  YieldPointDebugService oldService_ = nullptr;
 };
 
-TEST_F(YieldPointTest, EachPassDoesItsWorkInOrder) {
-  using Calls = std::vector<std::string>;
+TEST_F(YieldPointTest, EachPassYieldsThenServesTheDebugger) {
   struct Row {
     const char* why;
-    bool enabled, breakRequested, hasConnection, keyDown;
-    Calls expected;
+    YieldPointDebugService service;
+    std::vector<std::string> expected;
   } rows[] = {
-      {"disabled: only the yield, Ctrl-Break ignored", false, true, true, true, {"yield"}},
-      {"enabled, nothing to serve", true, false, false, false, {"yield"}},
-      {"a requested break wins over the poll", true, true, true, false, {"yield", "break"}},
-      {"break without a connection", true, true, false, false, {"yield", "break"}},
-      {"the connection is polled", true, false, true, false, {"yield", "poll"}},
-      {"Ctrl-Break after the poll", true, false, true, true, {"yield", "poll", "pause"}},
-      {"Ctrl-Break after a break", true, true, false, true, {"yield", "break", "pause"}},
-      {"Ctrl-Break alone", true, false, false, true, {"yield", "pause"}},
+      {"no service installed: only the yield", nullptr, {"yield"}},
+      {"the debugger's service after the yield", &RecordingService, {"yield", "debugger"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    DebugAgentState& agent = DebugAgent();
-    agent = {};
-    agent.enabled = row.enabled;
-    agent.breakRequested = row.breakRequested;
-    agent.connection = row.hasConnection ? &connection_ : nullptr;
-    agent.host = &host_;
-    gKeyDown = row.keyDown;
-    gCalls.clear();
-    gNow += 1000;  // a new tick
+    YieldPointDebugServiceSet(row.service);
+    g_calls.clear();
+    g_now += 1000;  // a new tick
     YieldPoint();
-    EXPECT_EQ(gCalls, row.expected);
-    if (row.enabled && row.breakRequested) {
-      EXPECT_EQ(agent.breakRequested, 0) << "served";
-    }
-    if (row.enabled && row.keyDown) {
-      EXPECT_EQ(agent.stepMode, 1);
-    }
+    EXPECT_EQ(g_calls, row.expected);
   }
 }
 
@@ -111,62 +77,16 @@ TEST_F(YieldPointTest, YieldsAtMostOncePerTick) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    DebugAgent() = {};
     YieldPointLastTickSet(0);
-    gCalls.clear();
-    gNow = row.first;
-    gAdvance = row.advance;
+    g_calls.clear();
+    g_now = row.first;
+    g_advance = row.advance;
     YieldPoint();
     EXPECT_EQ(YieldPointLastTick(), uint32_t(double(row.first + row.advance) * kTickFactor));
-    gAdvance = 0;
-    gNow = row.second;
+    g_advance = 0;
+    g_now = row.second;
     YieldPoint();
-    EXPECT_EQ(gCalls.size(), row.yields);
-  }
-}
-
-TEST_F(YieldPointTest, PauseInterruptsOnlyOnce) {
-  DebugAgent() = {};
-  DebugAgent().host = &host_;
-  DebugPause();
-  DebugPause();
-  EXPECT_EQ(gCalls, std::vector<std::string>{"pause"});
-  EXPECT_EQ(DebugAgent().stepMode, 1);
-  EXPECT_EQ(DebugAgent().interrupting, 1);
-}
-
-TEST_F(YieldPointTest, BreakNowDoesNothingWhileDisabled) {
-  DebugAgent() = {};
-  DebugAgent().host = &host_;
-  DebugAgent().breakRequested = 1;
-  DebugBreakNow();
-  EXPECT_TRUE(gCalls.empty());
-  EXPECT_EQ(DebugAgent().breakRequested, 1);
-}
-
-TEST_F(YieldPointTest, ValueEventReleasesItsTextConnectedOrNot) {
-  struct Row {
-    const char* why;
-    bool connected;
-    const char* sent;
-  } rows[] = {
-      {"connected: tag, the number in hex, the text in hex", true, "VALUEEV0000002A6162"},
-      {"not connected: nothing sent, the text still released", false, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.why);
-    DebugAgent() = {};
-    DebugAgent().connected = row.connected;
-    DebugAgent().connection = &connection_;
-    connection_.sent.clear();
-    StringRecord* text = StringRecordAllocate(2);
-    std::memcpy(StringBytes(text), "ab", 2);
-    StringRetainRecord(text);  // keep one to look at the count afterwards
-    DebugSendValueEvent(42, text);
-    EXPECT_EQ(text->count, 1);
-    EXPECT_EQ(connection_.sent, row.sent);
-    EXPECT_EQ(DebuggerConnected(), row.connected);
-    StringRelease(text);
+    EXPECT_EQ(g_calls.size(), row.yields);
   }
 }
 

@@ -36,13 +36,13 @@ class FakeItem final : public FileSystemItem {
   bool Exists() noexcept override { return node_->exists; }
   bool IsFolder() noexcept override { return node_->folder; }
   StringRecord** Name(StringRecord** out) noexcept override {
-    *out = U8(node_->name);
+    *out = NewUtf8(node_->name);
     return out;
   }
   StringRecord** NativePath(StringRecord** out) noexcept override {
     std::string path = node_->name;
     for (FakeNode* p = node_->parent; p; p = p->parent) path = p->name + "/" + path;
-    *out = U8(path);
+    *out = NewUtf8(path);
     return out;
   }
   FileSystemItem* Parent() noexcept override {

@@ -30,18 +30,19 @@ TEST_F(ItemObjectTest, FromTextTable) {
       {3, tree_.PathUTF8(L"not-there.txt"), "path", "whether or not the file exists"},
       {2, tree_.PathUTF8(L"there.txt"), nullptr, "only kind 3 is taken"},
       {0, tree_.PathUTF8(L"there.txt"), nullptr, "kind 0 is not this entry point's"},
-      {3, std::string("\x00\xF1\xD1\x73" "C:\\x", 8), nullptr, "a saved reference is never read as a path"},
+      {3, std::string("\x00\xF1\xD1\x73" "C:\\x", 8), "blob", "a saved reference is never read as a path: this one holds no path record"},
       {3, std::string("C:\\a\0b", 6), nullptr, "an embedded zero byte"},
       {3, "", "app", "the empty text is a path: the application folder"},
   };
   for (const auto& c : cases) {
-    RuntimeObject* object = ItemObjectFromText(c.kind, U8(c.text));
+    RuntimeObject* object = ItemObjectFromText(c.kind, NewUtf8(c.text));
     if (!c.expected) {
       EXPECT_EQ(object, nullptr) << c.why;
       continue;
     }
     ASSERT_NE(object, nullptr) << c.why;
-    EXPECT_EQ(PathOfObject(object), std::string(c.expected) == "app" ? appFolder : c.text) << c.why;
+    const std::string expected = c.expected;
+    EXPECT_EQ(PathOfObject(object), expected == "app" ? appFolder : expected == "blob" ? "" : c.text) << c.why;
     EXPECT_EQ(object->count, 1);
     ObjectRelease(object);
   }
@@ -53,7 +54,7 @@ TEST_F(ItemObjectTest, ChildrenArrayHoldsTheOnlyReferences) {
   for (const wchar_t* n : {L"three\\a", L"three\\b", L"three\\c"}) tree_.File(n, "x");
   struct { const wchar_t* folder; int32_t ubound; } const cases[] = {{L"empty", -1}, {L"three", 2}};
   for (const auto& c : cases) {
-    RuntimeObject* folder = FileItemObjectWrap(FileItemFromPath(U8(tree_.PathUTF8(c.folder))));
+    RuntimeObject* folder = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.PathUTF8(c.folder))));
     RuntimeArray* children = ItemObjectChildren(folder, 0);
     ASSERT_NE(children, nullptr);
     EXPECT_EQ(ArrayUBound(children), c.ubound);
@@ -74,14 +75,14 @@ TEST_F(ItemObjectTest, AssignmentReplacesTheItemOnce) {
   ASSERT_NE(object, nullptr);
   {
     RaiseCapture raises;
-    StringRecord* bad = U8(std::string("x\0y", 3));
+    StringRecord* bad = NewUtf8(std::string("x\0y", 3));
     ItemObjectAssignFromText(object, &bad, 3);
     StringRelease(bad);
     EXPECT_EQ(raises.count(), 1u);
     EXPECT_EQ(raises.lastClassName(), "InvalidArgumentException");
     EXPECT_EQ(counters_.destroyed, 0) << "a failed assignment keeps the item";
   }
-  StringRecord* good = U8(tree_.PathUTF8(L"new.txt"));
+  StringRecord* good = NewUtf8(tree_.PathUTF8(L"new.txt"));
   ItemObjectAssignFromText(object, &good, 3);
   EXPECT_EQ(good->count, 1) << "the caller's text stays the caller's";
   StringRelease(good);
@@ -130,7 +131,7 @@ TEST_F(ItemObjectTest, AnObjectWithoutAnItemGivesNeutralResults) {
   EXPECT_EQ(ItemObjectResolveAlias(empty), nullptr);
   EXPECT_EQ(ItemObjectDelete(empty), 0);
   EXPECT_EQ(ItemObjectCopyTo(empty, nullptr), 0);
-  StringRecord* name = U8("x");
+  StringRecord* name = NewUtf8("x");
   EXPECT_EQ(ItemObjectRename(empty, &name), 0);
   EXPECT_EQ(ItemObjectLaunch(empty, &name, 1), 0);
   ExpectChecks(3);
@@ -145,7 +146,7 @@ TEST_F(ItemObjectTest, AnObjectWithoutAnItemGivesNeutralResults) {
 
 TEST_F(ItemObjectTest, ResolveAliasAndPathKinds) {
   tree_.File(L"p.txt", "p");
-  RuntimeObject* native = FileItemObjectWrap(FileItemFromPath(U8(tree_.PathUTF8(L"p.txt"))));
+  RuntimeObject* native = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.PathUTF8(L"p.txt"))));
   RuntimeObject* resolved = ItemObjectResolveAlias(native);
   ASSERT_NE(resolved, nullptr);
   EXPECT_NE(resolved, native) << "the native kind always makes a new item";
@@ -163,7 +164,7 @@ TEST_F(ItemObjectTest, ResolveAliasAndPathKinds) {
   EXPECT_FALSE(Take(ItemObjectPath(native, 1)).empty()) << "a short path comes back";
   RuntimeObject* parent = ItemObjectParent(native);
   EXPECT_EQ(PathOfObject(parent), tree_.rootUTF8());
-  StringRecord* name = U8("p.txt");
+  StringRecord* name = NewUtf8("p.txt");
   RuntimeObject* child = ItemObjectChild(parent, &name, 1);
   StringRelease(name);
   EXPECT_EQ(PathOfObject(child), tree_.PathUTF8(L"p.txt"));

@@ -41,11 +41,11 @@ TEST_F(BaseItemTest, DefaultsOfTheInterface) {
   EXPECT_EQ(item.ModificationDate(), 0.0);
   EXPECT_EQ(item.Length(), 0);
   EXPECT_EQ(item.OpenStream(1), nullptr);
-  EXPECT_EQ(item.CreateStream(OwnedString::Adopt(U8("TEXT"))), nullptr) << "the type text is released";
-  EXPECT_EQ(item.Child(OwnedString::Adopt(U8("x")), 0), nullptr) << "the name is released";
+  EXPECT_EQ(item.CreateStream(OwnedString::Adopt(NewUtf8("TEXT"))), nullptr) << "the type text is released";
+  EXPECT_EQ(item.Child(OwnedString::Adopt(NewUtf8("x")), 0), nullptr) << "the name is released";
   EXPECT_EQ(item.ResolveAlias(kResolveAliases), &item);
-  EXPECT_FALSE(item.Launch(OwnedString::Adopt(U8("-x")), true));
-  EXPECT_EQ(item.NumberPropertyA(), -1);
+  EXPECT_FALSE(item.Launch(OwnedString::Adopt(NewUtf8("-x")), true));
+  EXPECT_EQ(item.IntegerProperty(), -1);
   StringRecord* text = nullptr;
   item.AbsolutePath(&text);
   EXPECT_EQ(Take(text), "leaf.txt") << "AbsolutePath falls back to NativePath";

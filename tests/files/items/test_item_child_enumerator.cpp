@@ -19,7 +19,7 @@ namespace {
 class EnumeratorTest : public LeakCheckedTest {
  protected:
   FileSystemItem* Folder() {
-    folder_ = FileItemFromPath(U8(tree_.rootUTF8()));
+    folder_ = FileItemFromPath(NewUtf8(tree_.rootUTF8()));
     return folder_;
   }
   // The names an enumerator gives until it ends (sorted: the listing order
@@ -91,7 +91,7 @@ TEST_F(EnumeratorTest, ShortcutIsListedOnceAsItself) {
 
 TEST_F(EnumeratorTest, ObjectEntryPointsNeverTouchAMissingChild) {
   tree_.File(L"only.txt", "o");
-  RuntimeObject* folderObject = FileItemObjectWrap(FileItemFromPath(U8(tree_.rootUTF8())));
+  RuntimeObject* folderObject = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.rootUTF8())));
   RuntimeObject* e = ItemObjectEnumerator(folderObject);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(ChildEnumeratorItem(e), nullptr) << "before the first advance";
@@ -108,7 +108,7 @@ TEST_F(EnumeratorTest, ObjectEntryPointsNeverTouchAMissingChild) {
   ObjectRelease(e);
 
   // A file has no children: its enumerator object holds no enumerator.
-  RuntimeObject* fileObject = FileItemObjectWrap(FileItemFromPath(U8(tree_.PathUTF8(L"only.txt"))));
+  RuntimeObject* fileObject = FileItemObjectWrap(FileItemFromPath(NewUtf8(tree_.PathUTF8(L"only.txt"))));
   RuntimeObject* none = ItemObjectEnumerator(fileObject);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(ItemEnumeratorObjectEnumerator(none), nullptr);

@@ -64,7 +64,7 @@ class MemItem final : public FileSystemItem {
   FileSystemItem* Clone() noexcept override { return new MemItem(name_, file_, folder_); }
   bool Exists() noexcept override { return folder_ || (file_ && file_->exists); }
   bool IsFolder() noexcept override { return folder_ != nullptr; }
-  StringRecord** Name(StringRecord** out) noexcept override { *out = U8(name_); return out; }
+  StringRecord** Name(StringRecord** out) noexcept override { *out = NewUtf8(name_); return out; }
   StringRecord** NativePath(StringRecord** out) noexcept override { return Name(out); }
   ByteStream* OpenStream(int32_t) noexcept override { return file_ && file_->exists ? new MemStream(file_) : nullptr; }
   ByteStream* CreateStream(OwnedString) noexcept override {
@@ -112,7 +112,7 @@ class MemItem final : public FileSystemItem {
 
 class ItemFactoryTest : public KeptItemsTest {
  protected:
-  FileSystemItem* Native(const std::string& path) { return Keep(FileItemFromPath(U8(path))); }
+  FileSystemItem* Native(const std::string& path) { return Keep(FileItemFromPath(NewUtf8(path))); }
 };
 
 TEST_F(ItemFactoryTest, NativePathsAbsoluteAndRelative) {
@@ -129,9 +129,9 @@ TEST_F(ItemFactoryTest, NativePathsAbsoluteAndRelative) {
     ASSERT_NE(item, nullptr) << c.why;
     EXPECT_EQ(std::string(item->path()), c.expected) << c.why;
   }
-  auto* relative = static_cast<NativeFileItem*>(Keep(FileItemFromAppRelativePath(U8("y.txt"))));
+  auto* relative = static_cast<NativeFileItem*>(Keep(FileItemFromAppRelativePath(NewUtf8("y.txt"))));
   EXPECT_EQ(std::string(relative->path()), folder + "\\y.txt");
-  EXPECT_EQ(FileItemFromSaveInfo(U8("nothing")), nullptr);
+  EXPECT_EQ(FileItemFromSaveInfo(NewUtf8("nothing")), nullptr);
 }
 
 TEST_F(ItemFactoryTest, URLToNativePathTable) {
@@ -146,10 +146,10 @@ TEST_F(ItemFactoryTest, URLToNativePathTable) {
       {"file:/", '\\', nullptr, "too short"},
   };
   for (const auto& c : cases) {
-    StringRecord* out = U8("not written");
+    StringRecord* out = NewUtf8("not written");
     StringRelease(out);
     out = nullptr;
-    URLPathToNativePath(&out, uint8_t(c.separator), U8(c.url));
+    URLPathToNativePath(&out, uint8_t(c.separator), NewUtf8(c.url));
     if (c.expected) {
       ASSERT_NE(out, nullptr) << c.why;
       EXPECT_EQ(out->encoding, Encoding::UTF8);
@@ -158,7 +158,7 @@ TEST_F(ItemFactoryTest, URLToNativePathTable) {
       EXPECT_EQ(out, nullptr) << c.why;
     }
   }
-  EXPECT_EQ(FileItemFromURLPath(U8("http://x/")), nullptr);
+  EXPECT_EQ(FileItemFromURLPath(NewUtf8("http://x/")), nullptr);
 }
 
 TEST_F(ItemFactoryTest, NativeURLsRoundTrip) {
@@ -333,7 +333,7 @@ TEST_F(ItemFactoryTest, TextTests) {
       {std::string("a\0b", 3), false, false, "an embedded zero byte"},
   };
   for (const auto& c : cases) {
-    StringRecord* text = U8(c.bytes);
+    StringRecord* text = NewUtf8(c.bytes);
     EXPECT_EQ(StringIsValidPath(&text), RtBool(c.valid)) << c.why;
     EXPECT_EQ(SaveInfoBlobTest(text), RtBool(c.blob)) << c.why;
   }

@@ -19,7 +19,7 @@ namespace {
 class NativeFileItemTest : public KeptItemsTest {
  protected:
   NativeFileItem* Item(const std::string& utf8, bool relative = false) {
-    NativeFileItem* item = NativeFileItemNew(OwnedString::Adopt(U8(utf8)), relative, false, nullptr);
+    NativeFileItem* item = NativeFileItemNew(OwnedString::Adopt(NewUtf8(utf8)), relative, false, nullptr);
     made_.push_back(item);
     return item;
   }
@@ -85,8 +85,8 @@ TEST_F(NativeFileItemTest, ChildOfAFileIsNullAndOfAFolderNeedNotExist) {
   tree_.File(L"f.txt", "f");
   FileSystemItem* file = Item(tree_.PathUTF8(L"f.txt"));
   FileSystemItem* folder = Item(tree_.rootUTF8());
-  EXPECT_EQ(file->Child(OwnedString::Adopt(U8("x")), 0), nullptr);
-  FileSystemItem* missing = Keep(folder->Child(OwnedString::Adopt(U8("nothing.here")), 0));
+  EXPECT_EQ(file->Child(OwnedString::Adopt(NewUtf8("x")), 0), nullptr);
+  FileSystemItem* missing = Keep(folder->Child(OwnedString::Adopt(NewUtf8("nothing.here")), 0));
   ASSERT_NE(missing, nullptr);
   EXPECT_FALSE(missing->Exists());
   EXPECT_EQ(NativePathOf(missing), tree_.PathUTF8(L"nothing.here"));
@@ -101,7 +101,7 @@ TEST_F(NativeFileItemTest, RelativePathIsTakenInTheApplicationFolder) {
   EXPECT_EQ(std::string(item->path()), UTF8FromWide(folder) + "\\x.txt");
 
   // A one-shot override wins once.
-  AppFolderOverrideSet(OwnedString::Adopt(U8("D:\\elsewhere")));
+  AppFolderOverrideSet(OwnedString::Adopt(NewUtf8("D:\\elsewhere")));
   EXPECT_EQ(std::string(Item("y.txt", true)->path()), "D:\\elsewhere\\y.txt");
   EXPECT_EQ(std::string(Item("y.txt", true)->path()), UTF8FromWide(folder) + "\\y.txt");
 }
@@ -179,7 +179,7 @@ TEST_F(NativeFileItemTest, ShortcutIsAnAliasThatResolvesToItsTarget) {
   EXPECT_EQ(NativePathOf(same), tree_.PathUTF8(L"plain.txt"));
   // Through a folder's Child with the resolve flag.
   FileSystemItem* folder = Item(tree_.rootUTF8());
-  FileSystemItem* resolved = Keep(folder->Child(OwnedString::Adopt(U8("link.lnk")), kResolveAliases));
+  FileSystemItem* resolved = Keep(folder->Child(OwnedString::Adopt(NewUtf8("link.lnk")), kResolveAliases));
   ASSERT_NE(resolved, nullptr);
   EXPECT_EQ(NameOf(resolved), "target.txt");
 }
@@ -193,7 +193,7 @@ TEST_F(NativeFileItemTest, InvalidByteFromTheAttributeTest) {
   };
   for (const auto& c : cases) {
     uint8_t invalid = 7;
-    FileSystemItem* item = NativeFileItemNew(OwnedString::Adopt(U8(c.path)), false, false, &invalid);
+    FileSystemItem* item = NativeFileItemNew(OwnedString::Adopt(NewUtf8(c.path)), false, false, &invalid);
     EXPECT_EQ(invalid, c.expected) << c.why;
     ItemDestroy(item);
   }

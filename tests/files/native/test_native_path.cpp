@@ -107,7 +107,7 @@ class NativePathRecords : public LeakCheckedTest {};
 
 TEST_F(NativePathRecords, OperationsConsumeTheirPathsAndGiveUTF8) {
   StringRecord *root = nullptr, *directory = nullptr, *leaf = nullptr;
-  NativePathSplit(U8("C:\\a\\b.txt"), &root, &directory, &leaf);
+  NativePathSplit(NewUtf8("C:\\a\\b.txt"), &root, &directory, &leaf);
   EXPECT_EQ(Take(root), "C:\\");
   EXPECT_EQ(Take(directory), "a\\");
   ASSERT_NE(leaf, nullptr);
@@ -115,7 +115,7 @@ TEST_F(NativePathRecords, OperationsConsumeTheirPathsAndGiveUTF8) {
   EXPECT_EQ(Take(leaf), "b.txt");
 
   StringRecord* joined = nullptr;
-  EXPECT_EQ(NativePathJoin(&joined, U8("C:\\app"), U8("x.txt"), 1), &joined);
+  EXPECT_EQ(NativePathJoin(&joined, NewUtf8("C:\\app"), NewUtf8("x.txt"), 1), &joined);
   EXPECT_EQ(Take(joined), "C:\\app\\x.txt");
 
   // A UTF-16 path is read in its own encoding.
@@ -126,7 +126,7 @@ TEST_F(NativePathRecords, OperationsConsumeTheirPathsAndGiveUTF8) {
   EXPECT_EQ(Take(folder), "C:\\d");
 
   StringRecord* prefixed = nullptr;
-  NativePathWithLongPrefix(U8("C:\\short"), &prefixed);
+  NativePathWithLongPrefix(NewUtf8("C:\\short"), &prefixed);
   EXPECT_EQ(Take(prefixed), "C:\\short");
 }
 }  // namespace

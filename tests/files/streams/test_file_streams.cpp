@@ -25,7 +25,7 @@ class FileStreamTest : public LeakCheckedTest {
   }
   // The file named `name` in the tree, as a UTF-8 record owned by the test.
   StringRecord* PathRecord(const wchar_t* name) {
-    StringRecord* record = U8(tree_.PathUTF8(name));
+    StringRecord* record = NewUtf8(tree_.PathUTF8(name));
     records_.push_back(record);
     return record;
   }
@@ -263,11 +263,25 @@ TEST_F(FileStreamTest, NativeHandlesNeverGiveTheStreamsOwnHandleAway) {
   uint32_t got = 0;
   EXPECT_TRUE(stream->Read(buffer, 2, &got));
   EXPECT_EQ(std::string(buffer, got), "ab");
-  const intptr_t file = stream->NativeHandle(NativeHandleKind::CrtFile);
-  ASSERT_NE(file, -1);
-  EXPECT_EQ(stream->NativeHandle(NativeHandleKind::CrtFile), file) << "one FILE per stream";
+  // Each FILE is the caller's, over a handle of its own: closing one leaves
+  // the other and the stream working, and the stream closes neither.
+  FILE* first = reinterpret_cast<FILE*>(stream->NativeHandle(NativeHandleKind::CrtFile));
+  FILE* second = reinterpret_cast<FILE*>(stream->NativeHandle(NativeHandleKind::CrtFile));
+  ASSERT_NE(first, reinterpret_cast<FILE*>(-1));
+  ASSERT_NE(second, reinterpret_cast<FILE*>(-1));
+  EXPECT_NE(first, second) << "a FILE per call";
+  EXPECT_NE(_get_osfhandle(_fileno(first)), _get_osfhandle(_fileno(second)));
+  EXPECT_EQ(fclose(first), 0);
+  EXPECT_EQ(fseek(second, 4, SEEK_SET), 0);
+  EXPECT_EQ(fgetc(second), 'e') << "the other FILE still reads";
+  // Duplicates share the file position: the stream seeks before it reads.
+  EXPECT_TRUE(stream->Seek(1));
+  EXPECT_TRUE(stream->Read(buffer, 1, &got)) << "the stream still reads";
+  EXPECT_EQ(buffer[0], 'b');
   EXPECT_EQ(stream->NativeHandle(4), -1);
-  ByteStreamDestroy(stream);  // closes its FILE and its handle once each
+  ByteStreamDestroy(stream);  // closes its own handle only
+  EXPECT_EQ(fgetc(second), 'f') << "the caller's FILE outlives the stream";
+  EXPECT_EQ(fclose(second), 0) << "and is closed once, by its owner";
 
   // Attaching: a handle is taken over; a FILE becomes a C stream.
   HANDLE h = CreateFileW(tree_.Path(L"native.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

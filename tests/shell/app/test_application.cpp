@@ -100,7 +100,7 @@ class AppTest : public LeakCheckedTest {
     g_s = Scenario{};
     app_ = NewObject(AppClass());
     ASSERT_EQ(AppCurrent, app_);
-    window_ = NewObject(&gPlainClass);
+    window_ = NewObject(&g_plainClass);
     AppNotifyIconsRemoveSet([] { ++g_s.iconRemovals; });
   }
   void TearDown() override {
@@ -345,7 +345,7 @@ TEST_F(AppTest, PropertiesAndGuards) {
   EXPECT_EQ(cursor->count, 1);
   ObjectRelease(cursor);
 
-  RuntimeObject* menu = NewObject(&gPlainClass);
+  RuntimeObject* menu = NewObject(&g_plainClass);
   AppMenuBarSet(app_, menu);
   got = AppMenuBarGet(app_);
   EXPECT_EQ(got, menu);
@@ -371,8 +371,8 @@ TEST_F(AppTest, PropertiesAndGuards) {
 }
 
 TEST_F(AppTest, HandlerRecordsOfTheApplication) {
-  RuntimeObject* a = NewObject(&gPlainClass);
-  RuntimeObject* b = NewObject(&gPlainClass);
+  RuntimeObject* a = NewObject(&g_plainClass);
+  RuntimeObject* b = NewObject(&g_plainClass);
   HandlerAdd(0, a);
   HandlerAdd(0, b);
   HandlerAdd(0, a);
@@ -435,7 +435,7 @@ TEST_F(AppTest, MdiFrameModeGivesTheFrameTheMenuBar) {
     EXPECT_EQ(window, MdiFrameWindow);
     return g_preparedMenu;
   });
-  RuntimeObject* menu = NewObject(&gPlainClass);
+  RuntimeObject* menu = NewObject(&g_plainClass);
   AppMenuBarSet(app_, menu);
   EXPECT_EQ(GetMenu(frame.Handle()), g_preparedMenu) << "the frame shows the menu bar's native menu";
   AppMenuBarSet(app_, nullptr);

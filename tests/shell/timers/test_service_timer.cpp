@@ -58,7 +58,7 @@ class ServiceTimerTest : public LeakCheckedTest {
 
 TEST_F(ServiceTimerTest, LifecycleParksAndUnparks) {
   ServiceTimerPollSet([] { g_log.push_back("poll"); });
-  RuntimeObject* object = NewObject(&gPlainClass);
+  RuntimeObject* object = NewObject(&g_plainClass);
   NamedRecord first(object, "first");
   EXPECT_EQ(ServiceTimerGet(), nullptr) << "no user yet, no timer";
   HandlerListRegister(&first);
@@ -89,7 +89,7 @@ TEST_F(ServiceTimerTest, LifecycleParksAndUnparks) {
 }
 
 TEST_F(ServiceTimerTest, RecordsRunLastRegisteredFirstAndMayUnregisterOthers) {
-  RuntimeObject* object = NewObject(&gPlainClass);
+  RuntimeObject* object = NewObject(&g_plainClass);
   NamedRecord a(object, "a");
   NamedRecord b(object, "b");
   NamedRecord c(object, "c", &b);  // runs first and takes b off the list
@@ -118,7 +118,7 @@ TEST_F(ServiceTimerTest, PendingWorkRunsOnceFromTheAction) {
 
 TEST_F(ServiceTimerTest, FiresFromTheRealMessagePump) {
   TickClockSourceSet(previous_);
-  RuntimeObject* object = NewObject(&gPlainClass);
+  RuntimeObject* object = NewObject(&g_plainClass);
   NamedRecord record(object, "pumped");
   HandlerListRegister(&record);
   const ULONGLONG end = GetTickCount64() + 5000;
@@ -140,7 +140,7 @@ TEST_F(ServiceTimerTest, HandlerRecordTakesTheCallbackOfHandlerObjects) {
   RuntimeObject* handler = NewObject(HeartbeatDescriptor.linkedClass);
   auto* data = static_cast<HandlerPrivate*>(ClassPrivateData(&HeartbeatDescriptor, handler));
   data->callback = [](RuntimeObject* o) { called = o; };
-  RuntimeObject* plain = NewObject(&gPlainClass);
+  RuntimeObject* plain = NewObject(&g_plainClass);
   {
     HandlerRecord withCallback(handler), without(plain);
     EXPECT_EQ(handler->count, 2) << "the record holds a reference";

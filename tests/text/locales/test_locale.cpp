@@ -220,6 +220,14 @@ TEST_F(LocaleTest, GermanParsing) {
   const ParseCase doubles[] = {
       {"1,5", true, 1.5, "decimal comma"},
       {"1.234,25", true, 1234.25, "grouping and decimals"},
+      {"3.732.994.215.382.360.000.000.000.000", true, 3.73299421538236e+27,
+       "rounded once: an x87 product of digits and power rounds twice"},
+      {"-93.985.762.410.561.400.000.000.000.000.000.000", true, -9.39857624105614e+34,
+       "rounded once, negative"},
+      {"1,0000000000000000000000000000000000000000000000000000000000000000000000000000000001", true,
+       1.0, "a decimal longer than the first buffer"},
+      {"1,00000000000000000000000000000000000000000000000000000000000001", true, 1.0,
+       "a decimal of exactly the first buffer's size"},
       {"abc", false, 0, "not a number"},
   };
   for (const ParseCase& c : doubles) {

@@ -3,8 +3,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "text/numbers/double_text.h"
 
@@ -88,6 +91,58 @@ TEST(DoubleText, ReadingTable) {
   EXPECT_EQ(CLocaleReadDouble("nan", &nan), 3u);
   EXPECT_TRUE(std::isnan(nan));
   EXPECT_EQ(CLocaleParseDouble(nullptr), 0.0);
+}
+
+uint64_t BitsOf(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Texts whose nearest double a reader on the x87 at 64-bit precision misses
+// by one unit in the last place: the exact product rounds once to 64 bits and
+// again to 53. Each must also survive the shortest-text round trip.
+TEST(DoubleText, ReadingRoundsOnceTable) {
+  struct Row {
+    const char* text;
+    uint64_t bits;
+    const char* why;
+  } rows[] = {
+      {"2.426149163260282e+24", 0x45000E0E7A390065, "x87 reading gives ...66"},
+      {"-7.664124664181988e+34", 0xC72D856910000439, "x87 reading gives ...38"},
+      {"2.076483949646614e+25", 0x45312D2034653131, "x87 reading gives ...32"},
+      {"-2.316746156485183e+30", 0xC63D3DCF813DEF13, "x87 reading gives ...14"},
+      {"9007199254740993", 0x4340000000000000, "halfway between two doubles: to even"},
+      {"2.2250738585072011e-308", 0x000FFFFFFFFFFFFF, "largest subnormal"},
+  };
+  for (const Row& r : rows) {
+    double value = 0;
+    EXPECT_EQ(CLocaleReadDouble(r.text, &value), std::strlen(r.text)) << r.why;
+    EXPECT_EQ(BitsOf(value), r.bits) << r.text << ": " << r.why;
+    EXPECT_EQ(BitsOf(CLocaleParseDouble(DoubleToShortestText(value).c_str())), r.bits)
+        << "shortest text of " << r.text << " reads back";
+  }
+}
+
+// Past 100,000 mantissa digits the exponent still decides the direction.
+TEST(DoubleText, VeryLongMantissasKeepOverflowAndUnderflowApart) {
+  const std::string zeros(100001, '0');
+  struct Row {
+    std::string text;
+    double value;
+    const char* why;
+  } rows[] = {
+      {"1" + zeros + "e-1000000", 0.0, "10^100001 * 10^-1000000 underflows"},
+      {"0." + zeros + "1e1000000", std::numeric_limits<double>::infinity(),
+       "10^-100002 * 10^1000000 overflows"},
+      {"1" + zeros + "e-100001", 1.0, "the exponent cancels the digits exactly"},
+      {"-0." + zeros + "1e100002", -1.0, "and from the other side, with a sign"},
+  };
+  for (const Row& r : rows) {
+    double value = -99;
+    EXPECT_EQ(CLocaleReadDouble(r.text.c_str(), &value), r.text.size()) << r.why;
+    EXPECT_EQ(value, r.value) << r.why;
+  }
 }
 
 // The process locale of the C run-time does not change the text.

@@ -8,6 +8,7 @@
 #include "core/strings/string_core.h"
 #include "values/variants/variant_blocks.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 #include "text/encodings/charset_converter.h"
 #include "tests/text/icu_locale_pin.h"
 #include "text/encodings/text_encoding_names.h"
@@ -24,10 +25,6 @@ std::string MessageOf(RuntimeObject* exception) {
   if (StringRecord* string = ExceptionMessage(exception))
     return std::string(reinterpret_cast<const char*>(StringBytes(string)), StringByteLength(string));
   return "";
-}
-
-StringRecord* Bytes(const std::string& bytes, TextEncoding encoding) {
-  return StringMake(bytes.data(), uint32_t(bytes.size()), encoding);
 }
 
 }  // namespace
@@ -77,6 +74,9 @@ TEST_F(TextConversionTest, StringsDecodeByTheirEncoding) {
        "UTF-32 in host order, as TextFromString reads it"},
       {0x0400, "\xB0\xDB", u"\u2591\u2588", nullptr, "CP437 box drawing"},
       {0, "\x8E", u"\u00E9", nullptr, "Mac Roman"},
+      {6, "\x80\xA1", u"\u00C4\u0393", nullptr,
+       "Mac Greek: a name ICU lacks still reaches the code page of the same table"},
+      {7, "\x80\xDF", u"\u0410\u044F", nullptr, "Mac Cyrillic, the same way"},
       {0x0600, "", u"", nullptr, "an empty string gives the empty text"},
       {0xFFFF, "a", u"", "UnsupportedFormatException", "unknown encoding"},
       {0x0A03, "a", u"", "UnsupportedFormatException", "an id without a name"},
@@ -84,7 +84,7 @@ TEST_F(TextConversionTest, StringsDecodeByTheirEncoding) {
   };
   for (const DecodeCase& c : cases) {
     RaiseCapture raises;
-    StringRecord* string = Bytes(c.bytes, c.encoding);
+    StringRecord* string = NewBytes(c.bytes, c.encoding);
     TextHolder text = TextHolder::Adopt(TextFromStringByEncoding(string));
     if (!c.exceptionClass) {
       TextHolder throughUTF8;
@@ -106,8 +106,8 @@ TEST_F(TextConversionTest, StringsDecodeByTheirEncoding) {
 
 TEST_F(TextConversionTest, UnnamedAndUnconvertibleEncodingsHaveDistinctMessages) {
   RaiseCapture raises;
-  StringRecord* unnamed = Bytes("a", 0x0A03);
-  StringRecord* noConverter = Bytes("a", 9);
+  StringRecord* unnamed = NewBytes("a", 0x0A03);
+  StringRecord* noConverter = NewBytes("a", 9);
   EXPECT_EQ(TextFromStringByEncoding(unnamed), nullptr);
   EXPECT_EQ(TextFromStringByEncoding(noConverter), nullptr);
   StringRelease(unnamed);
@@ -125,13 +125,13 @@ TEST_F(TextConversionTest, UnnamedAndUnconvertibleEncodingsHaveDistinctMessages)
 }
 
 TEST_F(TextConversionTest, FromStringReadsAnyEncodingThroughUTF8) {
-  StringRecord* latin1 = Bytes("caf\xE9", 0x0201);
+  StringRecord* latin1 = NewBytes("caf\xE9", 0x0201);
   TextHolder text;
   TextFromString(text.out(), &latin1);
   EXPECT_EQ(UnitsOf(text.get()), u"caf\u00E9");
   StringRelease(latin1);
 
-  StringRecord* empty = Bytes("", 0x0600);
+  StringRecord* empty = NewBytes("", 0x0600);
   TextFromString(text.out(), &empty);
   EXPECT_EQ(text.get(), nullptr);
   StringRelease(empty);
@@ -141,7 +141,7 @@ TEST_F(TextConversionTest, FromStringReadsAnyEncodingThroughUTF8) {
 
 TEST_F(TextConversionTest, IllFormedUTF8BecomesReplacementCharacters) {
   // One bad byte costs one character, not the whole text.
-  StringRecord* bad = Bytes("ab\xFF" "cd", Encoding::UTF8);
+  StringRecord* bad = NewBytes("ab\xFF" "cd", Encoding::UTF8);
   TextHolder text;
   TextFromString(text.out(), &bad);
   EXPECT_EQ(UnitsOf(text.get()), u"ab\uFFFDcd");

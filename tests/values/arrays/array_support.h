@@ -10,6 +10,8 @@
 #include "values/arrays/array.h"
 #include "core/strings/string_core.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
+#include "tests/support/texts.h"
 #include "core/strings/text_record.h"
 
 struct ArrayReleaser {
@@ -53,21 +55,6 @@ inline void SlotRedim1(RuntimeArray* a, int32_t ub) {
   ArraySlotAs<ArrayRedim1Slot>(a->table->redim)(a, ub);
 }
 inline int32_t UB(RuntimeArray* a, int32_t dimension = 1) { return a->table->ubound(a, dimension); }
-
-// A new ASCII string record with one reference (the caller's).
-inline StringRecord* Str(const char* text) {
-  return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
-}
-inline std::string Text(StringRecord* s) {
-  return s ? std::string(reinterpret_cast<const char*>(StringBytes(s)), s->length) : std::string();
-}
-// A new text record of ASCII letters with one reference.
-inline TextRecord* Txt(const char* ascii) {
-  std::u16string units(ascii, ascii + std::strlen(ascii));
-  TextRecord* t = nullptr;
-  TextFromUTF16Copy(&t, units.data(), int32_t(units.size()));
-  return t;
-}
 
 // A plain test class with no descriptor, and one derived from it.
 inline RuntimeClass MakeTestClass(const char* name, RuntimeClass* parent) {

@@ -104,7 +104,7 @@ TEST_F(ArrayAccessTest, BoundsOfEveryKindAndDimensionClass) {
     for (int32_t kind : {kArrayKindUInt8, kArrayKindInt8, kArrayKindBoolean})
       CheckBounds<uint32_t>(kind, ub);
     for (int32_t kind : {kArrayKindUInt16, kArrayKindInt16}) CheckBounds<uint32_t>(kind, ub);
-    for (int32_t kind : {kArrayKindInt32, kArrayKindUInt32, kArrayKindPointer, kArrayKindColor})
+    for (int32_t kind : {kArrayKindInt32, kArrayKindUInt32, kArrayKindPointer, kArrayKindColour})
       CheckBounds<uint32_t>(kind, ub);
     for (int32_t kind : {kArrayKindUInt64, kArrayKindInt64, kArrayKindCurrency})
       CheckBounds<uint64_t>(kind, ub);
@@ -142,10 +142,10 @@ struct RefKind {
 RuntimeClass g_thing = MakeTestClass("Thing", nullptr);
 
 const RefKind kRefKinds[] = {
-    {kArrayKindString, "string", [] { return uint32_t(uintptr_t(Str("abc"))); },
+    {kArrayKindString, "string", [] { return uint32_t(uintptr_t(NewAscii("abc"))); },
      [](uint32_t v) { return reinterpret_cast<StringRecord*>(uintptr_t(v))->count; },
      [](uint32_t v) { StringRelease(reinterpret_cast<StringRecord*>(uintptr_t(v))); }},
-    {kArrayKindText, "text", [] { return uint32_t(uintptr_t(Txt("abc"))); },
+    {kArrayKindText, "text", [] { return uint32_t(uintptr_t(NewText("abc"))); },
      [](uint32_t v) { return reinterpret_cast<TextRecord*>(uintptr_t(v))->count; },
      [](uint32_t v) { TextRelease(reinterpret_cast<TextRecord*>(uintptr_t(v))); }},
     {kArrayKindObject, "object", [] { return uint32_t(uintptr_t(NewObject(&g_thing))); },
@@ -274,9 +274,9 @@ TEST_F(ArrayAccessTest, IndexOfTable) {
   EXPECT_EQ(SlotIndexOf<uint32_t>(b.get(), 0xC8, -1), 1);
 
   ArrayPtr s(ArrayNew(1, kArrayKindString, 2));
-  StringRecord* upper = Str("ABC");
+  StringRecord* upper = NewAscii("ABC");
   SlotSet<StringRecord*>(s.get(), upper, 1);
-  StringRecord* lower = Str("abc");
+  StringRecord* lower = NewAscii("abc");
   EXPECT_EQ(SlotIndexOf<StringRecord*>(s.get(), lower, -1), 1) << "letter case ignored";
   EXPECT_EQ(lower->count, 1) << "the value searched for is borrowed";
   EXPECT_EQ(SlotIndexOf<StringRecord*>(s.get(), nullptr, -1), 0) << "null finds a null element";
@@ -284,9 +284,9 @@ TEST_F(ArrayAccessTest, IndexOfTable) {
   StringRelease(upper);
 
   ArrayPtr t(ArrayNew(1, kArrayKindText, 1));
-  TextRecord* word = Txt("Word");
+  TextRecord* word = NewText("Word");
   SlotSet<TextRecord*>(t.get(), word, 1);
-  TextRecord* other = Txt("wORD");
+  TextRecord* other = NewText("wORD");
   EXPECT_EQ(SlotIndexOf<TextRecord*>(t.get(), other, 0), 1);
   TextRelease(other);
   TextRelease(word);
@@ -298,11 +298,11 @@ TEST_F(ArrayAccessTest, IndexOfTable) {
   ObjectRelease(o);
 
   ArrayPtr dyn(ArrayNew(1, kArrayKindVariant, 2));
-  StringRecord* upperText = Str("ABC");
+  StringRecord* upperText = NewAscii("ABC");
   const uint32_t stored = VariantFromString(upperText);
   SlotSet<uint32_t>(dyn.get(), stored, 2);
   SlotSet<uint32_t>(dyn.get(), VariantFromInt32(7), 0);
-  StringRecord* lowerText = Str("abc");
+  StringRecord* lowerText = NewAscii("abc");
   const uint32_t wanted = VariantFromString(lowerText);
   EXPECT_EQ(SlotIndexOf<uint32_t>(dyn.get(), wanted, -1), 2) << "values as the value map finds keys";
   const uint32_t seven = VariantFromDouble(7.0);

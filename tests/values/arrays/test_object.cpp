@@ -197,7 +197,7 @@ TEST_F(ArrayObjectTest, AppendAndSetValueReadTheKindsWidth) {
   EXPECT_EQ(SlotGet<uint64_t>(q.get(), 0), 0xFFFFFFFF00000001ull);
 
   ArrayPtr s(ArrayNew(1, kArrayKindString, -1));
-  StringRecord* x = Str("x");
+  StringRecord* x = NewAscii("x");
   CallAs<void (*)(RuntimeArray*, StringRecord*)>(&ArrayAppend)(s.get(), x);
   EXPECT_EQ(x->count, 2) << "the array holds its own reference";
   StringRelease(x);

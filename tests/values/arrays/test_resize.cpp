@@ -139,7 +139,7 @@ TEST_F(ArrayResizeTest, Redim1Table) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
-    StringRecord* s[4] = {Str("a"), Str("b"), Str("c"), Str("d")};
+    StringRecord* s[4] = {NewAscii("a"), NewAscii("b"), NewAscii("c"), NewAscii("d")};
     ArrayPtr a(ArrayNew(1, kArrayKindString, -1));
     for (int32_t k = 0; k < 4; ++k) SlotInsert<StringRecord*>(a.get(), k, s[k]);
     const int32_t stepBefore = a->growthStep;
@@ -150,7 +150,7 @@ TEST_F(ArrayResizeTest, Redim1Table) {
     for (size_t k = 0; k < r.expected.size(); ++k) {
       StringRecord* e = static_cast<StringRecord**>(a->data)[k];
       if (r.expected[k])
-        EXPECT_EQ(Text(e), r.expected[k]);
+        EXPECT_EQ(BytesOf(e), r.expected[k]);
       else
         EXPECT_EQ(e, nullptr);
     }
@@ -185,14 +185,14 @@ TEST_F(ArrayResizeTest, RedimMultiKeepsIndexes) {
   std::vector<StringRecord*> made;
   for (int32_t j = 0; j <= 2; ++j)
     for (int32_t i = 0; i <= 1; ++i) {
-      made.push_back(Str(std::to_string(10 * i + j).c_str()));
+      made.push_back(NewAscii(std::to_string(10 * i + j).c_str()));
       SlotSet2<StringRecord*>(s.get(), made.back(), i, j);
     }
   ArrayRedimMulti(s.get(), 2, 1);
   const int32_t counts[] = {2, 2, 2, 2, 1, 1};  // made in order (0,0) (1,0) (0,1) (1,1) (0,2) (1,2)
   for (size_t k = 0; k < made.size(); ++k) EXPECT_EQ(made[k]->count, counts[k]) << k;
   StringRecord* moved = SlotGet2<StringRecord*>(s.get(), 1, 1);
-  EXPECT_EQ(Text(moved), "11");
+  EXPECT_EQ(BytesOf(moved), "11");
   StringRelease(moved);
   for (StringRecord* x : made) StringRelease(x);
 
@@ -213,8 +213,8 @@ TEST_F(ArrayResizeTest, RedimMultiKeepsIndexes) {
 
 TEST_F(ArrayResizeTest, EraseReleasesEveryReferenceKind) {
   RuntimeClass cls = MakeTestClass("Thing", nullptr);
-  StringRecord* s = Str("s");
-  TextRecord* t = Txt("t");
+  StringRecord* s = NewAscii("s");
+  TextRecord* t = NewText("t");
   RuntimeObject* o = NewObject(&cls);
   const uint32_t v = VariantFromString(s);  // holds one more reference on s
   struct Row {

@@ -7,24 +7,12 @@
 #include "values/arrays/array.h"
 #include "tests/support/harness.h"
 #include "tests/values/arrays/array_support.h"
+#include "tests/values/numeric/seeded_test.h"
 #include "values/numeric/seeded_random.h"
 
 namespace {
 
-class ArrayShuffleTest : public LeakCheckedTest {
- protected:
-  void SetUp() override {
-    LeakCheckedTest::SetUp();
-    saved_ = SeededRandomSeedSet(1);
-  }
-  void TearDown() override {
-    SeededRandomSeedSet(saved_);
-    LeakCheckedTest::TearDown();
-  }
-
- private:
-  double saved_ = 0;
-};
+class ArrayShuffleTest : public SeededTest {};
 
 RuntimeArray* Counting(int32_t dims, int32_t ub1, int32_t ub2 = 0) {
   RuntimeArray* a = dims == 1 ? ArrayNew(1, kArrayKindInt32, ub1)
@@ -65,7 +53,8 @@ TEST_F(ArrayShuffleTest, DrawsExactlyNMinusOne) {
       {1, 0, 0, 0, "one element draws nothing"},
       {1, -1, 0, 0, "empty draws nothing"},
       {2, 2, 3, 11, "3 x 4: all twelve elements"},
-      {2, 0, 3, 3, "1 x 4: all four, though the first dimension has one"},
+      {2, 0, 3, 0, "1 x 4: one row leaves the array alone"},
+      {2, 3, 0, 3, "4 x 1: four rows of one, all four shuffled"},
   };
   for (const Row& r : rows) {
     ArrayPtr a(Counting(r.dims, r.ub1, r.ub2));
@@ -129,7 +118,7 @@ TEST_F(ArrayShuffleTest, RecordsAndReferencesStayWhole) {
   std::vector<StringRecord*> made;
   ArrayPtr s(ArrayNew(1, kArrayKindString, 9));
   for (int32_t k = 0; k < 10; ++k) {
-    made.push_back(Str(std::string(1, char('a' + k)).c_str()));
+    made.push_back(NewAscii(std::string(1, char('a' + k)).c_str()));
     SlotSet<StringRecord*>(s.get(), made.back(), k);
   }
   s->table->shuffle(s.get());

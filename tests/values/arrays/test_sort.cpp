@@ -54,7 +54,7 @@ TEST_F(ArraySortTest, EveryNumericKindAgainstStdSort) {
   CheckNumericKind<uint16_t>(kArrayKindUInt16, 0, 65535, std::less<uint16_t>());
   CheckNumericKind<int16_t>(kArrayKindInt16, -300, 300, std::less<int16_t>());
   // Unsigned 32-bit kinds: words with the top bit set sort last.
-  for (int32_t kind : {kArrayKindUInt32, kArrayKindPointer, kArrayKindColor})
+  for (int32_t kind : {kArrayKindUInt32, kArrayKindPointer, kArrayKindColour})
     CheckNumericKind<uint32_t>(kind, 0x7FFFFFF0u, 0x80000010u, std::less<uint32_t>());
   CheckNumericKind<uint64_t>(kArrayKindUInt64, 0, 40, std::less<uint64_t>());
   CheckNumericKind<int64_t>(kArrayKindInt64, -0x100000000ll, 0x100000000ll, std::less<int64_t>());
@@ -105,8 +105,8 @@ TEST_F(ArraySortTest, NaNsSortLast) {
 
 TEST_F(ArraySortTest, StringAndTextOrders) {
   // Null first, identical records equal, letter case ignored.
-  StringRecord* b = Str("b");
-  StringRecord* a = Str("A");
+  StringRecord* b = NewAscii("b");
+  StringRecord* a = NewAscii("A");
   ArrayPtr s(ArrayNew(1, kArrayKindString, 3));
   SlotSet<StringRecord*>(s.get(), b, 0);
   SlotSet<StringRecord*>(s.get(), a, 2);
@@ -128,7 +128,7 @@ TEST_F(ArraySortTest, StringAndTextOrders) {
       const int len = std::uniform_int_distribution<int>(0, 3)(random);
       for (int c = 0; c < len; ++c)
         text += char((random() % 2 ? 'a' : 'A') + random() % 3);
-      StringRecord* r = text.empty() && random() % 2 ? nullptr : Str(text.c_str());
+      StringRecord* r = text.empty() && random() % 2 ? nullptr : NewAscii(text.c_str());
       SlotSet<StringRecord*>(many.get(), r, k);
       StringRelease(r);
     }
@@ -136,13 +136,13 @@ TEST_F(ArraySortTest, StringAndTextOrders) {
     auto* m = static_cast<StringRecord**>(many->data);
     for (int32_t k = 1; k < n; ++k) {
       StringRecord *x = m[k - 1], *y = m[k];
-      ASSERT_TRUE(!x || (y && StringCompare(&x, &y) <= 0)) << Text(x) << " before " << Text(y);
+      ASSERT_TRUE(!x || (y && StringCompare(&x, &y) <= 0)) << BytesOf(x) << " before " << BytesOf(y);
     }
   }
 
-  TextRecord* z = Txt("zeta");
-  TextRecord* al = Txt("Alpha");
-  TextRecord* be = Txt("beta");
+  TextRecord* z = NewText("zeta");
+  TextRecord* al = NewText("Alpha");
+  TextRecord* be = NewText("beta");
   ArrayPtr t(ArrayNew(1, kArrayKindText, 2));
   SlotSet<TextRecord*>(t.get(), z, 0);
   SlotSet<TextRecord*>(t.get(), al, 1);
@@ -214,7 +214,7 @@ RuntimeArray* Filled(int32_t kind, std::vector<T> values) {
 }
 
 TEST_F(ArraySortTest, SortWithParallelArraysOfEveryWidth) {
-  StringRecord* names[3] = {Str("c"), Str("a"), Str("b")};
+  StringRecord* names[3] = {NewAscii("c"), NewAscii("a"), NewAscii("b")};
   struct KeyRow {
     int32_t kind;
     std::vector<uint8_t> bytes;  // three keys whose order is 1, 2, 0
@@ -249,7 +249,7 @@ TEST_F(ArraySortTest, SortWithParallelArraysOfEveryWidth) {
     EXPECT_EQ(Elements<uint8_t>(b1.get()), (std::vector<uint8_t>{11, 12, 10}));
     EXPECT_EQ(Elements<uint16_t>(b2.get()), (std::vector<uint16_t>{21, 22, 20}));
     auto* s = static_cast<StringRecord**>(b4->data);
-    EXPECT_EQ(Text(s[0]) + Text(s[1]) + Text(s[2]), "abc");
+    EXPECT_EQ(BytesOf(s[0]) + BytesOf(s[1]) + BytesOf(s[2]), "abc");
     EXPECT_EQ(Elements<double>(b8.get()), (std::vector<double>{1.5, 2.5, 0.5}));
     const size_t w = k.bytes.size() / 3;
     EXPECT_EQ(std::memcmp(key->data, k.bytes.data() + w, w), 0) << "the key is sorted too";
@@ -363,10 +363,10 @@ TEST_F(ArraySortTest, IndexQuickSortWithAndWithoutComparison) {
   });
   EXPECT_EQ(perm2[0], 1) << "as signed, 0xFFFFFFFF is -1";
 
-  StringRecord* s[3] = {Str("b"), nullptr, Str("a")};
+  StringRecord* s[3] = {NewAscii("b"), nullptr, NewAscii("a")};
   StringArrayQuickSort(s, 2);
   EXPECT_EQ(s[0], nullptr);
-  EXPECT_EQ(Text(s[1]), "a");
+  EXPECT_EQ(BytesOf(s[1]), "a");
   StringRelease(s[1]);
   StringRelease(s[2]);
 }

@@ -13,7 +13,7 @@ class ArrayStringEntriesTest : public LeakCheckedTest {};
 std::vector<std::string> Pieces(RuntimeArray* a) {
   std::vector<std::string> out;
   for (int32_t k = 0; k <= ArrayUBound(a); ++k)
-    out.push_back(Text(static_cast<StringRecord**>(a->data)[k]));
+    out.push_back(BytesOf(static_cast<StringRecord**>(a->data)[k]));
   return out;
 }
 
@@ -31,8 +31,8 @@ TEST_F(ArrayStringEntriesTest, SplitTable) {
       {nullptr, ",", false, {}, "null text: empty array"},
   };
   for (const Row& r : rows) {
-    StringRecord* text = r.text ? Str(r.text) : nullptr;
-    StringRecord* separator = Str(r.separator);
+    StringRecord* text = r.text ? NewAscii(r.text) : nullptr;
+    StringRecord* separator = NewAscii(r.separator);
     ArrayPtr a(r.bytes ? StringSplitBytesToArrayEntry(text, separator)
                        : StringSplitToArrayEntry(text, separator));
     ASSERT_NE(a, nullptr) << r.why;
@@ -47,16 +47,16 @@ TEST_F(ArrayStringEntriesTest, SplitTable) {
 }
 
 TEST_F(ArrayStringEntriesTest, JoinTable) {
-  StringRecord* text = Str("x;y;z");
-  StringRecord* semicolon = Str(";");
+  StringRecord* text = NewAscii("x;y;z");
+  StringRecord* semicolon = NewAscii(";");
   ArrayPtr a(StringSplitToArrayEntry(text, semicolon));
-  StringRecord* plus = Str("+");
+  StringRecord* plus = NewAscii("+");
   StringRecord* joined = StringJoinEntry(a.get(), plus);
-  EXPECT_EQ(Text(joined), "x+y+z");
+  EXPECT_EQ(BytesOf(joined), "x+y+z");
   EXPECT_EQ(joined->count, 1);
   StringRelease(joined);
   joined = StringJoinEntry(a.get(), nullptr);
-  EXPECT_EQ(Text(joined), "xyz");
+  EXPECT_EQ(BytesOf(joined), "xyz");
   StringRelease(joined);
 
   ArrayPtr empty(ArrayNew(1, kArrayKindString, -1));

@@ -26,7 +26,7 @@ class ValueMapTest : public LeakCheckedTest {
     for (VariantValue v : kept_) VariantRelease(v);
     LeakCheckedTest::TearDown();
   }
-  VariantValue Str(const char* text) {
+  VariantValue StringValue(const char* text) {
     StringRecord* s = nullptr;
     StringFromCString(&s, text, Encoding::ASCII);
     VariantValue v = VariantFromString(s);
@@ -40,7 +40,7 @@ class ValueMapTest : public LeakCheckedTest {
 };
 
 TEST_F(ValueMapTest, SetGetReplaceAndOwnership) {
-  VariantValue key = Str("k"), v1 = Str("one"), v2 = Str("two");
+  VariantValue key = StringValue("k"), v1 = StringValue("one"), v2 = StringValue("two");
   ValueMapSet(map_, key, v1);
   EXPECT_EQ(Record(key)->count, 2) << "the node holds the key";
   EXPECT_EQ(Record(v1)->count, 2);
@@ -60,48 +60,48 @@ TEST_F(ValueMapTest, SetGetReplaceAndOwnership) {
   EXPECT_EQ(Record(v2)->count, 3) << "Get gives the caller a reference";
   VariantRelease(got);
   EXPECT_TRUE(ValueMapHasKey(map_, key));
-  EXPECT_FALSE(ValueMapHasKey(map_, Str("other")));
+  EXPECT_FALSE(ValueMapHasKey(map_, StringValue("other")));
 }
 
 TEST_F(ValueMapTest, KeysMatchAcrossKinds) {
   VariantValue boxed = VariantFromInt64(1);
   kept_.push_back(boxed);
-  ValueMapSet(map_, VariantFromInt32(1), Str("int"));
+  ValueMapSet(map_, VariantFromInt32(1), StringValue("int"));
   EXPECT_TRUE(ValueMapHasKey(map_, boxed)) << "Int64 1 is the key Int32 1";
   VariantValue dbl = VariantFromDouble(1.0);
   kept_.push_back(dbl);
-  ValueMapSet(map_, dbl, Str("double"));
+  ValueMapSet(map_, dbl, StringValue("double"));
   EXPECT_EQ(ValueMapCount(map_), 1u);
-  ValueMapSet(map_, Str("Name"), VariantFromInt32(1));
-  EXPECT_TRUE(ValueMapHasKey(map_, Str("NAME"))) << "letter case of ASCII is ignored";
-  ValueMapSet(map_, 0, Str("nil key"));
+  ValueMapSet(map_, StringValue("Name"), VariantFromInt32(1));
+  EXPECT_TRUE(ValueMapHasKey(map_, StringValue("NAME"))) << "letter case of ASCII is ignored";
+  ValueMapSet(map_, 0, StringValue("nil key"));
   EXPECT_TRUE(ValueMapHasKey(map_, 0));
   EXPECT_EQ(ValueMapCount(map_), 3u);
 }
 
 TEST_F(ValueMapTest, MissingKeysRaiseOrGiveTheDefault) {
   RaiseCapture capture;
-  VariantValue fallback = Str("default");
-  EXPECT_EQ(ValueMapGet(map_, Str("absent")), 0u);
+  VariantValue fallback = StringValue("default");
+  EXPECT_EQ(ValueMapGet(map_, StringValue("absent")), 0u);
   EXPECT_EQ(capture.count(), 1u);
   EXPECT_EQ(capture.lastClassName(), "KeyNotFoundException");
 
-  VariantValue got = ValueMapLookup(map_, Str("absent"), fallback);
+  VariantValue got = ValueMapLookup(map_, StringValue("absent"), fallback);
   EXPECT_EQ(got, fallback);
   EXPECT_EQ(Record(fallback)->count, 2) << "the default comes back with +1";
   VariantRelease(got);
 
-  ValueMapRemove(map_, Str("absent"));
+  ValueMapRemove(map_, StringValue("absent"));
   EXPECT_EQ(capture.count(), 2u);
   EXPECT_EQ(capture.lastClassName(), "KeyNotFoundException");
 
-  ValueMapSet(map_, Str("present"), VariantFromInt32(5));
-  EXPECT_EQ(ValueMapLookup(map_, Str("present"), fallback), VariantFromInt32(5));
+  ValueMapSet(map_, StringValue("present"), VariantFromInt32(5));
+  EXPECT_EQ(ValueMapLookup(map_, StringValue("present"), fallback), VariantFromInt32(5));
   EXPECT_EQ(capture.count(), 2u);
 }
 
 TEST_F(ValueMapTest, RemoveMovesTheLastEntryIntoTheHole) {
-  VariantValue k1 = Str("k1"), k2 = Str("k2"), k3 = Str("k3"), value = Str("v");
+  VariantValue k1 = StringValue("k1"), k2 = StringValue("k2"), k3 = StringValue("k3"), value = StringValue("v");
   for (VariantValue k : {k1, k2, k3}) ValueMapSet(map_, k, value);
   EXPECT_EQ(Record(value)->count, 4);
   ValueMapRemove(map_, k1);
@@ -180,7 +180,7 @@ TEST_F(ValueMapTest, KeysAndValuesAreArraysOfDynamicValues) {
 
   // Immediates and tagged strings: an object array would treat them as
   // object pointers.
-  VariantValue name = Str("name");
+  VariantValue name = StringValue("name");
   VariantValue pi = VariantFromDouble(3.14);
   kept_.push_back(pi);
   ValueMapSet(map_, VariantFromInt32(1), name);
@@ -207,8 +207,8 @@ TEST_F(ValueMapTest, KeysAndValuesAreArraysOfDynamicValues) {
 
 TEST_F(ValueMapTest, DestroyingTheMapReleasesEverything) {
   ValueMap* other = ValueMapNew();
-  VariantValue key = Str("key"), value = Str("value");
-  RuntimeObject* object = NewObject(&gPlainClass);
+  VariantValue key = StringValue("key"), value = StringValue("value");
+  RuntimeObject* object = NewObject(&g_plainClass);
   VariantValue objectValue = VariantFromObject(object);
   ObjectRelease(object);
   kept_.push_back(objectValue);
@@ -300,7 +300,7 @@ TEST_F(ValueMapFinaliserTest, EmptyingTheMapSettlesItBeforeReleasing) {
     ValueMap* map = ValueMapNew();
     ASSERT_NE(map, nullptr);
     VariantValue probed = Probed();
-    RuntimeObject* plainObject = NewObject(&gPlainClass);
+    RuntimeObject* plainObject = NewObject(&g_plainClass);
     VariantValue plain = VariantFromObject(plainObject);
     ObjectRelease(plainObject);
     ValueMapSet(map, VariantFromInt32(1), r.probedEntry == 0 ? probed : plain);
@@ -390,7 +390,7 @@ TEST_F(ValueMapTest, StepsAsEntryPoints) {
     *node = {key, value, ValueHash(key, 0), 77, nullptr};
     return node;
   };
-  VariantValue key = Str("key"), same = Str("KEY"), v1 = Str("one"), v2 = Str("two");
+  VariantValue key = StringValue("key"), same = StringValue("KEY"), v1 = StringValue("one"), v2 = StringValue("two");
 
   ValueMapNode* first = makeNode(key, v1);
   ValueMapInsertNode(map_, first);

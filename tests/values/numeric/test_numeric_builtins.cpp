@@ -6,6 +6,7 @@
 #include "values/arrays/array.h"
 #include "tests/support/harness.h"
 #include "values/numeric/numeric_builtins.h"
+#include "tests/values/numeric/seeded_test.h"
 #include "values/numeric/seeded_random.h"
 
 namespace {
@@ -116,18 +117,7 @@ TEST_F(NumericBuiltinsTest, MaxAndMinOverAnOptionalArray) {
   ArrayRelease(empty);
 }
 
-class SeededRandomTest : public LeakCheckedTest {
- protected:
-  void SetUp() override {
-    LeakCheckedTest::SetUp();
-    saved_ = SeededRandomSeedSet(1);
-  }
-  void TearDown() override {
-    SeededRandomSeedSet(saved_);
-    LeakCheckedTest::TearDown();
-  }
-  double saved_ = 0;
-};
+class SeededRandomTest : public SeededTest {};
 
 TEST_F(SeededRandomTest, MinimalStandardSequence) {
   SeededRandomSeedSet(1);
@@ -159,7 +149,8 @@ TEST_F(SeededRandomTest, SeedSetReturnsThePreviousState) {
 }
 
 TEST_F(SeededRandomTest, NoSeedIsAFixedPoint) {
-  // Multiples of 2^31 - 1 used to repeat (2^20 - 1) / 2^20 for ever.
+  // Seeds at multiples of 2^31 - 1 are where a careless reduction would
+  // repeat (2^20 - 1) / 2^20 for ever.
   for (double seed : {2147483647.0, -2147483647.0, -2147483648.0, -1.0, 2147483646.0}) {
     SeededRandomSeedSet(seed);
     const double first = SeededRandomNext();

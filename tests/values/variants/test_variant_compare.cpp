@@ -19,14 +19,14 @@ class VariantCompareTest : public LeakCheckedTest {
     kept_.push_back(v);
     return v;
   }
-  VariantValue Str(const char* text) {
+  VariantValue StringValue(const char* text) {
     StringRecord* s = nullptr;
     StringFromCString(&s, text, Encoding::UTF8);
     VariantValue v = VariantFromString(s);
     StringRelease(s);
     return Keep(v);
   }
-  VariantValue Txt(const char* utf8) {
+  VariantValue TextValue(const char* utf8) {
     TextRecord* t = nullptr;
     TextFromUTF8(&t, utf8);
     VariantValue v = VariantFromText(t);
@@ -98,7 +98,7 @@ TEST_F(VariantCompareTest, CompareTable) {
     VariantValue a, b;
     int32_t expected;
   } rows[] = {
-      {"the same word", Str("x"), kept_.back(), 0},
+      {"the same word", StringValue("x"), kept_.back(), 0},
       {"nil sorts after a value", 0, Keep(VariantFromInt32(1)), 1},
       {"a value sorts before nil", Keep(VariantFromInt32(1)), 0, -1},
       {"Int8 -1 below UInt8 255", VariantFromInt8(-1), VariantFromUInt8(255), -1},
@@ -119,9 +119,9 @@ TEST_F(VariantCompareTest, CompareTable) {
       {"NaN against a number", Keep(VariantFromDouble(1.0)), Keep(VariantFromDouble(nan)), -1},
       {"Single 0.5 equals Double 0.5", Keep(VariantFromSingle(0.5f)),
        Keep(VariantFromDouble(0.5)), 0},
-      {"String and Text ignore case", Str("Hello"), Txt("hELLO"), 0},
-      {"strings ignore ASCII case", Str("abc"), Str("ABD"), -1},
-      {"texts compare case-folded", Txt("B"), Txt("a"), 1},
+      {"String and Text ignore case", StringValue("Hello"), TextValue("hELLO"), 0},
+      {"strings ignore ASCII case", StringValue("abc"), StringValue("ABD"), -1},
+      {"texts compare case-folded", TextValue("B"), TextValue("a"), 1},
       {"false before true", kVariantFalse, kVariantTrue, -1},
       {"Boolean with Int32: the words", kVariantTrue, VariantFromInt32(5), 1},
       {"colours by value", VariantFromKind16(1), Keep(VariantFromKind16(0xFF000000u)), -1},
@@ -166,11 +166,11 @@ TEST_F(VariantCompareTest, HashAgreesWithEquality) {
        Keep(VariantFromInt64(3000000000)), true},
       {"Int32 -1 and UInt32 max differ", VariantFromInt32(-1),
        Keep(VariantFromUInt32(0xFFFFFFFFu)), false},
-      {"String and Text, other case", Str("Key"), Txt("kEY"), true},
-      {"UTF-16 string and UTF-8 string", Wide(u"abc"), Str("ABC"), true},
-      {"code and its string", Keep(VariantFromFourCharCode(0x54455854)), Str("TEXT"), true},
-      {"C block and string", Keep(VariantFromCString("blk")), Str("BLK"), true},
-      {"strings that differ", Str("a"), Str("b"), false},
+      {"String and Text, other case", StringValue("Key"), TextValue("kEY"), true},
+      {"UTF-16 string and UTF-8 string", Wide(u"abc"), StringValue("ABC"), true},
+      {"code and its string", Keep(VariantFromFourCharCode(0x54455854)), StringValue("TEXT"), true},
+      {"C block and string", Keep(VariantFromCString("blk")), StringValue("BLK"), true},
+      {"strings that differ", StringValue("a"), StringValue("b"), false},
       {"Boolean true and Int32 1 differ", kVariantTrue, VariantFromInt32(1), false},
       {"equal structures", Keep(VariantFromStructure(1, "z", "N")),
        Keep(VariantFromStructure(1, "z", "N")), true},
@@ -185,8 +185,8 @@ TEST_F(VariantCompareTest, HashAgreesWithEquality) {
       EXPECT_EQ(ValueHash(r.a, 0), ValueHash(r.b, 0)) << r.why;
     }
   }
-  RuntimeObject* a = NewObject(&gPlainClass);
-  RuntimeObject* b = NewObject(&gPlainClass);
+  RuntimeObject* a = NewObject(&g_plainClass);
+  RuntimeObject* b = NewObject(&g_plainClass);
   VariantValue va = Keep(VariantFromObject(a)), vb = Keep(VariantFromObject(b));
   EXPECT_NE(ValueEquals(va, vb), 0) << "objects by identity";
   EXPECT_EQ(ValueEquals(va, va), 0);
@@ -213,8 +213,8 @@ TEST_F(VariantCompareTest, TypeCodes) {
       {Keep(VariantFromSingle(1)), kTypeSingle},
       {Keep(VariantFromDouble(1)), kTypeDouble},
       {Keep(VariantFromCurrency(1)), kTypeCurrency},
-      {Str("s"), kTypeString},
-      {Txt("t"), kTypeString},
+      {StringValue("s"), kTypeString},
+      {TextValue("t"), kTypeString},
       {kVariantTrue, kTypeBoolean},
       {VariantFromKind16(5), kTypeColour},
       {Keep(VariantFromObject(&doubles->header)), kTypeArrayBit | kTypeDouble},
@@ -259,8 +259,8 @@ TEST_F(VariantCompareTest, ToStringOfEveryTextKind) {
       {kVariantTrue, "True"},
       {kVariantFalse, "False"},
       {VariantFromKind16(0xFF8000), "&h00FF8000"},
-      {Str("as is"), "as is"},
-      {Txt("t\xC3\xA9xt"), "t\xC3\xA9xt"},
+      {StringValue("as is"), "as is"},
+      {TextValue("t\xC3\xA9xt"), "t\xC3\xA9xt"},
       {0, "<null>"},
       {Keep(VariantFromOpaqueWordA(1)), "<null>"},
   };
@@ -269,24 +269,24 @@ TEST_F(VariantCompareTest, ToStringOfEveryTextKind) {
 
 TEST_F(VariantCompareTest, AlwaysGivingConversionsAndTryForms) {
   RaiseCapture capture;
-  EXPECT_EQ(VariantToInt32(Str(" 42xyz")), 42);
-  EXPECT_EQ(VariantToInt32(Txt("-7.9")), -7);
+  EXPECT_EQ(VariantToInt32(StringValue(" 42xyz")), 42);
+  EXPECT_EQ(VariantToInt32(TextValue("-7.9")), -7);
   EXPECT_EQ(VariantToInt32(kVariantTrue), 1);
-  EXPECT_EQ(VariantToInt32(Str("none")), 0);
-  EXPECT_EQ(VariantToInt64(Str("9223372036854775807")), INT64_MAX);
+  EXPECT_EQ(VariantToInt32(StringValue("none")), 0);
+  EXPECT_EQ(VariantToInt64(StringValue("9223372036854775807")), INT64_MAX);
   EXPECT_EQ(VariantToInt64(Keep(VariantFromDouble(-2.7))), -2);
-  EXPECT_TRUE(VariantToBoolean(Str("TRUE")));
-  EXPECT_FALSE(VariantToBoolean(Str("false")));
+  EXPECT_TRUE(VariantToBoolean(StringValue("TRUE")));
+  EXPECT_FALSE(VariantToBoolean(StringValue("false")));
   EXPECT_TRUE(VariantToBoolean(Keep(VariantFromDouble(0.5))));
   EXPECT_FALSE(VariantToBoolean(0));
   EXPECT_EQ(VariantToWord32(Keep(VariantFromKind16(0x80000001u))), 0x80000001u);
   EXPECT_EQ(capture.count(), 0u) << "these never raise";
 
   int64_t i = 99;
-  EXPECT_TRUE(VariantToInt64Try(Str(" -12 "), &i));
+  EXPECT_TRUE(VariantToInt64Try(StringValue(" -12 "), &i));
   EXPECT_EQ(i, -12);
   i = 99;
-  EXPECT_FALSE(VariantToInt64Try(Str("12 apples"), &i));
+  EXPECT_FALSE(VariantToInt64Try(StringValue("12 apples"), &i));
   EXPECT_FALSE(VariantToInt64Try(Keep(VariantFromUInt64(UINT64_MAX)), &i));
   EXPECT_FALSE(VariantToInt64Try(Keep(VariantFromDouble(1e30)), &i));
   EXPECT_FALSE(VariantToInt64Try(kVariantTrue, &i));
@@ -295,11 +295,11 @@ TEST_F(VariantCompareTest, AlwaysGivingConversionsAndTryForms) {
   EXPECT_EQ(i, -2);
 
   double d = 0;
-  EXPECT_TRUE(VariantToDoubleTry(Txt("2.5e1"), &d));
+  EXPECT_TRUE(VariantToDoubleTry(TextValue("2.5e1"), &d));
   EXPECT_EQ(d, 25.0);
   EXPECT_TRUE(VariantToDoubleTry(Keep(VariantFromCurrency(12345)), &d));
   EXPECT_EQ(d, 1.2345);
-  EXPECT_FALSE(VariantToDoubleTry(Str("1,5"), &d));
+  EXPECT_FALSE(VariantToDoubleTry(StringValue("1,5"), &d));
 
   RuntimeObject* o = NewObject(&VariantBoxClass);
   reinterpret_cast<VariantBox*>(o)->kind = kValueOpaqueWordB;
@@ -309,7 +309,7 @@ TEST_F(VariantCompareTest, AlwaysGivingConversionsAndTryForms) {
   EXPECT_EQ(got, &array->header);
   ObjectRelease(got);
   EXPECT_FALSE(VariantToObjectTry(VariantValue(uintptr_t(o)), &got)) << "a box is a value";
-  EXPECT_FALSE(VariantToObjectTry(Str("x"), &got));
+  EXPECT_FALSE(VariantToObjectTry(StringValue("x"), &got));
   EXPECT_TRUE(VariantToObjectTry(0, &got));
   EXPECT_EQ(got, nullptr);
   ObjectRelease(o);

@@ -11,6 +11,7 @@
 #include "values/variants/variant_blocks.h"
 #include "values/variants/variant_convert.h"
 #include "tests/support/harness.h"
+#include "tests/support/strings.h"
 #include "text/compare/text_compare.h"
 #include "text/records/text_conversions.h"
 
@@ -19,15 +20,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string Text(StringRecord* r) {
+std::string BytesOrNull(StringRecord* r) {
   return r ? std::string(reinterpret_cast<const char*>(StringBytes(r)), r->length) : "<null>";
 }
 
-StringRecord* Str(const char* text) {
-  StringRecord* s = nullptr;
-  StringFromCString(&s, text, Encoding::UTF8);
-  return s;
-}
 
 // A value made fresh for each row and released after it.
 using Maker = VariantValue (*)();
@@ -94,7 +90,7 @@ VariantValue CurrencyNeg25() { return VariantFromCurrency(-25000); }
 VariantValue BooleanTrue() { return VariantFromBoolean(1); }
 VariantValue Nil() { return 0; }
 VariantValue StringTwelve() {
-  StringRecord* s = Str("12");
+  StringRecord* s = NewUtf8("12");
   VariantValue v = VariantFromString(s);
   StringRelease(s);
   return v;
@@ -252,8 +248,8 @@ TEST_F(VariantConvert, BooleanColourAndOpaqueWords) {
 
 TEST_F(VariantConvert, FourCharCodesAndStrings) {
   RaiseCapture capture;
-  StringRecord* text = Str("TEXT");
-  StringRecord* shortText = Str("ab");
+  StringRecord* text = NewUtf8("TEXT");
+  StringRecord* shortText = NewUtf8("ab");
   VariantValue s = VariantFromString(text);
   VariantValue shortS = VariantFromString(shortText);
   EXPECT_EQ(VariantAsFourCharCode(s), 0x54455854u);
@@ -262,7 +258,7 @@ TEST_F(VariantConvert, FourCharCodesAndStrings) {
 
   VariantValue code = VariantFromFourCharCode(0x6D6F6F76);  // 'moov'
   StringRecord* back = VariantAsString(code);
-  EXPECT_EQ(Text(back), "moov");
+  EXPECT_EQ(BytesOrNull(back), "moov");
   EXPECT_EQ(back->encoding, Encoding::UTF8);
   StringRelease(back);
   EXPECT_EQ(VariantAsFourCharCode(code), 0x6D6F6F76u);
@@ -284,7 +280,7 @@ TEST_F(VariantConvert, TextsStringsAndBlocks) {
   TextFromUTF8(&t, "h\xC3\xA9");  // hé
   VariantValue vt = VariantFromText(t);
   StringRecord* s = VariantAsString(vt);
-  EXPECT_EQ(Text(s), "h\xC3\xA9");
+  EXPECT_EQ(BytesOrNull(s), "h\xC3\xA9");
   StringRelease(s);
   TextRecord* again = VariantAsText(vt);
   EXPECT_EQ(again, t);
@@ -303,7 +299,7 @@ TEST_F(VariantConvert, TextsStringsAndBlocks) {
   EXPECT_TRUE(TextEquals(fromWide, t));
   TextRelease(fromWide);
   StringRecord* wideString = VariantAsString(wide);
-  EXPECT_EQ(Text(wideString), "h\xC3\xA9");
+  EXPECT_EQ(BytesOrNull(wideString), "h\xC3\xA9");
   StringRelease(wideString);
 
   // A C block comes back counted once more; a String makes a new block.
@@ -312,7 +308,7 @@ TEST_F(VariantConvert, TextsStringsAndBlocks) {
   EXPECT_STREQ(block, "abc");
   EXPECT_EQ(CStringBlockCount(block), 2);
   CStringBlockRelease(block);
-  StringRecord* abc = Str("xyz");
+  StringRecord* abc = NewUtf8("xyz");
   VariantValue vabc = VariantFromString(abc);
   char* made = VariantAsCStringBlock(vabc);
   EXPECT_STREQ(made, "xyz");

@@ -48,7 +48,7 @@ int64_t ReadBack(VariantValue v, int32_t kind) {
       return VariantSignedPayload(v);
     case kValueUInt8: case kValueUInt16: case kValueUInt32: case kValueUInt64:
       return int64_t(VariantUnsignedPayload(v));
-    case kValueKind16: return VariantKind16Payload(v);
+    case kValueColour: return VariantKind16Payload(v);
     default: return -999;
   }
 }
@@ -64,8 +64,8 @@ TEST_F(VariantTest, ImmediateWordsAreExactAndReadBack) {
       {"UInt32 0 is the only immediate UInt32", VariantFromUInt32(0), kValueUInt32, 0},
       {"UInt8 255", VariantFromUInt8(255), kValueUInt8, 255},
       {"UInt16 65535", VariantFromUInt16(65535), kValueUInt16, 65535},
-      {"Colour with top byte 0", VariantFromKind16(0x00FF8000), kValueKind16, 0x00FF8000},
-      {"Colour 0x00FFFFFF", VariantFromKind16(0x00FFFFFF), kValueKind16, 0x00FFFFFF},
+      {"Colour with top byte 0", VariantFromKind16(0x00FF8000), kValueColour, 0x00FF8000},
+      {"Colour 0x00FFFFFF", VariantFromKind16(0x00FFFFFF), kValueColour, 0x00FFFFFF},
   };
   const VariantValue expected[] = {0x80000007u, 0xFF000007u, 0x8000000Fu, 0x7FFFFFFDu,
                                    0x80000001u, 2u,          0xFF000017u, 0xFFFF001Fu,
@@ -115,7 +115,7 @@ TEST_F(VariantTest, BoxedValuesCarryKindAndPayload) {
       {"Double", VariantFromDouble(d), kValueDouble, dBits},
       {"Single widened to a double", VariantFromSingle(0.1f), kValueSingle, sBits},
       {"Currency", VariantFromCurrency(-25000), kValueCurrency, uint64_t(int64_t(-25000))},
-      {"Colour with a top byte", VariantFromKind16(0x01000000), kValueKind16, 0x01000000},
+      {"Colour with a top byte", VariantFromKind16(0x01000000), kValueColour, 0x01000000},
       {"FourCharCode, second word 0", VariantFromFourCharCode(0x54455854), kValueFourCharCode,
        0x54455854},
       {"OpaqueWordA", VariantFromOpaqueWordA(0xDEADBEEF), kValueOpaqueWordA, 0xDEADBEEF},
@@ -178,7 +178,7 @@ TEST_F(VariantTest, StringTextAndObjectConstructorsRetain) {
   StringFromCString(&s, "abc", Encoding::ASCII);
   TextRecord* t = nullptr;
   TextFromUTF8(&t, "xyz");
-  RuntimeObject* o = NewObject(&gPlainClass);
+  RuntimeObject* o = NewObject(&g_plainClass);
 
   VariantValue vs = VariantFromString(s);
   VariantValue vt = VariantFromText(t);
@@ -214,7 +214,8 @@ TEST_F(VariantTest, EmptyStringAndTextWordsAreSafeToCopyAndRelease) {
   EXPECT_EQ(VariantKindOf(et), kValueText);
   EXPECT_EQ(VariantStringPayload(es), nullptr);
   EXPECT_EQ(VariantTextPayload(et), nullptr);
-  // These used to hand a null record to the factory.
+  // Retaining, assigning and releasing boxes that hold a null record must
+  // never hand the null record to the factory.
   for (int i = 0; i < 3; ++i) {
     VariantRetain(es);
     VariantRetain(et);
@@ -241,7 +242,7 @@ TEST_F(VariantTest, ReleasingABoxFreesItsPayload) {
 }
 
 TEST_F(VariantTest, ImmortalObjectsKeepTheirCount) {
-  RuntimeObject* o = NewObject(&gPlainClass);
+  RuntimeObject* o = NewObject(&g_plainClass);
   o->count = 0;
   VariantValue v = VariantFromObject(o);
   VariantRetain(v);

@@ -1,3 +1,5 @@
+// Encoding ids, the converters behind them, code points of a string and
+// conversions between encodings.
 #include "core/strings/string_services.h"
 
 #include <windows.h>
@@ -9,54 +11,14 @@
 #include <new>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/check.h"
+#include "core/strings/encoding_table.h"
 #include "core/strings/string_core.h"
 
 namespace {
 
-StringRecord* Retained(StringRecord* record) {
-  StringRetainRecord(record);
-  return record;
-}
-
 // ---- Encoding ids and the converters behind them ------------------------------
-
-struct CodePageEntry {
-  TextEncoding encoding;
-  uint32_t codePage;
-};
-
-// Ids with a Windows code page, in the order TextEncodingFromCodePage
-// prefers them when two ids share one.
-const CodePageEntry kCodePages[] = {
-    {Encoding::UTF8, 65001},   {Encoding::UTF16, 1200},   {Encoding::UTF16Swapped, 1201},
-    {Encoding::UTF32LE, 12000}, {Encoding::UTF32BE, 12001}, {Encoding::ASCII, 20127},
-    {0x0500, 1252}, {0x0501, 1250}, {0x0502, 1251}, {0x0503, 1253}, {0x0504, 1254},
-    {0x0505, 1255}, {0x0506, 1256}, {0x0507, 1257}, {0x0508, 1258}, {0x0510, 1361},
-    {0x0201, 28591}, {0x0202, 28592}, {0x0203, 28593}, {0x0204, 28594}, {0x0205, 28595},
-    {0x0206, 28596}, {0x0207, 28597}, {0x0208, 28598}, {0x0209, 28599}, {0x020A, 28600},
-    {0x020D, 28603}, {0x020E, 28604}, {0x020F, 28605},
-    {0x0400, 437}, {0x0405, 737}, {0x0406, 775}, {0x0410, 850}, {0x0411, 851}, {0x0412, 852},
-    {0x0413, 855}, {0x0414, 857}, {0x0415, 860}, {0x0416, 861}, {0x0417, 862}, {0x0418, 863},
-    {0x0419, 864}, {0x041A, 865}, {0x041B, 866}, {0x041C, 869}, {0x041D, 874}, {0x0420, 932},
-    {0x0421, 936}, {0x0422, 949}, {0x0423, 950},
-    {0x0A01, 932}, {0x0A02, 20866},
-    {Encoding::MacRoman, 10000}, {1, 10001}, {2, 10002}, {3, 10003}, {4, 10004}, {5, 10005},
-    {6, 10006}, {7, 10007}, {21, 10021}, {25, 10008}, {29, 10029}, {35, 10081}, {36, 10082},
-    {37, 10079}, {38, 10010},
-};
-
-// ICU converter names for ids whose code page Windows may lack.
-struct IcuNameEntry {
-  TextEncoding encoding;
-  const char* name;
-};
-const IcuNameEntry kIcuNames[] = {
-    {Encoding::MacRoman, "macintosh"},   {6, "x-mac-greek"},   {7, "x-mac-cyrillic"},
-    {29, "x-mac-centraleurroman"},       {35, "x-mac-turkish"}, {0x0A02, "KOI8-R"},
-    {0x0A01, "Shift_JIS"},                {0x020A, "ISO-8859-10"}, {0x020E, "ISO-8859-14"},
-    {0x0411, "ibm-851"},
-};
 
 enum class Codec { UTF8, UTF16LE, UTF16BE, UTF32LE, UTF32BE, Latin1, ASCII, CodePage, Icu, None };
 
@@ -81,13 +43,13 @@ CodecInfo CodecLookup(TextEncoding encoding) {
     default: break;
   }
   if (encoding >= 0x0100 && encoding <= 0x01FF) return {Codec::UTF16LE, 0, nullptr};
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding && CodePageAvailable(entry.codePage))
-      return {Codec::CodePage, entry.codePage, nullptr};
-  for (const IcuNameEntry& entry : kIcuNames)
-    if (entry.encoding == encoding) return {Codec::Icu, 0, entry.name};
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding) return {Codec::Icu, entry.codePage, nullptr};
+  // The system's converter first; where the system lacks the code page,
+  // ICU's table of the same character set.
+  const EncodingTableEntry* entry = EncodingTableFind(encoding);
+  if (entry && entry->codePage) {
+    if (CodePageAvailable(entry->codePage)) return {Codec::CodePage, entry->codePage, nullptr};
+    return {Codec::Icu, entry->codePage, entry->charsetName};
+  }
   return {Codec::None, 0, nullptr};
 }
 
@@ -106,16 +68,17 @@ CodecInfo CodecOf(TextEncoding encoding) {
 }
 
 // Opens the ICU converter of an entry that Windows could not serve.
+// Opens the ICU converter of an entry that Windows could not serve: by its
+// character-set name, else by ICU's name of its code page.
 UConverter* IcuOpen(const CodecInfo& info) {
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = nullptr;
-  if (info.name) {
-    converter = ucnv_open(info.name, &status);
-  } else {
-    char name[16];
-    std::snprintf(name, sizeof name, "cp%u", unsigned(info.codePage));
-    converter = ucnv_open(name, &status);
-  }
+  UConverter* converter = info.name ? ucnv_open(info.name, &status) : nullptr;
+  if (converter && U_SUCCESS(status)) return converter;
+  if (converter) ucnv_close(converter);
+  char name[16];
+  std::snprintf(name, sizeof name, "cp%u", unsigned(info.codePage));
+  status = U_ZERO_ERROR;
+  converter = ucnv_open(name, &status);
   if (U_FAILURE(status)) {
     if (converter) ucnv_close(converter);
     return nullptr;
@@ -356,35 +319,8 @@ TextEncoding ReconcileTarget(TextEncoding a, TextEncoding b) {
   return Encoding::UTF8;
 }
 
-bool AllBelow80(const StringRecord* record) {
-  const uint8_t* text = StringTextOf(record);
-  for (uint32_t i = 0; i < StringByteLength(record); ++i)
-    if (text[i] & 0x80) return false;
-  return true;
-}
-
-uint8_t FoldByte(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? uint8_t(byte - 32) : byte; }
-
-int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
-  const uint32_t n = la < lb ? la : lb;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t x = fold ? FoldByte(a[i]) : a[i];
-    const uint8_t y = fold ? FoldByte(b[i]) : b[i];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return la < lb ? -1 : la > lb ? 1 : 0;
-}
-
-uint32_t ReadUnit(const uint8_t* text, uint32_t size, bool big) {
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < size; ++i) {
-    const uint32_t shift = big ? 8 * (size - 1 - i) : 8 * i;
-    value |= uint32_t(text[i]) << shift;
-  }
-  return value;
-}
-
 }  // namespace
+
 
 // ---- Code points of a string ----------------------------------------------------------
 
@@ -403,7 +339,7 @@ uint32_t StringCharDecode(const uint8_t* bytes, uint32_t remaining, TextEncoding
       *code = 0xFFFD;
       return remaining;
     }
-    const uint32_t value = ReadUnit(bytes, 4, big);
+    const uint32_t value = ReadCodeUnit(bytes, 4, big);
     *code = value > 0x10FFFF ? 0xFFFD : value;
     return 4;
   }
@@ -412,9 +348,9 @@ uint32_t StringCharDecode(const uint8_t* bytes, uint32_t remaining, TextEncoding
       *code = 0xFFFD;
       return remaining;
     }
-    const uint32_t first = ReadUnit(bytes, 2, big);
+    const uint32_t first = ReadCodeUnit(bytes, 2, big);
     if (first >= 0xD800 && first < 0xDC00 && remaining >= 4) {
-      const uint32_t second = ReadUnit(bytes + 2, 2, big);
+      const uint32_t second = ReadCodeUnit(bytes + 2, 2, big);
       if (second >= 0xDC00 && second < 0xE000) {
         *code = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
         return 4;
@@ -492,6 +428,13 @@ uint32_t StringCharSize(const uint8_t* bytes, uint32_t remaining, TextEncoding e
   return 1;
 }
 
+bool StringIsSevenBit(const StringRecord* record) noexcept {
+  const uint8_t* text = StringTextOf(record);
+  for (uint32_t i = 0; i < StringByteLength(record); ++i)
+    if (text[i] & 0x80) return false;
+  return true;
+}
+
 // ---- Encodings ----------------------------------------------------------------------------
 
 bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept {
@@ -509,9 +452,8 @@ bool EncodingIsASCIICompatible(TextEncoding encoding) noexcept {
 }
 
 RT_ENTRY TextEncoding TextEncodingFromCodePage(uint32_t codePage) noexcept {
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.codePage == codePage) return entry.encoding;
-  return Encoding::Unknown;
+  const EncodingTableEntry* entry = EncodingTableFindCodePage(codePage);
+  return entry ? entry->encoding : Encoding::Unknown;
 }
 
 uint32_t CodePageFromTextEncoding(TextEncoding encoding) noexcept {
@@ -519,9 +461,8 @@ uint32_t CodePageFromTextEncoding(TextEncoding encoding) noexcept {
   if (encoding >= 0x0100 && encoding <= 0x01FF) return 1200;
   if (encoding == Encoding::UTF16LE) return 1200;
   if (encoding == Encoding::UTF32) return 12000;
-  for (const CodePageEntry& entry : kCodePages)
-    if (entry.encoding == encoding) return entry.codePage;
-  return 0;
+  const EncodingTableEntry* entry = EncodingTableFind(encoding);
+  return entry ? entry->codePage : 0;
 }
 
 RT_ENTRY TextEncoding SystemTextEncodingGet() noexcept { return TextEncodingFromCodePage(GetACP()); }
@@ -567,7 +508,7 @@ RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding t
     result = StringMake(nullptr, 0, target);
     StringRelease(source);
   } else if (source->encoding == Encoding::ASCII && EncodingIsASCIICompatible(target) &&
-             AllBelow80(source)) {
+             StringIsSevenBit(source)) {
     // 7-bit ASCII reads the same in the target: only the tag changes.
     result = StringMake(StringBytes(source), source->length, target);
     StringRelease(source);
@@ -613,252 +554,4 @@ RT_ENTRY TextEncoding StringPairReconcile(StringRecord** a, StringRecord** b) no
     *b = converted;
   }
   return target;
-}
-
-// ---- Comparison and search ------------------------------------------------------------------
-
-RT_ENTRY int32_t ByteCompare(const void* a, uint32_t lengthA, const void* b,
-                             uint32_t lengthB) noexcept {
-  return CompareBytes(static_cast<const uint8_t*>(a), a ? lengthA : 0,
-                      static_cast<const uint8_t*>(b), b ? lengthB : 0, false);
-}
-
-RT_ENTRY int32_t ByteCompareIgnoringCase(const void* a, uint32_t lengthA, const void* b,
-                                         uint32_t lengthB) noexcept {
-  return CompareBytes(static_cast<const uint8_t*>(a), a ? lengthA : 0,
-                      static_cast<const uint8_t*>(b), b ? lengthB : 0, true);
-}
-
-int32_t UnitCompare(const void* a, uint32_t lengthA, const void* b, uint32_t lengthB,
-                    TextEncoding encoding, bool ignoreCase) noexcept {
-  const uint32_t size = EncodingUnitSize(encoding);
-  const auto* x = static_cast<const uint8_t*>(a);
-  const auto* y = static_cast<const uint8_t*>(b);
-  if (!x) lengthA = 0;
-  if (!y) lengthB = 0;
-  if (size == 1) return CompareBytes(x, lengthA, y, lengthB, ignoreCase);
-  const bool big = EncodingIsBigEndian(encoding);
-  const uint32_t n = (lengthA < lengthB ? lengthA : lengthB) / size;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t u = ReadUnit(x + i * size, size, big);
-    uint32_t v = ReadUnit(y + i * size, size, big);
-    if (ignoreCase) {
-      // Only whole units a-z fold; a byte 0x61 inside U+0161 is not a letter.
-      if (u >= 'a' && u <= 'z') u -= 32;
-      if (v >= 'a' && v <= 'z') v -= 32;
-    }
-    if (u != v) return u < v ? -1 : 1;
-  }
-  // A stray byte behind the last whole unit compares as a byte.
-  return CompareBytes(x + n * size, lengthA - n * size, y + n * size, lengthB - n * size, false);
-}
-
-std::vector<uint32_t> StringCharStarts(const StringRecord* record) {
-  std::vector<uint32_t> starts;
-  const uint8_t* text = StringTextOf(record);
-  const uint32_t length = StringByteLength(record);
-  const TextEncoding encoding = StringEncodingTag(record);
-  uint32_t at = 0;
-  while (at < length) {
-    starts.push_back(at);
-    at += StringCharSize(text + at, length - at, encoding);
-  }
-  starts.push_back(length);
-  return starts;
-}
-
-namespace {
-bool MatchAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* pattern,
-             uint32_t patternLength, TextEncoding encoding, bool ignoreCase) {
-  if (length - at < patternLength) return false;
-  if (!ignoreCase) return std::memcmp(text + at, pattern, patternLength) == 0;
-  return UnitCompare(text + at, patternLength, pattern, patternLength, encoding, true) == 0;
-}
-}  // namespace
-
-int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pattern,
-                           bool ignoreCase, bool byChars) noexcept {
-  if (start < 1) start = 1;
-  StringRecord* s = Retained(source);
-  StringRecord* p = Retained(pattern);
-  // Byte positions refer to the source as it is; characters survive the
-  // conversion to a common encoding.
-  if (byChars && StringEncodingTag(s) != StringEncodingTag(p) &&
-      StringEncodingTag(s) != Encoding::Unknown &&
-      StringEncodingTag(p) != Encoding::Unknown)
-    StringPairReconcile(&s, &p);
-  int32_t found = 0;
-  try {
-    const uint8_t* text = StringTextOf(s);
-    const uint32_t length = StringByteLength(s);
-    const uint8_t* needle = StringTextOf(p);
-    const uint32_t needleLength = StringByteLength(p);
-    const TextEncoding encoding = StringEncodingTag(s);
-    if (byChars) {
-      const std::vector<uint32_t> starts = StringCharStarts(s);
-      const size_t chars = starts.size() - 1;
-      for (size_t i = size_t(start - 1); i <= chars; ++i) {
-        if (needleLength == 0 ||
-            MatchAt(text, length, starts[i], needle, needleLength, encoding, ignoreCase)) {
-          if (needleLength == 0 || i < chars) found = int32_t(i + 1);
-          break;
-        }
-      }
-    } else {
-      for (uint32_t at = uint32_t(start - 1); at <= length; ++at) {
-        if (needleLength == 0 ||
-            (at < length && MatchAt(text, length, at, needle, needleLength, encoding, ignoreCase))) {
-          found = int32_t(at + 1);
-          break;
-        }
-      }
-    }
-  } catch (...) {
-    found = 0;
-  }
-  StringRelease(s);
-  StringRelease(p);
-  return found;
-}
-
-RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* pattern,
-                            uint8_t flag) noexcept {
-  return StringFindInRecord(start, source, pattern, flag != 0, true);
-}
-
-RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* source) noexcept {
-  if (out && source && source->length) {
-    const uint32_t unit = EncodingUnitSize(source->encoding);
-    const bool big = EncodingIsBigEndian(source->encoding);
-    const uint8_t* text = StringBytes(source);
-    const uint32_t whole = source->length / unit * unit;
-    auto add = [&](uint32_t begin, uint32_t end) {
-      StringRecord* slice = begin >= end ? StringMakeEmpty()
-                                         : StringMake(text + begin, end - begin, source->encoding);
-      StringArrayAppend(out, &slice);
-      StringRelease(slice);
-    };
-    uint32_t from = 0;
-    for (uint32_t at = 0; at < whole; at += unit) {
-      if (ReadUnit(text + at, unit, big) != separator) continue;
-      add(from, at);
-      from = at + unit;
-    }
-    if (from < source->length) add(from, source->length);
-  }
-  StringRelease(source);
-}
-
-// ---- UTF-8 and percent escapes -------------------------------------------------------------
-
-RT_ENTRY int32_t CodePointToUTF8(uint32_t code, uint8_t* buffer) noexcept {
-  if (!buffer) return 0;
-  // A surrogate's 3-byte form is not UTF-8, and the result is tagged UTF-8.
-  if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-  if (code < 0x80) {
-    buffer[0] = uint8_t(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    buffer[0] = uint8_t(0xC0 | (code >> 6));
-    buffer[1] = uint8_t(0x80 | (code & 0x3F));
-    return 2;
-  }
-  if (code < 0x10000) {
-    buffer[0] = uint8_t(0xE0 | (code >> 12));
-    buffer[1] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-    buffer[2] = uint8_t(0x80 | (code & 0x3F));
-    return 3;
-  }
-  if (code <= 0x10FFFF) {
-    buffer[0] = uint8_t(0xF0 | (code >> 18));
-    buffer[1] = uint8_t(0x80 | ((code >> 12) & 0x3F));
-    buffer[2] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-    buffer[3] = uint8_t(0x80 | (code & 0x3F));
-    return 4;
-  }
-  return 0;
-}
-
-namespace {
-bool Unreserved(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-}  // namespace
-
-RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
-                                            int32_t /*reserved*/) noexcept {
-  StringRecord* source = text;
-  // URL components are UTF-8: other text is converted first.
-  if (source && source->encoding != Encoding::UTF8 && source->encoding != Encoding::ASCII) {
-    StringRecord* converted = nullptr;
-    StringConvertEncoding(&converted, Encoding::UTF8, source);
-    source = converted;
-  }
-  StringRecord* result = nullptr;
-  if (source) {
-    static const char kHex[] = "0123456789ABCDEF";
-    const uint8_t* bytes = StringBytes(source);
-    uint64_t size = 0;
-    for (uint32_t i = 0; i < source->length; ++i) size += Unreserved(bytes[i]) ? 1 : 3;
-    if (size <= 0x7FFFFFF0u) result = StringMake(nullptr, uint32_t(size), source->encoding);
-    if (result) {
-      uint8_t* w = StringBytes(result);
-      for (uint32_t i = 0; i < source->length; ++i) {
-        const uint8_t c = bytes[i];
-        if (Unreserved(c)) {
-          *w++ = c;
-        } else {
-          *w++ = '%';
-          *w++ = uint8_t(kHex[c >> 4]);
-          *w++ = uint8_t(kHex[c & 15]);
-        }
-      }
-    }
-    StringRelease(source);
-  }
-  if (out)
-    *out = result;
-  else
-    StringRelease(result);
-  return out;
-}
-
-RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding encoding,
-                                            StringRecord* text) noexcept {
-  StringRecord* result = nullptr;
-  if (text) {
-    result = StringMake(nullptr, text->length, encoding);
-    if (result) {
-      const uint8_t* r = StringBytes(text);
-      uint8_t* w = StringBytes(result);
-      uint32_t n = 0;
-      for (uint32_t i = 0; i < text->length; ++i) {
-        int hi, lo;
-        if (r[i] == '%' && i + 2 < text->length && (hi = HexValue(r[i + 1])) >= 0 &&
-            (lo = HexValue(r[i + 2])) >= 0) {
-          w[n++] = uint8_t(hi * 16 + lo);
-          i += 2;
-        } else {
-          w[n++] = r[i];
-        }
-      }
-      result->length = n;
-      result->buffer[0] = uint8_t(n);
-      std::memset(w + n, 0, 4);
-    }
-    StringRelease(text);
-  }
-  if (out)
-    *out = result;
-  else
-    StringRelease(result);
-  return out;
 }

@@ -1,0 +1,321 @@
+#include "core/strings/string_entries.h"
+
+#include <new>
+
+#include "core/strings/string_core.h"
+#include "core/strings/string_factory.h"
+#include "core/strings/string_services.h"
+
+namespace {
+
+StringFactory* F() { return StringFactoryGet(); }
+
+bool IsEmpty(StringRecord* s) { return !s || F()->ByteCount(s) == 0; }
+
+void AppendSlice(void* context, StringRecord* slice) {
+  StringArrayAppend(static_cast<DynArray*>(context), &slice);
+}
+
+StringRecord* HolderGet(void* array, int32_t index) {
+  return F()->Retain(static_cast<StringRecord**>(array)[index]);
+}
+
+// Takes over the three strings and places the factory's result (or the
+// source itself for an empty find text or source) in *out.
+using ReplaceOperation = StringRecord* (StringFactory::*)(StringRecord*, StringRecord*,
+                                                          StringRecord*);
+StringRecord** ReplaceWith(ReplaceOperation operation, StringRecord** out, StringRecord* source,
+                           StringRecord* find, StringRecord* replacement) {
+  if (IsEmpty(find) || IsEmpty(source)) {
+    *out = source;
+  } else {
+    *out = (F()->*operation)(source, find, replacement);
+    StringRelease(source);
+  }
+  StringRelease(find);
+  StringRelease(replacement);
+  return out;
+}
+
+}  // namespace
+
+// ---- Forwarding entry points -------------------------------------------------
+
+RT_ENTRY int32_t StringCharCountEntry(StringRecord* s) noexcept {
+  return s ? F()->CharCount(s) : 0;
+}
+RT_ENTRY int32_t StringByteCountEntry(StringRecord* s) noexcept {
+  return s ? F()->ByteCount(s) : 0;
+}
+RT_ENTRY StringRecord* StringLeftCharsEntry(StringRecord* s, int32_t n) noexcept {
+  return s ? F()->LeftChars(s, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringLeftBytesEntry(StringRecord* s, int32_t n) noexcept {
+  return s ? F()->LeftBytes(s, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringRightCharsEntry(StringRecord* s, int32_t n) noexcept {
+  return s ? F()->RightChars(s, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringRightBytesEntry(StringRecord* s, int32_t n) noexcept {
+  return s ? F()->RightBytes(s, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringCharsFromEntry(StringRecord* s, int32_t start) noexcept {
+  return s ? F()->CharsFrom(s, start) : nullptr;
+}
+RT_ENTRY StringRecord* StringBytesFromEntry(StringRecord* s, int32_t start) noexcept {
+  return s ? F()->BytesFrom(s, start) : nullptr;
+}
+RT_ENTRY StringRecord* StringCharsMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept {
+  return s && n >= 1 ? F()->CharsMid(s, start, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringBytesMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept {
+  return s && n >= 1 ? F()->BytesMid(s, start, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecord* s) noexcept {
+  return s ? F()->CaseMapUpper(s) : nullptr;
+}
+RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecord* s) noexcept {
+  return s ? F()->CaseMapLower(s) : nullptr;
+}
+RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecord* s) noexcept {
+  return s ? F()->FirstCharCode(s) : 0;
+}
+RT_ENTRY int32_t StringIntegerQueryEntry(StringRecord* s) noexcept {
+  return s ? F()->IntegerQuery(s) : 0;
+}
+RT_ENTRY RtBool StringBooleanQueryEntry(StringRecord* s) noexcept {
+  return s && F()->BooleanQuery(s) ? 1 : 0;
+}
+RT_ENTRY int32_t StringFindCharsEntry(int32_t start, StringRecord* source,
+                                      StringRecord* pattern) noexcept {
+  return source ? F()->FindChars(source, pattern, start) : 0;
+}
+RT_ENTRY int32_t StringFindCharsSourceFirst(StringRecord* source, int32_t start,
+                                            StringRecord* pattern) noexcept {
+  return F()->FindChars(source, pattern, start);
+}
+RT_ENTRY int32_t StringFindBytesEntry(int32_t start, StringRecord* source,
+                                      StringRecord* pattern) noexcept {
+  return F()->FindBytes(source, pattern, start);
+}
+RT_ENTRY int32_t StringFindBytesSourceFirst(StringRecord* source, int32_t start,
+                                            StringRecord* pattern) noexcept {
+  return F()->FindBytes(source, pattern, start);
+}
+RT_ENTRY StringRecord* StringReplaceFirstEntry(StringRecord* s, StringRecord* find,
+                                               StringRecord* replacement) noexcept {
+  return s ? F()->ReplaceFirst(s, find, replacement) : nullptr;
+}
+RT_ENTRY StringRecord* StringReplaceAllEntry(StringRecord* s, StringRecord* find,
+                                             StringRecord* replacement) noexcept {
+  return s ? F()->ReplaceAll(s, find, replacement) : nullptr;
+}
+RT_ENTRY StringRecord* StringReplaceFirstBytesEntry(StringRecord* s, StringRecord* find,
+                                                    StringRecord* replacement) noexcept {
+  return s ? F()->ReplaceFirstBytes(s, find, replacement) : nullptr;
+}
+RT_ENTRY StringRecord* StringReplaceAllBytesEntry(StringRecord* s, StringRecord* find,
+                                                  StringRecord* replacement) noexcept {
+  return s ? F()->ReplaceAllBytes(s, find, replacement) : nullptr;
+}
+RT_ENTRY StringRecord* StringNthFieldEntry(StringRecord* s, StringRecord* separator,
+                                           int32_t n) noexcept {
+  return s && separator && n >= 1 ? F()->NthField(s, separator, n) : nullptr;
+}
+RT_ENTRY StringRecord* StringNthFieldBytesEntry(StringRecord* s, StringRecord* separator,
+                                                int32_t n) noexcept {
+  return s && separator && n >= 1 ? F()->NthFieldBytes(s, separator, n) : nullptr;
+}
+RT_ENTRY int32_t StringFieldCountEntry(StringRecord* s, StringRecord* separator) noexcept {
+  return StringFieldCount(F()->Retain(s), F()->Retain(separator));
+}
+RT_ENTRY int32_t StringFieldCountBytesEntry(StringRecord* s, StringRecord* separator) noexcept {
+  return StringFieldCountBytes(F()->Retain(s), F()->Retain(separator));
+}
+RT_ENTRY StringRecord* StringTrimLeftEntry(StringRecord* s) noexcept {
+  return s ? F()->Trim(s, true, false) : nullptr;
+}
+RT_ENTRY StringRecord* StringTrimRightEntry(StringRecord* s) noexcept {
+  return s ? F()->Trim(s, false, true) : nullptr;
+}
+RT_ENTRY StringRecord* StringTrimEntry(StringRecord* s) noexcept {
+  return s ? F()->Trim(s, true, true) : nullptr;
+}
+RT_ENTRY StringRecord* StringFromValueEntry(int32_t value) noexcept {
+  return F()->FromValue(value);
+}
+RT_ENTRY StringRecord* StringFromByteCodeEntry(uint32_t code) noexcept {
+  return F()->CharFromCode(code, Encoding::Unknown);
+}
+RT_ENTRY intptr_t StringValueQueryEntry(intptr_t value) noexcept { return F()->ValueQuery(value); }
+
+// ---- Entry points with their own logic ----------------------------------------
+
+RT_ENTRY int32_t StringCompareEntry(StringRecord* a, StringRecord* b, int32_t mode) noexcept {
+  if (a == b) return 0;
+  if (!a) return -1;
+  if (!b) return 1;
+  if (mode == 0) return F()->Compare(a, b);
+  return F()->CompareWithFlags(a, b, 0, mode == 1 ? 0 : 1);
+}
+
+RT_ENTRY int32_t StringCompareForSort(StringRecord* a, StringRecord* b) noexcept {
+  if (a == b) return 0;
+  if (!a) return -1;
+  if (!b) return 1;
+  return F()->CompareWithFlags(a, b, 1, 0);
+}
+
+void StringHolderArrayFree(StringRecord** holders, int32_t count) noexcept {
+  if (!holders) return;
+  for (int32_t i = 0; i < count; ++i) StringRelease(holders[i]);
+  delete[] holders;
+}
+
+RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, StringRecord* text,
+                                  StringRecord* pairSeparator,
+                                  StringRecord* recordSeparator) noexcept {
+  if (keys) *keys = nullptr;
+  if (values) *values = nullptr;
+  if (!keys || !values) return 0;
+  // Only the empty text has no pair: a single record without a trailing
+  // record separator is a pair like any other.
+  const int32_t records = StringFieldCount(F()->Retain(text), F()->Retain(recordSeparator));
+  if (records < 1) return 0;
+  StringRecord** keyHolders = new (std::nothrow) StringRecord*[size_t(records)]();
+  StringRecord** valueHolders = new (std::nothrow) StringRecord*[size_t(records)]();
+  if (!keyHolders || !valueHolders) {
+    delete[] keyHolders;
+    delete[] valueHolders;
+    return 0;
+  }
+  *keys = keyHolders;
+  *values = valueHolders;
+  int32_t count = 0;
+  for (int32_t c = 1; c <= records; ++c) {
+    StringRecord* field = nullptr;
+    StringNthField(&field, c, F()->Retain(text), F()->Retain(recordSeparator));
+    if (!IsEmpty(field) && !IsEmpty(pairSeparator) &&
+        StringFieldCount(F()->Retain(field), F()->Retain(pairSeparator)) > 1) {
+      StringNthField(&keyHolders[count], 1, F()->Retain(field), F()->Retain(pairSeparator));
+      StringNthField(&valueHolders[count], 2, F()->Retain(field), F()->Retain(pairSeparator));
+      ++count;
+    }
+    StringRelease(field);
+  }
+  return count;
+}
+
+// ---- Holder helpers ---------------------------------------------------------------
+
+RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept {
+  const int32_t position = StringFind(1, source, pattern, flag);
+  StringRelease(source);
+  StringRelease(pattern);
+  return position - 1;
+}
+
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source,
+                                   StringRecord* pattern) noexcept {
+  const int32_t position = F()->FindChars(source, pattern, start + 1);
+  StringRelease(source);
+  StringRelease(pattern);
+  return position - 1;
+}
+
+RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept {
+  const bool found = IsEmpty(source) ? IsEmpty(pattern) : StringFind(1, source, pattern, 1) > 0;
+  StringRelease(source);
+  StringRelease(pattern);
+  return found ? 1 : 0;
+}
+
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source,
+                                           StringRecord* find, StringRecord* replacement) noexcept {
+  return ReplaceWith(&StringFactory::ReplaceFirst, out, source, find, replacement);
+}
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source,
+                                         StringRecord* find, StringRecord* replacement) noexcept {
+  return ReplaceWith(&StringFactory::ReplaceAll, out, source, find, replacement);
+}
+RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
+                                              StringRecord* find,
+                                              StringRecord* replacement) noexcept {
+  return ReplaceWith(&StringFactory::ReplaceAllBytes, out, source, find, replacement);
+}
+
+namespace {
+int32_t FieldCountWith(bool bytes, StringRecord* source, StringRecord* separator) {
+  int32_t count = 0;
+  if (IsEmpty(source))
+    count = 0;
+  else if (IsEmpty(separator))
+    count = 1;
+  else
+    count = bytes ? F()->FieldCountBytes(source, separator) : F()->FieldCount(source, separator);
+  StringRelease(source);
+  StringRelease(separator);
+  return count;
+}
+}  // namespace
+
+RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept {
+  return FieldCountWith(false, source, separator);
+}
+RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept {
+  return FieldCountWith(true, source, separator);
+}
+
+RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
+                                       StringRecord* separator) noexcept {
+  if (IsEmpty(source) || IsEmpty(separator) || n < 1)
+    *out = StringMakeEmpty();
+  else
+    *out = F()->NthField(source, separator, n);
+  StringRelease(source);
+  StringRelease(separator);
+  return out;
+}
+
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
+                                   StringRecord* separator) noexcept {
+  StringArrayFree(array);
+  F()->Split(source, separator, AppendSlice, array);
+  StringRelease(source);
+  StringRelease(separator);
+}
+
+RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
+  if (code) *code = 0;
+  if (!holder || IsEmpty(*holder)) return;
+  StringRecord* marker = StringMake(&kAcceleratorMarker, 1, Encoding::ASCII);
+  DynArray pieces{};
+  StringSplitIntoArray(&pieces, F()->Retain(*holder), F()->Retain(marker));
+  auto** items = static_cast<StringRecord**>(pieces.items);
+  for (uint32_t i = 1; i < pieces.count;) {
+    if (IsEmpty(items[i])) {
+      // Two markers in a row: one literal marker, and the piece after it
+      // is plain text.
+      StringRelease(items[i]);
+      items[i] = F()->Retain(marker);
+      i += 2;
+    } else {
+      if (code) *code = int32_t(F()->FirstCharCode(items[i]));
+      i += 1;
+    }
+  }
+  StringRecord* joined = pieces.count
+                             ? F()->Join(HolderGet, items, int32_t(pieces.count) - 1, nullptr)
+                             : StringMakeEmpty();
+  StringRelease(*holder);
+  *holder = joined;
+  StringArrayFree(&pieces);
+  StringRelease(marker);
+}
+
+RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
+                                                  StringRecord* source) noexcept {
+  *out = source;  // the reference passes to the holder
+  StringSplitRejoin(out, code);
+  return out;
+}

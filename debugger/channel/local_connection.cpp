@@ -1,0 +1,72 @@
+#include "debugger/channel/local_connection.h"
+
+#include "core/base/check.h"
+
+LocalConnection::LocalConnection(ConnectionListener* owner) noexcept
+    : owner_(owner), inner_(PeerConnection::New()) {
+  forwarder_.self = this;
+  if (inner_) inner_->listener = &forwarder_;
+}
+
+LocalConnection::~LocalConnection() {
+  if (inner_) {
+    inner_->listener = nullptr;
+    inner_->Release();
+  }
+  StringRelease(name_);
+}
+
+void LocalConnection::NameSet(StringRecord* name) noexcept {
+  StringRetainRecord(name);
+  StringRelease(name_);
+  name_ = name;
+  if (inner_) inner_->LocalNameSet(name);
+}
+
+void LocalConnection::Connect() noexcept {
+  if (!inner_ || StringByteLength(name_) == 0) return;
+  inner_->Connect(nullptr, 0);
+}
+
+void LocalConnection::Listen() noexcept {
+  if (!inner_ || StringByteLength(name_) == 0) return;
+  inner_->Listen(0);
+}
+
+void LocalConnection::Close() noexcept {
+  if (!inner_) return;
+  inner_->ShutDown(0);
+  inner_->Disconnect(1);
+}
+
+void LocalConnection::Poll() noexcept {
+  if (inner_) inner_->Poll();
+}
+StringRecord* LocalConnection::Read(uint32_t count) noexcept {
+  return inner_ ? inner_->Read(count) : nullptr;
+}
+StringRecord* LocalConnection::ReadAll() noexcept { return inner_ ? inner_->ReadAll() : nullptr; }
+StringRecord* LocalConnection::Lookahead() noexcept {
+  return inner_ ? inner_->Lookahead() : nullptr;
+}
+void LocalConnection::Write(StringRecord* text) noexcept {
+  if (inner_)
+    inner_->Write(text);
+  else
+    StringRelease(text);
+}
+bool LocalConnection::IsConnected() const noexcept { return inner_ && inner_->IsConnected(); }
+int32_t LocalConnection::LastError() const noexcept { return inner_ ? inner_->LastError() : 0; }
+uint32_t LocalConnection::BytesAvailable() const noexcept {
+  return inner_ ? inner_->BytesAvailable() : 0;
+}
+
+void LocalConnection::Forwarder::DataAvailable(const void* connection) noexcept {
+  if (connection == self->inner_ && self->owner_) self->owner_->DataAvailable(self);
+}
+void LocalConnection::Forwarder::Connected(const void* connection) noexcept {
+  if (connection == self->inner_ && self->owner_) self->owner_->Connected(self);
+}
+void LocalConnection::Forwarder::Error(const void* connection, int32_t code) noexcept {
+  if (connection == self->inner_ && self->owner_) self->owner_->Error(self, code);
+}
