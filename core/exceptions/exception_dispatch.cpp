@@ -241,7 +241,6 @@ void ExceptionCodeRangeSet(const uint8_t* begin, uint32_t size) noexcept {
 
 namespace {
 UnhandledExceptionDecision g_unhandledDecision = nullptr;
-ExceptionHook g_exceptionHook = nullptr;
 }  // namespace
 
 UnhandledExceptionDecision UnhandledExceptionDecisionSet(
@@ -263,12 +262,6 @@ void ExceptionDispatch(RuntimeObject* exception) noexcept {
     g_unhandledDecision(exception);
   // The handler's variable or the pending slot holds a reference of its own.
   ObjectRelease(exception);
-}
-
-ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept {
-  ExceptionHook previous = g_exceptionHook;
-  g_exceptionHook = hook;
-  return previous;
 }
 
 RT_ENTRY __attribute__((noinline)) RuntimeObject** CallCatchingException(

@@ -50,12 +50,6 @@ UnhandledExceptionDecision UnhandledExceptionDecisionSet(
 using ExceptionHook = void (*)(RuntimeObject* exception);
 ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept;
 
-// Called with each raised exception (borrowed) before the walk looks for
-// its handler (the debugger's exception breaks). Null: none. Returns the
-// previous hook.
-using ExceptionHook = void (*)(RuntimeObject* exception);
-ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept;
-
 // What CallCatchingException runs: Invoke, then the object is deleted.
 class CatchingCallable {
  public:

@@ -1,5 +1,4 @@
 #include "core/objects/object.h"
-#include "core/objects/object_hooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -228,9 +227,6 @@ RT_ENTRY void ObjectDestroy(RuntimeObject* object) noexcept {
   }
   // A clean-up may have made new weak references to the dying object.
   ClearWeakSlots(object);
-  // Observers (the debugger's object views) forget the object before its
-  // memory goes.
-  if (ObjectFreedHook) ObjectFreedHook(object);
   --g_liveObjects;
   ObjectBlockFree(object);
 }
@@ -346,4 +342,3 @@ RT_ENTRY void ClassRegister(RuntimeClass* cls) noexcept {
   if (ClassDescriptorsLinked()) ClassDescriptorsLinkLate(cls);
 }
 
-ObjectFreedHookFn ObjectFreedHook = nullptr;

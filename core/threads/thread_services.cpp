@@ -4,17 +4,8 @@
 
 #include "core/threads/thread.h"
 
-#include <vector>
-
 namespace {
 ThreadWaitFn g_waitSeam = nullptr;
-
-struct NotedStop {
-  RuntimeThread* thread;
-  FrameRecord record;
-};
-// One entry per thread that stopped; few threads, so a short list.
-std::vector<NotedStop> g_stops;
 }  // namespace
 
 RT_ENTRY void CurrentThreadWait(int32_t milliseconds) noexcept {
@@ -42,7 +33,7 @@ ThreadWaitFn CurrentThreadWaitSeamSet(ThreadWaitFn wait) noexcept {
 
 RT_ENTRY RuntimeThread* RunningThreadGet() noexcept { return CurrentThreadGet(); }
 
-RT_ENTRY __attribute__((noinline)) uint64_t CallerFrameGet() noexcept {
+RT_ENTRY __attribute__((noinline, noipa)) uint64_t CallerFrameGet() noexcept {
   // Our frame -> the caller's frame -> its saved frame pointer and the
   // return address into the caller's caller.
   auto* own = static_cast<uintptr_t*>(__builtin_frame_address(0));
@@ -52,32 +43,14 @@ RT_ENTRY __attribute__((noinline)) uint64_t CallerFrameGet() noexcept {
 }
 
 RT_ENTRY void ThreadFrameNote(const FrameRecord* record) noexcept {
-  RuntimeThread* thread = CurrentThreadGet();
-  for (size_t i = 0; i < g_stops.size(); ++i) {
-    if (g_stops[i].thread != thread) continue;
-    if (record)
-      g_stops[i].record = *record;
-    else
-      g_stops.erase(g_stops.begin() + ptrdiff_t(i));
-    return;
-  }
-  if (!record) return;
-  try {
-    g_stops.push_back({thread, *record});
-  } catch (...) {
-    // Without memory the stop is not noted; the debugger then shows none.
-  }
+  ThreadLatestFrameSet(CurrentThreadGet(), record ? *record : FrameRecord{0, 0});
 }
 
 RT_ENTRY RtBool ThreadFrameRecordGet(RuntimeThread* thread, FrameRecord* out) noexcept {
   if (!thread) thread = CurrentThreadGet();
-  if (out) *out = FrameRecord{0, 0};
-  for (const NotedStop& stop : g_stops) {
-    if (stop.thread != thread) continue;
-    if (out) *out = stop.record;
-    return 1;
-  }
-  return 0;
+  const FrameRecord record = thread ? thread->LatestFrame() : FrameRecord{0, 0};
+  if (out) *out = record;
+  return RtBoolOf(record.framePosition != 0 || record.returnAddress != 0);
 }
 
 RT_ENTRY uintptr_t ThreadStackLimitGet(RuntimeThread* thread) noexcept {

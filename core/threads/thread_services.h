@@ -3,8 +3,7 @@
 #pragma once
 
 #include "core/base/api.h"
-
-class RuntimeThread;
+#include "core/threads/thread.h"
 
 // Waits `milliseconds` (a negative count counts as 0) on the running
 // framework thread, letting the other framework threads run meanwhile; a
@@ -23,23 +22,18 @@ RT_ENTRY RuntimeThread* RunningThreadGet() noexcept;
 struct RuntimeObject;
 struct StringRecord;
 
-// {frame pointer of a function, return address into it}.
-struct FrameRecord {
-  uintptr_t frame;
-  uintptr_t returnAddress;
-};
-static_assert(sizeof(void*) != 4 || sizeof(FrameRecord) == 8);
-
 // The frame record of the caller's caller of CallerFrameGet (the function
 // that calls the function that calls it): its frame in EAX, the return
-// address into it in EDX (a 64-bit result). Frame pointers everywhere make
-// the chain readable.
-RT_ENTRY uint64_t CallerFrameGet() noexcept;
+// address into it in EDX (a 64-bit result); 0 when the caller has no outer
+// frame. Frame pointers everywhere make the chain readable. Library code
+// unpacks it with FrameRecordOf.
+RT_ENTRY __attribute__((noinline, noipa)) uint64_t CallerFrameGet() noexcept;
 inline FrameRecord FrameRecordOf(uint64_t packed) {
   return FrameRecord{uintptr_t(uint32_t(packed)), uintptr_t(uint32_t(packed >> 32))};
 }
 // Keeps `record` (copied; null clears) as the latest stop of the running
-// thread.
+// thread, in its thread record (RuntimeThread::LatestFrame), where the
+// debugger reads it.
 RT_ENTRY void ThreadFrameNote(const FrameRecord* record) noexcept;
 // The latest stop noted for `thread` (null: the running one) in *out; false
 // (and *out zeroed) when none was noted.

@@ -15,8 +15,7 @@ YieldPointDebugService g_debugService = nullptr;
 uint32_t g_lastTick = 0;
 
 uint32_t Tick() {
-  uint32_t ms = g_seams.milliseconds ? g_seams.milliseconds() : uint32_t(GetTickCount());
-  return uint32_t(double(ms) * kTickFactor);
+  return g_seams.milliseconds ? TicksOfMilliseconds(g_seams.milliseconds()) : TickClockNow();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ YieldPointDebugService YieldPointDebugServiceSet(YieldPointDebugService service)
 bool YieldPointCancelKeyDown() noexcept;
 
 // Test seams: the millisecond clock, the Ctrl-Break key state and the yield
-// itself. A null member keeps the platform's own (GetTickCount,
+// itself. A null member keeps the platform's own (the tick clock,
 // GetAsyncKeyState(VK_CANCEL) high bit, SchedulerYield(false)).
 struct YieldPointSeams {
   uint32_t (*milliseconds)() = nullptr;

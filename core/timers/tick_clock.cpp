@@ -7,10 +7,7 @@ TickClockSource g_source = nullptr;
 }  // namespace
 
 uint32_t TickClockNow() noexcept {
-  const uint64_t ms = g_source ? g_source() : uint64_t(GetTickCount64());
-  // Integer arithmetic: the double product loses whole ticks past 2^53 ms,
-  // and the truncation to 32 bits is the wrap TickElapsed expects.
-  return uint32_t(ms * 60u / 1000u);
+  return TicksOfMilliseconds(g_source ? g_source() : uint64_t(GetTickCount64()));
 }
 
 uint32_t TicksToMilliseconds(int32_t ticks) noexcept {

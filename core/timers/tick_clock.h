@@ -8,6 +8,13 @@
 // Framework ticks per millisecond of the platform's counter.
 constexpr double kTickFactor = 60.0 / 1000.0;
 
+// The tick of a reading of a millisecond counter (kTickFactor, in integers:
+// a double product loses whole ticks past 2^53 ms), cut to 32 bits: the wrap
+// TickElapsed expects.
+constexpr uint32_t TicksOfMilliseconds(uint64_t milliseconds) noexcept {
+  return uint32_t(milliseconds * 60u / 1000u);
+}
+
 // The current tick: the millisecond counter times kTickFactor, truncated.
 // The counter is the 64-bit one, so the tick only wraps (modulo 2^32) after
 // about 828 days; comparisons go through TickElapsed, which survives that.

@@ -9,17 +9,12 @@
 namespace {
 ControlPeer* g_focused = nullptr;
 ControlPeer* g_capture = nullptr;
-
-PeerRect Unpack(uint32_t first, uint32_t second) {
-  return PeerRect{int16_t(first & 0xFFFF), int16_t(first >> 16), int16_t(second & 0xFFFF),
-                  int16_t(second >> 16)};
-}
 }  // namespace
 
 ControlPeer::ControlPeer(ControlPeer* parentPeer, WindowView* view, int32_t pageIndex,
                          StringRecord* peerName, int32_t nativeKind, uint32_t styleWord,
                          bool shown, uint32_t topLeft, uint32_t bottomRight) noexcept
-    : bounds(Unpack(topLeft, bottomRight)), page(pageIndex), visible(shown ? 1 : 0),
+    : bounds(ShortRectFromPacked(topLeft, bottomRight)), page(pageIndex), visible(shown ? 1 : 0),
       kind(nativeKind), style(styleWord), name(peerName), parent(parentPeer), window(view) {
   if (parent) {
     try {

@@ -11,21 +11,15 @@
 
 #include "core/objects/object.h"
 #include "core/strings/string_record.h"
+#include "graphics/context/drawing_types.h"
 #include "shell/windowing/native_peer.h"
-
-// Four signed 16-bit edges, top, left, bottom, right (right and bottom
-// exclusive); packed into two words as top | left << 16, bottom | right << 16.
-struct PeerRect {
-  int16_t top, left, bottom, right;
-};
-static_assert(sizeof(PeerRect) == 8);
 
 class ControlPeer : public NativePeer {
  public:
   // parent: the containing peer or null (a control directly in a window);
   // window: the containing view; page: the panel page (-1 none); name taken
-  // over; kind: the native kind; style: the kind's style word; the packed
-  // bounds as described above.
+  // over; kind: the native kind; style: the kind's style word; the bounds
+  // packed as top | left << 16 and bottom | right << 16 (ShortRectFromPacked).
   ControlPeer(ControlPeer* parent, WindowView* window, int32_t page, StringRecord* name,
               int32_t kind, uint32_t style, bool visible, uint32_t topLeft,
               uint32_t bottomRight) noexcept;
@@ -55,7 +49,7 @@ class ControlPeer : public NativePeer {
   HWND ParentHandle() const noexcept;
 
   void* sink = nullptr;                 // the control event sink the peer raises events through
-  PeerRect bounds{};
+  ShortRect bounds{};  // right and bottom exclusive
   RuntimeObject* control = nullptr;     // the owning framework control, not counted
   int32_t page = -1;
   uint8_t visible = 1, enabled = 1;

@@ -482,7 +482,7 @@ RT_ENTRY RtBool VariantToBooleanTry(VariantValue value, RtBool* result) noexcept
     const uint32_t n = uint32_t(std::strlen(word));
     if (n != length) return false;
     for (uint32_t i = 0; i < n; ++i)
-      if (FoldAscii(uint8_t(text[i])) != word[i]) return false;
+      if (AsciiToLower(uint8_t(text[i])) != word[i]) return false;
     return true;
   };
   bool converted = true;

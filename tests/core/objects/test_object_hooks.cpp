@@ -1,5 +1,5 @@
-// The freed-object hook sees each object as it is freed, after its clean-up.
-#include "core/objects/object_hooks.h"
+// The freed-object hook sees each object as it is freed.
+#include "core/objects/object.h"
 
 #include <vector>
 
@@ -13,16 +13,16 @@ std::vector<RuntimeObject*> g_freed;
 class ObjectHookTest : public LeakCheckedTest {
  protected:
   void TearDown() override {
-    ObjectFreedHook = nullptr;
+    ObjectFreedHookSet(nullptr);
     LeakCheckedTest::TearDown();
   }
 };
 
 TEST_F(ObjectHookTest, FreedObjectsReachTheHook) {
-  ObjectFreedHook = [](RuntimeObject* o) {
+  ObjectFreedHookSet([](RuntimeObject* o) {
     EXPECT_EQ(o->count, 0) << "only dying objects";
     g_freed.push_back(o);
-  };
+  });
   RuntimeObject* a = NewObject(&g_plainClass);
   RuntimeObject* b = NewObject(&g_plainClass);
   ObjectRetain(a);
@@ -31,7 +31,7 @@ TEST_F(ObjectHookTest, FreedObjectsReachTheHook) {
   ObjectRelease(b);
   ObjectRelease(a);
   EXPECT_EQ(g_freed, (std::vector<RuntimeObject*>{b, a}));
-  ObjectFreedHook = nullptr;
+  ObjectFreedHookSet(nullptr);
   ObjectRelease(NewObject(&g_plainClass));
   EXPECT_EQ(g_freed.size(), 2u) << "no hook: nothing called";
 }

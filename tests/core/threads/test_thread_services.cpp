@@ -28,19 +28,19 @@ TEST_F(ThreadServicesTest, CallerFrameIsTheCallersCaller) {
   const FrameRecord record = FrameRecordOf(Middle());
   // Middle's caller is this test body: the record is its frame and the
   // return address into it (inside this function, after the call).
-  EXPECT_EQ(record.frame, uintptr_t(own));
+  EXPECT_EQ(record.framePosition, uintptr_t(own));
   EXPECT_NE(record.returnAddress, 0u);
 }
 
 TEST_F(ThreadServicesTest, NotedStops) {
   FrameRecord out{1, 1};
   EXPECT_FALSE(ThreadFrameRecordGet(nullptr, &out));
-  EXPECT_EQ(out.frame, 0u);
+  EXPECT_EQ(out.framePosition, 0u);
   const FrameRecord a{0x1000, 0x2000}, b{0x3000, 0x4000};
   ThreadFrameNote(&a);
   ThreadFrameNote(&b);  // the latest stop replaces the one before
   ASSERT_TRUE(ThreadFrameRecordGet(MainThreadGet(), &out));
-  EXPECT_EQ(out.frame, 0x3000u);
+  EXPECT_EQ(out.framePosition, 0x3000u);
   EXPECT_EQ(out.returnAddress, 0x4000u);
   ThreadFrameNote(nullptr);
   EXPECT_FALSE(ThreadFrameRecordGet(nullptr, &out));

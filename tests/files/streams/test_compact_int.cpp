@@ -1,11 +1,12 @@
 // Compact integers: the byte coding, decoding of truncated input, and the
 // stream reader and writer.
-#include "files/streams/compact_int.h"
+#include "files/streams/compact_integer.h"
 
 #include <string>
 #include <vector>
 
 #include "files/streams/byte_stream.h"
+#include "files/streams/typed_stream_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -34,14 +35,14 @@ TEST_F(CompactIntTest, Coding) {
     const int n = CompactIntEncode(row.value, out);
     EXPECT_EQ(Bytes(out, out + n), row.bytes) << row.why;
     int32_t back = 0;
-    uint32_t used = 0;
-    ASSERT_TRUE(CompactIntDecode(row.bytes.data(), uint32_t(row.bytes.size()), &back, &used))
+    size_t used = 0;
+    ASSERT_TRUE(CompactIntDecode(row.bytes.data(), row.bytes.size(), &back, &used))
         << row.why;
     EXPECT_EQ(back, row.value) << row.why;
     EXPECT_EQ(used, row.bytes.size()) << row.why;
     // Every proper prefix ends inside the coding.
     for (size_t cut = 0; cut < row.bytes.size(); ++cut)
-      EXPECT_FALSE(CompactIntDecode(row.bytes.data(), uint32_t(cut), &back, &used))
+      EXPECT_FALSE(CompactIntDecode(row.bytes.data(), cut, &back, &used))
           << row.why << ", cut at " << cut;
   }
   // Magnitude 2^31 reads as the smallest integer whatever its sign bit.

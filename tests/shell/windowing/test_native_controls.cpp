@@ -57,7 +57,7 @@ TEST_F(NativeControlsTest, ButtonsReportClicksAndKeepTheirState) {
   EXPECT_EQ(box.CheckGet(), 2) << "the mixed state";
   box.EnabledSet(false);
   EXPECT_FALSE(IsWindowEnabled(box.Control()));
-  box.bounds = PeerRect{5, 6, 25, 66};
+  box.bounds = ShortRect{5, 6, 25, 66};
   box.BoundsChanged(false);
   RECT r;
   GetWindowRect(box.Control(), &r);
