@@ -14,6 +14,7 @@ struct FrameRecord {
   uintptr_t framePosition;
   uintptr_t returnAddress;
 };
+static_assert(sizeof(void*) != 4 || sizeof(FrameRecord) == 8);
 
 // The record of one framework thread. The main thread's record is built at
 // start-up (MainThreadRecordInit); the others by ThreadCreate.
@@ -39,6 +40,7 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+  friend RuntimeThread* ThreadListAt(int32_t) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -50,7 +52,7 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
-  friend void ThreadFrameNote(const FrameRecord&) noexcept;
+  friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
 };
 
 // Builds the main thread's record for the calling (Windows) thread; the
@@ -91,12 +93,11 @@ void ThreadRelease(RuntimeThread* thread) noexcept;
 // Number of framework threads alive (the main thread included); for tests.
 int32_t ThreadLiveCount() noexcept;
 
-// The frame record of the function that calls CallerFrameGet's caller: for
-// a hook called from generated code, {the generated function's frame
-// pointer, the address just behind the call}. Needs frame pointers in the
-// caller (the library is built with them; generated code keeps EBP frames).
-__attribute__((noinline, noipa)) FrameRecord CallerFrameGet() noexcept;
+// Keeps `record` as `thread`'s latest stop (a zero record: none). Null is
+// ignored. The exported form for the running thread is ThreadFrameNote
+// (core/threads/thread_services.h).
+void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
 
-// Keeps `record` as the running thread's latest stop (nothing before
-// MainThreadRecordInit).
-void ThreadFrameNote(const FrameRecord& record) noexcept;
+// The live thread at `index` in scheduling order from the main thread (0),
+// or null past the last.
+RuntimeThread* ThreadListAt(int32_t index) noexcept;
