@@ -225,3 +225,9 @@ RT_EXPORT(ItemObjectOpenTextInput)
 RT_EXPORT(ItemObjectOpenBinary)
 RT_EXPORT(ItemObjectCreateBinary)
 RT_EXPORT(CodeImageWriteSymbolMap)
+
+// ---- Mouse cursors and temporary items ---------------------------------------
+RT_EXPORT(MouseCursorClassRef)
+RT_EXPORT(CursorFromResource)
+RT_EXPORT(TemporaryFileItemNew)
+RT_EXPORT(NativeFileItemExists)

@@ -211,16 +211,20 @@ void ThreadRelease(RuntimeThread* thread) noexcept {
 
 int32_t ThreadLiveCount() noexcept { return ThreadScheduler::live; }
 
-FrameRecord CallerFrameGet() noexcept {
-  // Our own frame holds the caller's saved frame pointer; the caller's frame
-  // holds its caller's frame pointer and the return address into it.
-  const uintptr_t* own = static_cast<const uintptr_t*>(__builtin_frame_address(0));
-  const uintptr_t* caller = reinterpret_cast<const uintptr_t*>(own[0]);
-  return {caller[0], caller[1]};
+void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept {
+  if (thread) thread->latestFrame_ = record;
 }
 
-void ThreadFrameNote(const FrameRecord& record) noexcept {
-  if (RuntimeThread* thread = CurrentThreadGet()) thread->latestFrame_ = record;
+RuntimeThread* ThreadListAt(int32_t index) noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main || index < 0) return nullptr;
+  // The ring starts at the main thread, in scheduling order.
+  RuntimeThread* t = main;
+  for (int32_t i = 0; i < index; ++i) {
+    t = t->next_;
+    if (!t || t == main) return nullptr;
+  }
+  return t;
 }
 
 // ---- The thread list --------------------------------------------------------------------

@@ -16,6 +16,7 @@ struct FrameRecord {
   uintptr_t framePosition;
   uintptr_t returnAddress;
 };
+static_assert(sizeof(void*) != 4 || sizeof(FrameRecord) == 8);
 
 // The record of one framework thread. The main thread's record is built at
 // start-up (MainThreadRecordInit); the others by ThreadCreate.
@@ -47,9 +48,13 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+<<<<<<< ours
   friend int32_t ThreadListCount() noexcept;
   friend bool ThreadListEntryGet(int32_t, RuntimeThread**, RuntimeObject**, uint32_t*) noexcept;
   friend bool ThreadListContains(const void*) noexcept;
+=======
+  friend RuntimeThread* ThreadListAt(int32_t) noexcept;
+>>>>>>> theirs
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -61,9 +66,13 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
+<<<<<<< ours
   uint32_t number_ = 0;
   RuntimeObject* frameworkObject_ = nullptr;
   friend void ThreadFrameNote(const FrameRecord&) noexcept;
+=======
+  friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
+>>>>>>> theirs
 };
 
 // Builds the main thread's record for the calling (Windows) thread; the
@@ -104,12 +113,12 @@ void ThreadRelease(RuntimeThread* thread) noexcept;
 // Number of framework threads alive (the main thread included); for tests.
 int32_t ThreadLiveCount() noexcept;
 
-// The frame record of the function that calls CallerFrameGet's caller: for
-// a hook called from generated code, {the generated function's frame
-// pointer, the address just behind the call}. Needs frame pointers in the
-// caller (the library is built with them; generated code keeps EBP frames).
-__attribute__((noinline, noipa)) FrameRecord CallerFrameGet() noexcept;
+// Keeps `record` as `thread`'s latest stop (a zero record: none). Null is
+// ignored. The exported form for the running thread is ThreadFrameNote
+// (core/threads/thread_services.h).
+void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
 
+<<<<<<< ours
 // Keeps `record` as the running thread's latest stop (nothing before
 // MainThreadRecordInit).
 void ThreadFrameNote(const FrameRecord& record) noexcept;
@@ -152,3 +161,8 @@ void FrameLocalsEnumerate(const FrameRecord& frame, uintptr_t stackLimit, FrameL
                           void* context) noexcept;
 bool FrameLocalDecode(const void* entry, const char** name, uint32_t* nameLength,
                       int32_t* typeCode, uint32_t* word) noexcept;
+=======
+// The live thread at `index` in scheduling order from the main thread (0),
+// or null past the last.
+RuntimeThread* ThreadListAt(int32_t index) noexcept;
+>>>>>>> theirs

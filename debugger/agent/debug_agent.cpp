@@ -9,7 +9,9 @@
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
+#include "core/threads/thread_services.h"
 #include "core/threads/yield_point.h"
+#include "core/timers/tick_clock.h"
 #include "debugger/protocol/debug_protocol.h"
 #include "debugger/protocol/debug_text_value.h"
 #include "values/variants/variant.h"
@@ -22,8 +24,7 @@ constexpr uint32_t kConnectPromptTicks = 300;
 DebugAgentSeams g_seams;
 
 uint32_t NowTicks() {
-  const uint32_t ms = g_seams.milliseconds ? g_seams.milliseconds() : uint32_t(GetTickCount());
-  return uint32_t(double(ms) * kTickFactor);
+  return g_seams.milliseconds ? TicksOfMilliseconds(g_seams.milliseconds()) : TickClockNow();
 }
 
 void SleepOne() {
@@ -255,9 +256,9 @@ RT_ENTRY void DebugSetAddress(StringRecord** address) noexcept {
 RT_ENTRY __attribute__((noinline)) void DebugStatementHook() noexcept {
   if (!DebugGuardEnter()) return;  // the agent itself runs compiled code
   DebugAgentState& agent = DebugAgent();
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   const int32_t position = int32_t(frame.framePosition);
   bool stop = agent.stepMode == kStepInto ||
               (agent.stepMode == kStepOver && position >= agent.savedStackPosition) ||
@@ -278,9 +279,9 @@ RT_ENTRY __attribute__((noinline)) void DebugBreakNow() noexcept {
   DebugAgentState& agent = DebugAgent();
   if (!agent.enabled) return;
   if (!DebugGuardEnter()) return;
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   if (!agent.endpoint && !DebugStart(agent)) {
     DebugGuardLeave(true);
     return;
@@ -326,9 +327,9 @@ RT_ENTRY __attribute__((noinline)) void DebugExceptionHook(RuntimeObject* except
       ObjectIsA(exception, &ControlFlowExceptionClass))
     return;
   if (!DebugGuardEnter()) return;  // a getter raised while the program is stopped
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   RuntimeObject* previousSlot = agent.exceptionSlot;
   agent.exceptionSlot = exception;
   try {

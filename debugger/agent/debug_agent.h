@@ -144,7 +144,7 @@ inline bool BreakpointBit(const DebugAgentState& agent, uint32_t k) {
 void DebugYieldService() noexcept;
 
 // Test seams. The millisecond clock, the 1 ms sleep and the process exit
-// (null members keep GetTickCount, Sleep and ExitProcess). A test's exit
+// (null members keep the tick clock, Sleep and ExitProcess). A test's exit
 // that returns leaves the agent disabled and without endpoint.
 struct DebugAgentSeams {
   uint32_t (*milliseconds)() = nullptr;
