@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/base/check.h"
-#include "core/exceptions/call_catching.h"
 #include "core/image/code_image.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/threads/thread.h"
@@ -188,11 +187,6 @@ bool StackWalkFrom(uintptr_t* frame, uintptr_t limit, RuntimeObject* exception) 
   while (frame) {
     uintptr_t at = uintptr_t(frame);
     if ((at & 3) || at > limit || limit - at < 8) return false;
-<<<<<<< ours
-    // Library work run through CallCatchingException ends the walk at its
-    // own frame: the frames of the program around it never see the raise.
-    if (CatchingCallTake(at, limit, exception)) return true;
-=======
     // Every frame inside the catching call has been offered the exception:
     // the library frame that made the call takes it.
     if (point && at >= point->frame) {
@@ -201,7 +195,6 @@ bool StackWalkFrom(uintptr_t* frame, uintptr_t limit, RuntimeObject* exception) 
       point->caught = exception;
       return true;
     }
->>>>>>> theirs
     auto* caller = reinterpret_cast<uintptr_t*>(frame[0]);
     uintptr_t callerAt = uintptr_t(caller);
     // The chain must grow towards the stack top and stay below it, or the

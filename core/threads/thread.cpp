@@ -237,20 +237,6 @@ int32_t ThreadListCount() noexcept {
   return n;
 }
 
-bool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
-                        uint32_t* number) noexcept {
-  RuntimeThread* t = ThreadScheduler::main;
-  if (!t || index < 0) return false;
-  for (int32_t i = 0; i < index; ++i) {
-    t = t->next_;
-    if (!t || t == ThreadScheduler::main) return false;
-  }
-  if (record) *record = t;
-  if (object) *object = t->frameworkObject_;
-  if (number) *number = t->number_;
-  return true;
-}
-
 bool ThreadListContains(const void* record) noexcept {
   RuntimeThread* main = ThreadScheduler::main;
   if (!main || !record) return false;
@@ -262,26 +248,3 @@ bool ThreadListContains(const void* record) noexcept {
   return false;
 }
 
-// ---- Frame locals -----------------------------------------------------------------------
-
-namespace {
-FrameLocalsEnumerator g_localsEnumerator;
-}  // namespace
-
-FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept {
-  FrameLocalsEnumerator previous = g_localsEnumerator;
-  g_localsEnumerator = enumerator;
-  return previous;
-}
-
-void FrameLocalsEnumerate(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
-                          void* context) noexcept {
-  if (g_localsEnumerator.enumerate && visit)
-    g_localsEnumerator.enumerate(frame, stackLimit, visit, context);
-}
-
-bool FrameLocalDecode(const void* entry, const char** name, uint32_t* nameLength,
-                      int32_t* typeCode, uint32_t* word) noexcept {
-  return g_localsEnumerator.decode &&
-         g_localsEnumerator.decode(entry, name, nameLength, typeCode, word);
-}

@@ -48,13 +48,9 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
-<<<<<<< ours
   friend int32_t ThreadListCount() noexcept;
-  friend bool ThreadListEntryGet(int32_t, RuntimeThread**, RuntimeObject**, uint32_t*) noexcept;
-  friend bool ThreadListContains(const void*) noexcept;
-=======
   friend RuntimeThread* ThreadListAt(int32_t) noexcept;
->>>>>>> theirs
+  friend bool ThreadListContains(const void*) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -66,13 +62,9 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
-<<<<<<< ours
   uint32_t number_ = 0;
   RuntimeObject* frameworkObject_ = nullptr;
-  friend void ThreadFrameNote(const FrameRecord&) noexcept;
-=======
   friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
->>>>>>> theirs
 };
 
 // Builds the main thread's record for the calling (Windows) thread; the
@@ -118,51 +110,16 @@ int32_t ThreadLiveCount() noexcept;
 // (core/threads/thread_services.h).
 void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
 
-<<<<<<< ours
-// Keeps `record` as the running thread's latest stop (nothing before
-// MainThreadRecordInit).
-void ThreadFrameNote(const FrameRecord& record) noexcept;
-
 // ---- The thread list, for the debugger ----------------------------------------------
+// The exported form with numbers and framework objects is ThreadListEntryGet
+// (core/threads/thread_services.h).
 
 // The number of live framework threads, the main thread first; 0 before
 // MainThreadRecordInit.
 int32_t ThreadListCount() noexcept;
-// Entry `index` (0-based, in the list's order: the main thread, then the
-// others in scheduling order) with its framework object (borrowed, may be
-// null) and number. False, and nothing stored, for an index outside the list.
-bool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
-                        uint32_t* number) noexcept;
+// The live thread at `index` in scheduling order from the main thread (0),
+// or null past the last (and for a negative index).
+RuntimeThread* ThreadListAt(int32_t index) noexcept;
 // True when `record` is a live framework thread's record. Lets callers test
 // a pointer that came from outside before they use it as a record.
 bool ThreadListContains(const void* record) noexcept;
-
-// ---- Locals of a stopped frame ------------------------------------------------------
-
-// How the locals of generated code's frames are found. The run time knows
-// no layout of them: the code image's debug description fills this in when
-// it lands (and tests install fakes). Both null: frames have no locals.
-//   enumerate(frame, stackLimit, visit, context) calls visit(entry, context)
-//     for each local entry of the frame in order until visit returns true;
-//   decode(entry, name, typeCode, word) gives true when the entry describes
-//     a local; word 0 of an entry is the local's address. The name stays
-//     valid until the enumeration ends.
-using FrameLocalVisit = bool (*)(const void* entry, void* context);
-struct FrameLocalsEnumerator {
-  void (*enumerate)(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
-                    void* context) = nullptr;
-  bool (*decode)(const void* entry, const char** name, uint32_t* nameLength, int32_t* typeCode,
-                 uint32_t* word) = nullptr;
-};
-// Installs the enumerator; returns the previous one.
-FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept;
-// The calls through the installed enumerator (nothing / false without one).
-void FrameLocalsEnumerate(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
-                          void* context) noexcept;
-bool FrameLocalDecode(const void* entry, const char** name, uint32_t* nameLength,
-                      int32_t* typeCode, uint32_t* word) noexcept;
-=======
-// The live thread at `index` in scheduling order from the main thread (0),
-// or null past the last.
-RuntimeThread* ThreadListAt(int32_t index) noexcept;
->>>>>>> theirs

@@ -2,9 +2,10 @@
 // first, then the object's own class properties) is called on an object of
 // the stopped program and its result sent in the form its kind needs.
 #include <cstring>
+#include <new>
 
 #include "core/base/check.h"
-#include "core/exceptions/call_catching.h"
+#include "core/exceptions/exception_dispatch.h"
 #include "debugger/agent/debug_agent.h"
 #include "debugger/commands/data_commands.h"
 #include "debugger/commands/getter_lookup.h"
@@ -64,10 +65,22 @@ void RunGlobal(void* context) {
   call->bits = reinterpret_cast<uint32_t (*)(uint32_t)>(call->function)(call->parameter);
 }
 
+class GuardedRun final : public CatchingCallable {
+ public:
+  GuardedRun(GetterCall& call, void (*run)(void*)) : call_(call), run_(run) {}
+  void Invoke() noexcept override { run_(&call_); }
+
+ private:
+  GetterCall& call_;
+  void (*run_)(void*);
+};
+
 // Runs `call` so that an exception it raises ends only this request.
 bool CallGuarded(GetterCall& call, void (*run)(void*)) {
+  auto* guarded = new (std::nothrow) GuardedRun(call, run);
+  if (!guarded) return false;  // not run: no result to report
   RuntimeObject* caught = nullptr;
-  CallCatchingException(&caught, run, &call);
+  CallCatchingException(&caught, guarded);
   if (!caught) return true;
   ObjectRelease(caught);
   return false;

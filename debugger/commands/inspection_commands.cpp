@@ -7,6 +7,8 @@
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
+#include "core/strings/owned_string.h"
+#include "core/threads/thread_services.h"
 #include "core/threads/thread.h"
 #include "debugger/agent/debug_agent.h"
 #include "debugger/commands/data_commands.h"
@@ -282,23 +284,25 @@ struct LocalsWalk {
   int32_t count = 0;
 };
 
-bool VisitLocal(const void* entry, void* context) {
+RtBool VisitLocal(const void* entry, void* context) {
   auto* walk = static_cast<LocalsWalk*>(context);
-  const char* name = nullptr;
-  uint32_t nameLength = 0, word = 0;
+  StringRecord* name = nullptr;
+  uint32_t word = 0;
   int32_t typeCode = 0;
-  if (FrameLocalDecode(entry, &name, &nameLength, &typeCode, &word)) {
+  if (FrameLocalDecode(entry, &name, &typeCode, &word)) {
+    const OwnedString held = OwnedString::Adopt(name);
     try {
       DebugMessage reply = DebugProtocol::kLocalEntryTag;
       MessageAppendHexPointer(reply, *static_cast<const uint32_t*>(entry));
-      MessageAppendTextValue(reply, Encoding::UTF8, reinterpret_cast<const uint8_t*>(name ? name : ""),
-                             name ? nameLength : 0);
+      MessageAppendTextValue(reply, Encoding::UTF8,
+                             name ? StringBytes(name) : reinterpret_cast<const uint8_t*>(""),
+                             StringByteLength(name));
       MessageAppendHexInt32(reply, uint32_t(typeCode));
       DebugSend(reply);
     } catch (...) {
     }
   }
-  return ++walk->count >= DebugProtocol::kLocalsLimit;
+  return RtBoolOf(++walk->count >= DebugProtocol::kLocalsLimit);
 }
 
 void Locals(const std::string& message) {
@@ -307,7 +311,7 @@ void Locals(const std::string& message) {
   // The record is the debugger's word: only a live thread's record is asked.
   if (!thread || !ThreadListContains(thread)) return;
   LocalsWalk walk;
-  FrameLocalsEnumerate(thread->LatestFrame(), thread->StackLimit(), &VisitLocal, &walk);
+  FrameLocalsEnumerate(&thread->LatestFrame(), thread->StackLimit(), &VisitLocal, &walk);
   DebugMessage reply = DebugProtocol::CommandName(Command::Locals);
   MessageAppendHexPointer(reply, uint32_t(reinterpret_cast<uintptr_t>(thread)));
   DebugSend(reply);
@@ -318,11 +322,11 @@ void Threads() {
   for (int32_t j = 0; j < n; ++j) {
     RuntimeThread* record = nullptr;
     RuntimeObject* object = nullptr;
-    uint32_t number = 0;
+    int32_t number = 0;
     if (!ThreadListEntryGet(j, &record, &object, &number)) break;
     DebugMessage reply = DebugProtocol::kThreadEntryTag;
     MessageAppendHexPointer(reply, uint32_t(reinterpret_cast<uintptr_t>(record)));
-    MessageAppendHexInt32(reply, number);
+    MessageAppendHexInt32(reply, uint32_t(number));
     MessageAppendHexPointer(reply, uint32_t(reinterpret_cast<uintptr_t>(object)));
     if (object) {
       const std::string name = PeerClassName(object);

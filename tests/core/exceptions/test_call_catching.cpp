@@ -1,12 +1,25 @@
 // Library work run through CallCatchingException: the exception it raises
 // stops at the call and never reaches the frames around it.
-#include "core/exceptions/call_catching.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
 #include "core/exceptions/raise.h"
 #include "tests/support/harness.h"
 
 namespace {
+
+// The library's callers hand over a function and its context.
+class FunctionCall final : public CatchingCallable {
+ public:
+  FunctionCall(void (*function)(void*), void* context) : function_(function), context_(context) {}
+  void Invoke() noexcept override { function_(context_); }
+
+ private:
+  void (*function_)(void*);
+  void* context_;
+};
+void CatchFrom(RuntimeObject** caught, void (*function)(void*), void* context) {
+  CallCatchingException(caught, function ? new FunctionCall(function, context) : nullptr);
+}
 
 int g_unhandled = 0;
 RtBool CountUnhandled(RuntimeObject*) {
@@ -26,7 +39,7 @@ void RaiseTwice(void*) {
 void RaiseNothing(void* ran) { *static_cast<bool*>(ran) = true; }
 void InnerCatchesItsOwn(void* context) {
   auto* nested = static_cast<Nested*>(context);
-  CallCatchingException(&nested->inner, &RaiseTwice, nullptr);
+  CatchFrom(&nested->inner, &RaiseTwice, nullptr);
   nested->innerRan = true;
 }
 void RaiseUnwatched(void*) { RaiseNilObject(); }
@@ -48,12 +61,12 @@ class CallCatching : public LeakCheckedTest {
 TEST_F(CallCatching, CatchesWhatItsCallableRaisesAndNothingElse) {
   RuntimeObject* caught = reinterpret_cast<RuntimeObject*>(1);
   bool ran = false;
-  CallCatchingException(&caught, &RaiseNothing, &ran);
+  CatchFrom(&caught, &RaiseNothing, &ran);
   EXPECT_TRUE(ran);
   EXPECT_EQ(caught, nullptr) << "a normal return";
 
   Nested nested;
-  CallCatchingException(&caught, &InnerCatchesItsOwn, &nested);
+  CatchFrom(&caught, &InnerCatchesItsOwn, &nested);
   EXPECT_TRUE(nested.innerRan);
   EXPECT_EQ(caught, nullptr) << "the inner call kept its exceptions";
   ASSERT_NE(nested.inner, nullptr);
@@ -61,8 +74,8 @@ TEST_F(CallCatching, CatchesWhatItsCallableRaisesAndNothingElse) {
   EXPECT_EQ(nested.inner->count, 1) << "one reference, the caller's";
   ObjectRelease(nested.inner);
 
-  CallCatchingException(nullptr, &RaiseUnwatched, nullptr);  // released, not lost
-  CallCatchingException(&caught, nullptr, nullptr);
+  CatchFrom(nullptr, &RaiseUnwatched, nullptr);  // released, not lost
+  CatchFrom(&caught, nullptr, nullptr);
   EXPECT_EQ(caught, nullptr);
   EXPECT_EQ(g_unhandled, 0);
 

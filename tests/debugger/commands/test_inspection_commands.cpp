@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/threads/thread.h"
+#include "core/threads/thread_services.h"
 #include "tests/debugger/commands/command_session.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
@@ -273,9 +274,10 @@ struct FakeLocal {
 };
 FakeLocal g_locals[70];
 
-void EnumerateFake(const FrameRecord&, uintptr_t, FrameLocalVisit visit, void* context) {
+bool EnumerateFake(const FrameRecord&, uintptr_t, FrameLocalVisit visit, void* context) {
   for (const FakeLocal& local : g_locals)
-    if (visit(&local, context)) return;
+    if (visit(&local, context)) return true;
+  return false;
 }
 bool DecodeFake(const void* entry, const char** name, uint32_t* length, int32_t* type,
                 uint32_t* word) {
