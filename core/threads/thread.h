@@ -8,6 +8,8 @@
 
 #include "core/base/api.h"
 
+struct RuntimeObject;
+
 // A stop's view of one call: the calling function's frame position (its
 // frame pointer; outer frames lie higher) and the return address into it.
 struct FrameRecord {
@@ -31,6 +33,12 @@ class RuntimeThread {
   // The frame of the thread's latest debugger stop (ThreadFrameNote); zero
   // until the first.
   const FrameRecord& LatestFrame() const noexcept { return latestFrame_; }
+  // The thread's number, counted from 1 (the main thread) in creation order.
+  uint32_t Number() const noexcept { return number_; }
+  // The framework thread object that runs on this record, or null; not
+  // retained. The thread class sets it and clears it before the object dies.
+  RuntimeObject* FrameworkObject() const noexcept { return frameworkObject_; }
+  void FrameworkObjectSet(RuntimeObject* object) noexcept { frameworkObject_ = object; }
 
  protected:
   RuntimeThread() = default;
@@ -40,7 +48,9 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+  friend int32_t ThreadListCount() noexcept;
   friend RuntimeThread* ThreadListAt(int32_t) noexcept;
+  friend bool ThreadListContains(const void*) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -52,6 +62,8 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
+  uint32_t number_ = 0;
+  RuntimeObject* frameworkObject_ = nullptr;
   friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
 };
 
@@ -98,6 +110,16 @@ int32_t ThreadLiveCount() noexcept;
 // (core/threads/thread_services.h).
 void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
 
+// ---- The thread list, for the debugger ----------------------------------------------
+// The exported form with numbers and framework objects is ThreadListEntryGet
+// (core/threads/thread_services.h).
+
+// The number of live framework threads, the main thread first; 0 before
+// MainThreadRecordInit.
+int32_t ThreadListCount() noexcept;
 // The live thread at `index` in scheduling order from the main thread (0),
-// or null past the last.
+// or null past the last (and for a negative index).
 RuntimeThread* ThreadListAt(int32_t index) noexcept;
+// True when `record` is a live framework thread's record. Lets callers test
+// a pointer that came from outside before they use it as a record.
+bool ThreadListContains(const void* record) noexcept;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/strings/string_factory.h"
 #include "core/threads/thread.h"
 
 namespace {
@@ -61,20 +62,43 @@ RT_ENTRY RtBool ThreadListEntryGet(int32_t index, RuntimeThread** record, Runtim
                                    int32_t* number) noexcept {
   RuntimeThread* thread = ThreadListAt(index);
   if (record) *record = thread;
-  if (object) *object = nullptr;
-  if (number) *number = thread ? index + 1 : 0;
+  if (object) *object = thread ? thread->FrameworkObject() : nullptr;
+  if (number) *number = thread ? int32_t(thread->Number()) : 0;
   return RtBoolOf(thread != nullptr);
 }
 
-RT_ENTRY RtBool FrameLocalsEnumerate(const FrameRecord*, uintptr_t, FrameLocalVisit,
-                                     void*) noexcept {
-  return 0;
+namespace {
+FrameLocalsEnumerator g_localsEnumerator;
+}  // namespace
+
+FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept {
+  FrameLocalsEnumerator previous = g_localsEnumerator;
+  g_localsEnumerator = enumerator;
+  return previous;
 }
 
-RT_ENTRY RtBool FrameLocalDecode(const void*, StringRecord** name, int32_t* typeCode,
+RT_ENTRY RtBool FrameLocalsEnumerate(const FrameRecord* frame, uintptr_t stackLimit,
+                                     FrameLocalVisit visit, void* context) noexcept {
+  if (!frame || !visit || !g_localsEnumerator.enumerate) return 0;
+  return RtBoolOf(g_localsEnumerator.enumerate(*frame, stackLimit, visit, context));
+}
+
+RT_ENTRY RtBool FrameLocalDecode(const void* entry, StringRecord** name, int32_t* typeCode,
                                  uint32_t* word) noexcept {
-  if (name) *name = nullptr;
-  if (typeCode) *typeCode = 0;
-  if (word) *word = 0;
-  return 0;
+  const char* bytes = nullptr;
+  uint32_t length = 0;
+  int32_t type = 0;
+  uint32_t first = 0;
+  const bool decoded = g_localsEnumerator.decode &&
+                       g_localsEnumerator.decode(entry, &bytes, &length, &type, &first);
+  if (!decoded) {
+    bytes = nullptr;
+    length = 0;
+    type = 0;
+    first = 0;
+  }
+  if (name) *name = decoded && bytes ? StringFactoryGet()->Make(bytes, Encoding::UTF8, length) : nullptr;
+  if (typeCode) *typeCode = type;
+  if (word) *word = first;
+  return RtBoolOf(decoded);
 }

@@ -46,12 +46,29 @@ RT_ENTRY uintptr_t ThreadStackLimitGet(RuntimeThread* thread) noexcept;
 RT_ENTRY RtBool ThreadListEntryGet(int32_t index, RuntimeThread** record, RuntimeObject** object,
                                    int32_t* number) noexcept;
 
-// Locals of a frame of generated code. The code image carries no
-// description of a function's locals, so no frame has any: the visit is
-// never called and the result is false. The contract stays for images that
-// will carry one: visit(entry, context) for each local in order until it
-// returns true; true when a visit stopped the walk.
+// Locals of a frame of generated code. The run time knows no layout of
+// them: the code image's description of locals fills the enumerator in when
+// it lands (tests install fakes); until then no frame has any, the visit is
+// never called and the result is false.
+// FrameLocalsEnumerate calls visit(entry, context) for each local in order
+// until it returns true; true when a visit stopped the walk. Null frame or
+// visit: nothing is visited.
 using FrameLocalVisit = RtBool (*)(const void* entry, void* context);
+// The enumerator behind FrameLocalsEnumerate and FrameLocalDecode:
+//   enumerate(frame, stackLimit, visit, context) walks the frame's entries
+//     and returns true when a visit stopped it;
+//   decode(entry, name, nameLength, typeCode, word) gives true when the
+//     entry describes a local: its UTF-8 name (valid until the enumeration
+//     ends), type code and word (the local's address).
+struct FrameLocalsEnumerator {
+  bool (*enumerate)(const FrameRecord& frame, uintptr_t stackLimit, FrameLocalVisit visit,
+                    void* context) = nullptr;
+  bool (*decode)(const void* entry, const char** name, uint32_t* nameLength, int32_t* typeCode,
+                 uint32_t* word) = nullptr;
+};
+// Installs the enumerator (both null: frames have no locals); returns the
+// previous one.
+FrameLocalsEnumerator FrameLocalsEnumeratorSet(const FrameLocalsEnumerator& enumerator) noexcept;
 RT_ENTRY RtBool FrameLocalsEnumerate(const FrameRecord* frame, uintptr_t stackLimit,
                                      FrameLocalVisit visit, void* context) noexcept;
 // Decodes an entry of FrameLocalsEnumerate: the name (a new record), the

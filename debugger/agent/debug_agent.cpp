@@ -14,6 +14,7 @@
 #include "core/timers/tick_clock.h"
 #include "debugger/protocol/debug_protocol.h"
 #include "debugger/protocol/debug_text_value.h"
+#include "values/variants/variant.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ void ReleaseRetained(DebugAgentState& agent) {
   std::vector<TextRecord*> texts;
   texts.swap(agent.retainedTexts);
   for (TextRecord* text : texts) TextRelease(text);
+  std::vector<uint32_t> values;
+  values.swap(agent.retainedValues);
+  for (uint32_t value : values) VariantRelease(value);
 }
 
 void DebugWaitForResume(DebugAgentState& agent) {
@@ -191,6 +195,21 @@ void DebugRetainedTextAdd(TextRecord* text) noexcept {
   }
 }
 
+void DebugRetainedValueAdd(uint32_t value) noexcept {
+  try {
+    DebugAgent().retainedValues.push_back(value);
+  } catch (...) {
+    VariantRelease(value);
+  }
+}
+
+bool DebugSequenceIsCurrent(const std::string& message) noexcept {
+  const PeerEndpoint* endpoint = DebugAgent().endpoint;
+  uint64_t number = 0;
+  return MessageSequenceNumber(message, &number) &&
+         number == (endpoint ? endpoint->sequenceCounter : 0);
+}
+
 RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept {
   if (object && object->count > 0) ObjectRetain(object);
   try {
@@ -213,6 +232,8 @@ RT_ENTRY void DebugHostInstall() noexcept {
   AllowSetForegroundWindow(ASFW_ANY);
   delete agent.host;
   agent.host = host;
+  agent.getters.clear();
+  host->GetterTable(agent.getters);
   agent.enabled = 1;
 }
 
