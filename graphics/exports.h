@@ -119,3 +119,6 @@ RT_EXPORT(BitmapToPackedDib)
 RT_EXPORT(SystemPaletteCreate)
 RT_EXPORT(PackedDibDraw)
 RT_EXPORT(BitmapBlitDraw)
+
+// ---- Picture rotation --------------------------------------------------------------------
+RT_EXPORT(PictureRotate)
