@@ -120,5 +120,12 @@ RT_EXPORT(SystemPaletteCreate)
 RT_EXPORT(PackedDibDraw)
 RT_EXPORT(BitmapBlitDraw)
 
+// ---- ARGB pictures and alpha drawing ----------------------------------------------------
+RT_EXPORT(ArgbPictureNew)
+RT_EXPORT(AlphaOpaque)
+RT_EXPORT(ArgbPictureHBitmapGet)
+RT_EXPORT(AlphaCompositeToDc)
+RT_EXPORT(AlphaBitmapMake)
+
 // ---- Picture rotation --------------------------------------------------------------------
 RT_EXPORT(PictureRotate)
