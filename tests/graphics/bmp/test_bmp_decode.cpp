@@ -233,16 +233,22 @@ TEST_F(BmpDecodeTest, HandMadeFormsDecodeExactly) {
 }
 
 TEST_F(BmpDecodeTest, CorruptDataIsRefusedWithoutReadingPastIt) {
+  // Each refusal gives null and reports one failed check.
+  auto refused = [this](const Bytes& bytes, RtBool fileHeader, const std::string& why) {
+    const PageEndBuffer buffer(bytes);
+    const size_t checks = CheckCount();
+    PicturePtr picture(BmpDecodeToRgb24(buffer.data(), uint32_t(bytes.size()), fileHeader));
+    EXPECT_EQ(picture, nullptr) << why;
+    EXPECT_EQ(CheckCount(), checks + 1) << why;
+    ExpectChecks(1);
+  };
   const Bytes good = ReadFixture("pal8.bmp");
   ASSERT_GT(good.size(), 1078u);
   // Every truncation of a valid file short of its last row's padding (the
   // last row needs none); the bytes end at a page end.
   const size_t lastRowPadding = 3;  // 13 one-byte pixels in a 16-byte row
   for (size_t n = 0; n < good.size() - lastRowPadding; ++n) {
-    const PageEndBuffer buffer(Bytes(good.begin(), good.begin() + long(n)));
-    CheckCapture::Instance().reports.clear();
-    PicturePtr picture(BmpDecodeToRgb24(buffer.data(), uint32_t(n), 1));
-    EXPECT_EQ(picture, nullptr) << "truncated at " << n;
+    refused(Bytes(good.begin(), good.begin() + long(n)), 1, "truncated at " + std::to_string(n));
   }
   struct Lie {
     size_t at;
@@ -268,23 +274,15 @@ TEST_F(BmpDecodeTest, CorruptDataIsRefusedWithoutReadingPastIt) {
     Bytes bad = rgb;
     if (lie.at == 28) bad[28] = uint8_t(lie.value);
     else PutU32(bad, lie.at, lie.value);
-    const PageEndBuffer buffer(bad);
-    PicturePtr picture(BmpDecodeToRgb24(buffer.data(), uint32_t(bad.size()), 1));
-    EXPECT_EQ(picture, nullptr) << lie.why;
+    refused(bad, 1, lie.why);
   }
   // Packed: a huge biClrUsed puts the pixels past the block.
-  const Bytes huge = Dib(2, 1, 8, 0, {0, 0}, {0, 0, 0, 0}, 0xFFFF);
-  const PageEndBuffer hugeBuffer(huge);
-  EXPECT_EQ(PicturePtr(BmpDecodeToRgb24(hugeBuffer.data(), uint32_t(huge.size()), 0)), nullptr);
+  refused(Dib(2, 1, 8, 0, {0, 0}, {0, 0, 0, 0}, 0xFFFF), 0, "huge biClrUsed");
   // RLE runs past the data: a repeat missing its value, an absolute run
   // longer than what is left, and a stream without its end mark.
-  for (const Bytes& rle : {Bytes{2}, Bytes{0, 9, 1, 1}, Bytes{1, 1}}) {
-    const Bytes dib = Dib(4, 2, 8, 1, {0, 0}, rle, 2);
-    const PageEndBuffer buffer(dib);
-    EXPECT_EQ(PicturePtr(BmpDecodeToRgb24(buffer.data(), uint32_t(dib.size()), 0)), nullptr);
-  }
-  EXPECT_EQ(BmpDecodeToRgb24(nullptr, 10, 1), nullptr);
-  CheckCapture::Instance().reports.clear();
+  for (const Bytes& rle : {Bytes{2}, Bytes{0, 9, 1, 1}, Bytes{1, 1}})
+    refused(Dib(4, 2, 8, 1, {0, 0}, rle, 2), 0, "RLE past the data");
+  EXPECT_EQ(BmpDecodeToRgb24(nullptr, 10, 1), nullptr);  // nothing to refuse: no check
 }
 
 TEST_F(BmpDecodeTest, PackedDibsOfPicturesComeBackAsTheyWere) {

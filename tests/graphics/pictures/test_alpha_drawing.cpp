@@ -23,7 +23,6 @@ class AlphaDrawingTest : public LeakCheckedTest {
   static void SetUpTestSuite() { ASSERT_TRUE(GdiplusStartupEnsure()); }
   void TearDown() override {
     ActivePeerStateReset();
-    CheckCapture::Instance().reports.clear();
     LeakCheckedTest::TearDown();
   }
 };
@@ -167,7 +166,8 @@ TEST_F(AlphaDrawingTest, GdiDrawingIntoAnArgbPictureShows) {
       else EXPECT_EQ(p, x == 0 && y == 0 ? 0x80112233u : 0u) << x << "," << y;
     }
   picture->PictureDcUnlock(0);
-  EXPECT_EQ(CheckCount(), 1u);  // unlocked without a lock
+  EXPECT_EQ(ChecksSinceStart(), 1u);  // unlocked without a lock
+  ExpectChecks(1);
   EXPECT_EQ(picture->LayerLockCount(), 0);
 }
 

@@ -109,14 +109,14 @@ TEST_F(PictureRotateTest, RefusalsLeaveBothPicturesAlone) {
   PicturePtr a = MakePicture(8, 8), b = MakePicture(8, 9), eight = MakePicture(8, 8, 8);
   Fill(a.get(), 0xFF123456);
   Fill(b.get(), 0xFF654321);
-  EXPECT_EQ(PictureRotate(a.get(), b.get(), 0, 1.0), 3);  // sizes differ
-  CheckCapture::Instance().reports.clear();
+  EXPECT_EQ(PictureRotate(a.get(), b.get(), 0, 1.0), 3);  // sizes differ: no fault
+  EXPECT_EQ(ChecksSinceStart(), 0u);
   EXPECT_EQ(PictureRotate(a.get(), a.get(), 0, 1.0), 3);  // the same picture
   EXPECT_EQ(PictureRotate(a.get(), nullptr, 0, 1.0), 3);
   EXPECT_EQ(PictureRotate(eight.get(), a.get(), 0, 1.0), 3);  // 8 bits would be overrun
   EXPECT_EQ(PictureRotate(a.get(), eight.get(), 0, 1.0), 3);
-  EXPECT_EQ(CheckCount(), 4u);
-  CheckCapture::Instance().reports.clear();
+  EXPECT_EQ(ChecksSinceStart(), 4u);
+  ExpectChecks(4);
   EXPECT_EQ(PixelAt(a.get(), 3, 3), 0x123456u);
   EXPECT_EQ(PixelAt(b.get(), 3, 3), 0x654321u);
 }
