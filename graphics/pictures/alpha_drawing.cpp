@@ -16,6 +16,9 @@ using namespace Gdiplus::DllExports;
 
 namespace {
 
+// v / 255 truncated, exact for every product of two bytes.
+inline uint32_t Div255(uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
+
 bool WhiteOf(const uint8_t* bgr) { return (bgr[0] + bgr[1] + bgr[2]) / 3 == 255; }
 
 HBITMAP Dib32(int32_t width, int32_t height, bool bottomUp, void** bits) {
@@ -92,16 +95,24 @@ RT_ENTRY void AlphaCompositeToDc(HDC dc, const ShortRect* destination, const uin
   GdiFlush();
   const size_t bufferRow = size_t(bufferWidth) * 3;
   const int32_t step = depth / 8;
+  // The source column of every destination column, once per call.
+  std::vector<int32_t> columns(static_cast<size_t>(dw));
+  for (int32_t x = 0; x < dw; ++x) columns[size_t(x)] = s.left + int32_t(int64_t(x) * sw / dw);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t sy = s.top + int32_t(int64_t(sh) * y / h);
     uint8_t* out = static_cast<uint8_t*>(bits) + size_t(h - 1 - y) * bufferRow;
     const uint8_t* sourceRow = sourceBits + size_t(sy) * size_t(sourceRowBytes);
     const uint8_t* maskRow = maskBits + size_t(sy) * size_t(maskRowBytes);
     for (int32_t x = 0; x < dw; ++x, out += 3) {
-      const int32_t sx = s.left + int32_t(int64_t(x) * sw / dw);
-      const uint32_t m = maskRow[size_t(sx) * 4 + 2];
-      const uint8_t* p = sourceRow + size_t(sx) * size_t(step);
-      for (int c = 0; c < 3; ++c) out[c] = uint8_t(out[c] * m / 255 + p[c] * (255 - m) / 255);
+      const size_t sx = size_t(columns[size_t(x)]);
+      const uint32_t m = maskRow[sx * 4 + 2];
+      if (m == 255) continue;  // transparent: the destination stays
+      const uint8_t* p = sourceRow + sx * size_t(step);
+      if (m == 0) {
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) out[c] = uint8_t(Div255(out[c] * m) + Div255(p[c] * (255 - m)));
     }
   }
   BitBlt(dc, d.left, d.top, dw, h, memory, 0, 0, SRCCOPY);
