@@ -241,4 +241,39 @@ TEST_F(AlphaDrawingTest, AlphaBitmapsKeepOrientationAndZeroTheirTransparentPixel
   DeleteObject(bitmap);
 }
 
+TEST_F(AlphaDrawingTest, TheGdiplusPathMakesAlphaOnlyWhereItMust) {
+  // A 24-bit picture: white, almost white, black; drawn white-transparent
+  // at opacity 0.5 over a grey (100) target.
+  PicturePtr picture = MakePicture(3, 1, 24);
+  PutGrey(picture.get(), 0, 0, 255);
+  GdiFlush();
+  uint8_t* almost = PixelPtr(picture.get(), 1, 0);
+  almost[0] = 254, almost[1] = 255, almost[2] = 255;  // (B+G+R)/3 is 254: stays
+  PutGrey(picture.get(), 2, 0, 0);
+  PicturePtr target = MakePicture(3, 1, 32);
+  for (int32_t x = 0; x < 3; ++x) PutGrey(target.get(), x, 0, 100);
+  ContextPtr context(new GdiplusDrawingContext(target.get()));
+  context->OpacitySet(0.5f);
+  const ShortRect all{0, 0, 1, 3};
+  context->DrawBegin();
+  picture->PictureDrawInto(context.get(), &all, true);
+  context->DrawEnd();
+  EXPECT_EQ(PixelAt(target.get(), 0, 0), 0x646464u);              // removed
+  EXPECT_NEAR(int(PixelAt(target.get(), 1, 0) >> 16), 177, 2);    // half of 255 over 100
+  EXPECT_NEAR(int(PixelAt(target.get(), 2, 0) & 0xFF), 50, 2);    // half of 0 over 100
+
+  // A 1-bit picture is wrapped from its section: no white rule, only the
+  // opacity (its white pixel blends too).
+  PicturePtr bits = MakePicture(1, 1, 1);  // white
+  PicturePtr under = MakePicture(1, 1, 32);
+  PutGrey(under.get(), 0, 0, 0);
+  ContextPtr second(new GdiplusDrawingContext(under.get()));
+  second->OpacitySet(0.5f);
+  const ShortRect one{0, 0, 1, 1};
+  second->DrawBegin();
+  bits->PictureDrawInto(second.get(), &one, true);
+  second->DrawEnd();
+  EXPECT_NEAR(int(PixelAt(under.get(), 0, 0) & 0xFF), 128, 2);
+}
+
 }  // namespace
