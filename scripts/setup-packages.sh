@@ -13,6 +13,7 @@ packages=(
   dpkg-dev build-essential
   gettext
   libfast-float-dev
+  imagemagick
 )
 # The fuzz build: clang with libFuzzer and the sanitizer run times, and the
 # 32-bit C and C++ run times for -m32.
