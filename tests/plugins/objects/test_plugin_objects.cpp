@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/exceptions/exception_dispatch.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
 #include "core/timers/timer_record.h"
@@ -17,6 +18,7 @@
 #include "plugins/registration/plugin_registration.h"
 #include "plugins/symbols/class_lookup.h"
 #include "plugins/symbols/symbol_tables.h"
+#include "tests/core/exceptions/exception_builder.h"
 #include "tests/files/temp_tree.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
@@ -243,6 +245,56 @@ TEST_F(PluginObjects, CallCatchingStopsEveryRaise) {
   EXPECT_EQ(calls, 11);
   ObjectRelease(caught);
   EXPECT_EQ(PluginCallCatching(nullptr, nullptr), nullptr);
+}
+
+// Machine code standing for generated code: a frame with an exception
+// variable at [ebp-8] that calls `target`; its handler returns the variable,
+// and without a raise it returns 0.
+using CodeEntry = int32_t (*)();
+CodeEntry GeneratedCaller(ExecutablePages& pages, const void* target) {
+  CodeWriter32 c(pages.base());
+  c.Prologue(16);
+  c.ZeroLocal(-8);
+  c.CallAbsolute(target);
+  uint8_t* h = c.HandlerBegin(-8);
+  c.MovEaxLocal(-8);
+  c.LeaveRet();
+  c.HandlerEnd(h);
+  c.MovEaxImm(0);
+  c.LeaveRet();
+  ExceptionCodeRangeSet(pages.base(), uint32_t(c.here() - pages.base()));
+  return reinterpret_cast<CodeEntry>(pages.base());
+}
+
+RuntimeObject* g_caught = nullptr;
+void RaisesNil(void*) { RaiseNilObject(); }
+void CatchingFromLibrary() { g_caught = PluginCallCatching(&RaisesNil, nullptr); }
+RuntimeObject* g_innerResult = nullptr;
+void RunsGenerated(void* code) { g_innerResult = reinterpret_cast<RuntimeObject*>(reinterpret_cast<CodeEntry>(code)()); }
+
+TEST_F(PluginObjects, CallCatchingKeepsRaisesFromOuterHandlersButNotFromInnerOnes) {
+  ExecutablePages pages(1);
+  {
+    // Generated code calls a plug-in that runs a raising call under guard:
+    // the generated handler outside the guard never sees the exception.
+    CodeEntry outer = GeneratedCaller(pages, reinterpret_cast<const void*>(&CatchingFromLibrary));
+    EXPECT_EQ(outer(), 0) << "the handler outside the guarded call was not entered";
+    ASSERT_NE(g_caught, nullptr);
+    EXPECT_STREQ(g_caught->cls->name, "NilObjectException");
+    ObjectRelease(g_caught);
+    g_caught = nullptr;
+  }
+  {
+    // Generated code inside the guarded call handles its own raise.
+    CodeEntry inner = GeneratedCaller(pages, reinterpret_cast<const void*>(&RaiseNilObject));
+    EXPECT_EQ(PluginCallCatching(&RunsGenerated, reinterpret_cast<void*>(inner)), nullptr)
+        << "nothing escaped the call";
+    ASSERT_NE(g_innerResult, nullptr) << "the handler inside the call took the exception";
+    EXPECT_EQ(g_innerResult->count, 1);
+    ObjectRelease(g_innerResult);
+    g_innerResult = nullptr;
+  }
+  ExceptionCodeRangeSet(nullptr, 0);
 }
 
 int g_ticks[2] = {0, 0};
