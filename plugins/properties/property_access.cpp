@@ -11,6 +11,7 @@
 #include "core/base/check.h"
 #include "core/containers/string_hash_table.h"
 #include "core/strings/string_core.h"
+#include "core/strings/text_record.h"
 #include "plugins/declarations/declaration.h"
 #include "plugins/objects/plugin_objects.h"
 #include "plugins/plugin_interface.h"
@@ -94,7 +95,7 @@ const PropertyCacheRecord* Lookup(RuntimeObject* object, const char* name) {
 
 enum class Kind {
   Other, Int32, UInt32, Int16, Int16Alias, UInt16, Int8, UInt8, UInt8Alias, Int64, UInt64,
-  Single, Double, Boolean, NumberExtra, String, Ptr, RefA, RefB, RefC, RefD, Value, Object
+  Single, Double, Boolean, NumberExtra, String, Text, Ptr, RefA, RefB, RefC, RefD, Value, Object
 };
 
 Kind KindOf(const PropertyCacheRecord* record) {
@@ -110,7 +111,7 @@ Kind KindOf(const PropertyCacheRecord* record) {
       {TYPE_NAME_UINT8_ALIAS, Kind::UInt8Alias}, {TYPE_NAME_INT64, Kind::Int64},
       {TYPE_NAME_UINT64, Kind::UInt64}, {TYPE_NAME_SINGLE, Kind::Single}, {TYPE_NAME_DOUBLE, Kind::Double},
       {TYPE_NAME_BOOLEAN, Kind::Boolean}, {TYPE_NAME_NUMBER_EXTRA, Kind::NumberExtra},
-      {TYPE_NAME_STRING, Kind::String}, {TYPE_NAME_PTR, Kind::Ptr}, {TYPE_NAME_REF_A, Kind::RefA},
+      {TYPE_NAME_STRING, Kind::String}, {TYPE_NAME_Y, Kind::Text}, {TYPE_NAME_PTR, Kind::Ptr}, {TYPE_NAME_REF_A, Kind::RefA},
       {TYPE_NAME_REF_B, Kind::RefB}, {TYPE_NAME_REF_C, Kind::RefC}, {TYPE_NAME_REF_D, Kind::RefD},
       {TYPE_NAME_V, Kind::Value}, {TYPE_NAME_X, Kind::Value}, {TYPE_NAME_VALUE_EXTRA, Kind::Value},
   };
@@ -514,6 +515,12 @@ RtBool PropertyGetValue(RuntimeObject* object, const char* name, VariantValue* o
         *out = VariantFromOpaqueWordA(uint32_t(uintptr_t(CallGetter<void*>(r, object))));
         return 1;
       case Kind::Value: *out = CallGetter<VariantValue>(r, object); return 1;
+      case Kind::Text: {
+        TextRecord* t = CallGetter<TextRecord*>(r, object);
+        *out = VariantFromText(t);
+        TextRelease(t);
+        return 1;
+      }
       case Kind::Object: {
         auto* held = CallGetter<RuntimeObject*>(r, object);
         *out = VariantFromObject(held);

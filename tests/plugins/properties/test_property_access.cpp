@@ -15,6 +15,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
+#include "tests/support/texts.h"
 #include "values/variants/variant_services.h"
 
 namespace {
@@ -29,6 +30,7 @@ int64_t g_i64 = -5000000000LL;
 uint64_t g_u64 = 0xFFFFFFFFFFFFFFFFull;
 int32_t g_i16 = 0, g_u16 = 0, g_i8 = 0, g_u8 = 0, g_b = 0, g_c = 0, g_e = 3;
 StringRecord* g_s = nullptr;
+TextRecord* g_t = nullptr;
 void* g_p = reinterpret_cast<void*>(0x1234);
 RuntimeObject* g_array = nullptr;
 
@@ -57,6 +59,7 @@ StringRecord* GetS(RuntimeObject*, uint32_t) {
   StringRetainRecord(g_s);
   return g_s;
 }
+TextRecord* GetT(RuntimeObject*, uint32_t) { return TextRetain(g_t); }
 void* GetP(RuntimeObject*, uint32_t) { return g_p; }
 void SetP(RuntimeObject*, uint32_t, void* v) { g_p = v; }
 RuntimeObject* GetArray(RuntimeObject*, uint32_t) {
@@ -99,6 +102,7 @@ class PropertyAccess : public LeakCheckedTest {
         .Property(Entry("C", "c", &GetC))
         .Property(Entry("E", "e", &GetE, &SetE))
         .Property(Entry("S", "s", &GetS))
+        .Property(Entry("T", "y", &GetT))
         .Property(Entry("P", "p", &GetP, &SetP))
         .Property(Entry("Win", "o<" TYPE_NAME_REF_A ">", &GetP, &SetP))
         .Property(Entry("Arr", "A1i4", &GetArray, &SetArray))
@@ -115,12 +119,14 @@ class PropertyAccess : public LeakCheckedTest {
     c->methodCount = 2;
     object_ = NewObject(c);
     g_s = NewAscii("text");
+    g_t = NewText("utf16");
     g_array = NewObject(arrayClass_.Build());
   }
   void TearDown() override {
     ObjectRelease(object_);
     ObjectRelease(g_array);
     StringRelease(g_s);
+    TextRelease(g_t);
     PropertyCacheReset();
     PluginClassCacheReset();
     LeakCheckedTest::TearDown();
@@ -228,6 +234,8 @@ TEST_F(PropertyAccess, GettersByDeclaredType) {
       {"Arr", 0, Via::Ptr, "array", "but as its reference"},
       {"I32", 0, Via::Value, "-5", "every type as a value"},
       {"S", 0, Via::Value, "text", "strings as values"},
+      {"T", 0, Via::Value, "utf16", "texts as values"},
+      {"T", 0, Via::String, no, "a text is no string"},
       {"Missing", 0, Via::Int32, no, "no property, method or value name"},
   };
   for (const Row& row : rows) {
