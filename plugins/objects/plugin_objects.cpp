@@ -122,11 +122,15 @@ int64_t PluginEventSlotInvoke(RuntimeObject* object, StringRecord* name, uint32_
   for (uint32_t i = cls->eventSlotCount; cls->eventSlots && i-- > 0;)
     if (BytesEqual(cls->eventSlots[i].name, bytes, length))
       return ObjectEventSlotCall(object, int32_t(i), argument, 0);
-  const std::string detail = kMissingEventPrefix +
-                             std::string(reinterpret_cast<const char*>(bytes), length) +
-                             kMissingEventSuffix;
-  CheckFailed(__FILE__, __LINE__, "A plug-in invoked an event the object does not have",
-              detail.c_str(), "");
+  try {
+    const std::string detail = kMissingEventPrefix +
+                               std::string(reinterpret_cast<const char*>(bytes), length) +
+                               kMissingEventSuffix;
+    CheckFailed(__FILE__, __LINE__, "A plug-in invoked an event the object does not have",
+                detail.c_str(), "");
+  } catch (...) {
+    RT_CHECK_FAILED("A plug-in invoked an event the object does not have");
+  }
   return 0;
 }
 

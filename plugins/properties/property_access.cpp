@@ -88,7 +88,11 @@ const PropertyCacheRecord* FindRecord(const char* name, const RuntimeClass* cls)
 
 const PropertyCacheRecord* Lookup(RuntimeObject* object, const char* name) {
   if (!object || !name || !object->cls) return nullptr;
-  return FindRecord(name, object->cls);
+  try {
+    return FindRecord(name, object->cls);
+  } catch (...) {
+    return nullptr;  // memory for the built declaration ran short: a miss, not cached
+  }
 }
 
 // ---- Declared types ------------------------------------------------------------------
@@ -127,6 +131,16 @@ bool IsIntegral(Kind k) {
       return true;
     default:
       return false;
+  }
+}
+
+// The accessor method `name` + `suffix` of the object's class, or null (also
+// when memory for the declaration runs short).
+void* AccessorMethod(RuntimeObject* object, const char* name, const char* suffix) {
+  try {
+    return MethodLookupByDeclaration(object, (std::string(name) + suffix).c_str());
+  } catch (...) {
+    return nullptr;
   }
 }
 
@@ -253,7 +267,7 @@ RtBool GetNumeric(RuntimeObject* object, const char* name, T* out, Suffixes suff
   }
   for (const char* suffix : {suffixes.first, suffixes.second}) {
     if (!suffix) continue;
-    void* method = MethodLookupByDeclaration(object, (std::string(name) + suffix).c_str());
+    void* method = AccessorMethod(object, name, suffix);
     if (!method) continue;
     using Result = std::conditional_t<std::is_floating_point_v<T> || (sizeof(T) == 8), T,
                                       std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>;
@@ -275,7 +289,7 @@ RtBool GetPointer(RuntimeObject* object, const char* name, void** out, Kind acce
     return 1;
   }
   if (suffix)
-    if (void* method = MethodLookupByDeclaration(object, (std::string(name) + suffix).c_str())) {
+    if (void* method = AccessorMethod(object, name, suffix)) {
       *out = reinterpret_cast<void* (*)(RuntimeObject*)>(method)(object);
       return 1;
     }
@@ -328,7 +342,7 @@ RtBool SetNumeric(RuntimeObject* object, const char* name, T value, const char* 
     }
   }
   if (!assigning) return 0;
-  void* method = MethodLookupByDeclaration(object, (std::string(name) + assigning).c_str());
+  void* method = AccessorMethod(object, name, assigning);
   if (!method) return 0;
   using Arg = std::conditional_t<std::is_floating_point_v<T> || sizeof(T) == 8, T, int32_t>;
   reinterpret_cast<void (*)(RuntimeObject*, Arg)>(method)(object, Arg(value));
@@ -346,7 +360,7 @@ RtBool SetPointer(RuntimeObject* object, const char* name, void* value, Kind acc
     return 1;
   }
   if (!assigning) return 0;
-  void* method = MethodLookupByDeclaration(object, (std::string(name) + assigning).c_str());
+  void* method = AccessorMethod(object, name, assigning);
   if (!method) return 0;
   reinterpret_cast<void (*)(RuntimeObject*, void*)>(method)(object, value);
   return 1;
@@ -456,7 +470,7 @@ RtBool PropertyGetString(RuntimeObject* object, const char* name, StringRecord**
     *out = CallGetter<StringRecord*>(r, object);
     return 1;
   }
-  if (void* method = MethodLookupByDeclaration(object, (std::string(name) + "() As String").c_str())) {
+  if (void* method = AccessorMethod(object, name, "() As String")) {
     *out = reinterpret_cast<StringRecord* (*)(RuntimeObject*)>(method)(object);
     return 1;
   }
@@ -533,7 +547,7 @@ RtBool PropertyGetValue(RuntimeObject* object, const char* name, VariantValue* o
         return 1;
     }
   }
-  if (void* method = MethodLookupByDeclaration(object, (std::string(name) + "() As Variant").c_str())) {
+  if (void* method = AccessorMethod(object, name, "() As Variant")) {
     *out = reinterpret_cast<VariantValue (*)(RuntimeObject*)>(method)(object);
     return 1;
   }
@@ -585,7 +599,7 @@ RtBool PropertySetString(RuntimeObject* object, const char* name, StringRecord* 
     CallSetter<StringRecord*>(r, object, value);
     return 1;
   }
-  void* method = MethodLookupByDeclaration(object, (std::string(name) + "(Assigns val As String)").c_str());
+  void* method = AccessorMethod(object, name, "(Assigns val As String)");
   if (!method) return 0;
   reinterpret_cast<void (*)(RuntimeObject*, StringRecord*)>(method)(object, value);
   return 1;
@@ -603,7 +617,7 @@ RtBool PropertySetValue(RuntimeObject* object, const char* name, VariantValue va
   if (!object || !name) return 0;
   const PropertyCacheRecord* r = Lookup(object, name);
   if (!r) {
-    void* method = MethodLookupByDeclaration(object, (std::string(name) + "(Assigns val As Variant)").c_str());
+    void* method = AccessorMethod(object, name, "(Assigns val As Variant)");
     if (!method) return 0;
     reinterpret_cast<void (*)(RuntimeObject*, VariantValue)>(method)(object, value);
     return 1;

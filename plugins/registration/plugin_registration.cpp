@@ -88,57 +88,74 @@ int32_t DataOffsetOf(const RuntimeClass* cls) {
   return cls->parent ? int32_t(cls->parent->instanceSize) : int32_t(sizeof(RuntimeObject));
 }
 
+// Keys are built in std::string; running out of memory there must not end
+// the process from inside a plug-in's entry.
+template <typename F>
+void Guarded(F&& work) {
+  try {
+    work();
+  } catch (...) {
+    RT_CHECK_FAILED("Out of memory registering a plug-in's members");
+  }
+}
+
 }  // namespace
 
 // ---- Member tables -----------------------------------------------------------------
 
 void PluginPropertyTableRegister(StringRecord* prefix, const void* table, int32_t count,
                                  int32_t version) noexcept {
-  if (!TableUsable(table, count)) return;
-  const std::string owner = TextOf(prefix) + PLUGIN_KEY_SEPARATOR;
-  const uint32_t stride = PLUGIN_PROPERTY_ENTRY_SIZE(version);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto* entry = At<const PluginPropertyEntry>(table, i, stride);
-    if (!entry->name) {
-      RT_CHECK_FAILED("A plug-in property has no name");
-      continue;
+  Guarded([&] {
+    if (!TableUsable(table, count)) return;
+    const std::string owner = TextOf(prefix) + PLUGIN_KEY_SEPARATOR;
+    const uint32_t stride = PLUGIN_PROPERTY_ENTRY_SIZE(version);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* entry = At<const PluginPropertyEntry>(table, i, stride);
+      if (!entry->name) {
+        RT_CHECK_FAILED("A plug-in property has no name");
+        continue;
+      }
+      const std::string key = owner + entry->name;
+      if (entry->getter != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_GET, entry->getter);
+      if (entry->setter != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_SET, entry->setter);
     }
-    const std::string key = owner + entry->name;
-    if (entry->getter != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_GET, entry->getter);
-    if (entry->setter != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_SET, entry->setter);
-  }
+  });
 }
 
 void PluginMethodTableRegister(StringRecord* prefix, const void* table, int32_t count,
                                int32_t version) noexcept {
-  if (!TableUsable(table, count)) return;
-  const std::string owner = TextOf(prefix) + PLUGIN_KEY_SEPARATOR;
-  const uint32_t stride = PLUGIN_METHOD_ENTRY_SIZE(version);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto* entry = At<const PluginMethodEntry>(table, i, stride);
-    if (entry->function == PLUGIN_NONE || !entry->declaration) {
-      RT_CHECK_FAILED("A plug-in method has no function or no declaration");
-      continue;
+  Guarded([&] {
+    if (!TableUsable(table, count)) return;
+    const std::string owner = TextOf(prefix) + PLUGIN_KEY_SEPARATOR;
+    const uint32_t stride = PLUGIN_METHOD_ENTRY_SIZE(version);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* entry = At<const PluginMethodEntry>(table, i, stride);
+      if (entry->function == PLUGIN_NONE || !entry->declaration) {
+        RT_CHECK_FAILED("A plug-in method has no function or no declaration");
+        continue;
+      }
+      const std::string key = owner + entry->declaration;
+      Insert(key, entry->function);
+      // A 12-byte entry ends before the declaration's successor words; its
+      // second word is still the assigning form.
+      if (entry->second != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_SET, entry->second);
     }
-    const std::string key = owner + entry->declaration;
-    Insert(key, entry->function);
-    // A 12-byte entry ends before the declaration's successor words; its
-    // second word is still the assigning form.
-    if (entry->second != PLUGIN_NONE) Insert(key + PLUGIN_SUFFIX_SET, entry->second);
-  }
+  });
 }
 
 void PluginConstantTableRegister(StringRecord* prefix, const void* table, int32_t count) noexcept {
-  if (!TableUsable(table, count)) return;
-  const std::string owner = TextOf(prefix) + PLUGIN_CONSTANT_INFIX;
-  for (int32_t i = 0; i < count; ++i) {
-    const auto* entry = At<const PluginConstantEntry>(table, i, sizeof(PluginConstantEntry));
-    if (!entry->name) {
-      RT_CHECK_FAILED("A plug-in constant has no name");
-      continue;
+  Guarded([&] {
+    if (!TableUsable(table, count)) return;
+    const std::string owner = TextOf(prefix) + PLUGIN_CONSTANT_INFIX;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* entry = At<const PluginConstantEntry>(table, i, sizeof(PluginConstantEntry));
+      if (!entry->name) {
+        RT_CHECK_FAILED("A plug-in constant has no name");
+        continue;
+      }
+      Insert(owner + entry->name, reinterpret_cast<void*>(intptr_t(entry->value)));
     }
-    Insert(owner + entry->name, reinterpret_cast<void*>(intptr_t(entry->value)));
-  }
+  });
 }
 
 void PluginEventBindIndex(RuntimeClass* cls, PluginEventEntry* entry) noexcept {
@@ -273,27 +290,29 @@ int32_t PluginControlRegister(void* definition) noexcept {
 // ---- Classes -----------------------------------------------------------------------
 
 void PluginClassDefinitionRegister(PluginClassDefinition* definition, StringRecord* name) noexcept {
-  if (!definition) {
-    RT_CHECK_FAILED("No plug-in class definition");
-    return;
-  }
-  const int32_t version = definition->version;
-  PluginPropertyTableRegister(name, definition->properties, definition->propertyCount, version);
-  PluginMethodTableRegister(name, definition->methods, definition->methodCount, version);
-  PluginConstantTableRegister(name, definition->constants, definition->constantCount);
-  if (version >= 9) {
-    PluginPropertyTableRegister(name, definition->properties2, definition->propertyCount2, version);
-    PluginMethodTableRegister(name, definition->methods2, definition->methodCount2, version);
-  }
-  const std::string text = TextOf(name);
-  if (definition->special1) Insert(text + PLUGIN_SUFFIX_C1, definition->special1);
-  if (definition->special2) Insert(text + PLUGIN_SUFFIX_C2, definition->special2);
-  StringRetainRecord(name);
-  RuntimeClass* cls = ClassFindByName(name);
-  if (!cls) return;
-  PluginClassMapSet(definition, cls);
-  definition->dataOffset = DataOffsetOf(cls);
-  BindEvents(cls, definition->events, definition->eventCount, PLUGIN_EVENT_ENTRY_SIZE(version));
+  Guarded([&] {
+    if (!definition) {
+      RT_CHECK_FAILED("No plug-in class definition");
+      return;
+    }
+    const int32_t version = definition->version;
+    PluginPropertyTableRegister(name, definition->properties, definition->propertyCount, version);
+    PluginMethodTableRegister(name, definition->methods, definition->methodCount, version);
+    PluginConstantTableRegister(name, definition->constants, definition->constantCount);
+    if (version >= 9) {
+      PluginPropertyTableRegister(name, definition->properties2, definition->propertyCount2, version);
+      PluginMethodTableRegister(name, definition->methods2, definition->methodCount2, version);
+    }
+    const std::string text = TextOf(name);
+    if (definition->special1) Insert(text + PLUGIN_SUFFIX_C1, definition->special1);
+    if (definition->special2) Insert(text + PLUGIN_SUFFIX_C2, definition->special2);
+    StringRetainRecord(name);
+    RuntimeClass* cls = ClassFindByName(name);
+    if (!cls) return;
+    PluginClassMapSet(definition, cls);
+    definition->dataOffset = DataOffsetOf(cls);
+    BindEvents(cls, definition->events, definition->eventCount, PLUGIN_EVENT_ENTRY_SIZE(version));
+  });
 }
 
 void PluginClassDefine(PluginClassDefinition* definition) noexcept {
@@ -388,7 +407,9 @@ void ModuleRegister(StringRecord* prefix, PluginModuleDefinition* definition, in
 }  // namespace
 
 void PluginModuleRegister(StringRecord* prefix, PluginModuleDefinition* definition) noexcept {
-  ModuleRegister(prefix, definition, 0);
+  Guarded([&] {
+    ModuleRegister(prefix, definition, 0);
+  });
 }
 
 void PluginModuleDefine(PluginModuleDefinition* definition) noexcept {
@@ -408,33 +429,35 @@ void PluginModuleDefine(PluginModuleDefinition* definition) noexcept {
 // ---- Global methods and factories --------------------------------------------------
 
 void PluginGlobalMethodRegister(void* entry) noexcept {
-  if (!entry) {
-    RT_CHECK_FAILED("No plug-in method entry");
-    return;
-  }
-  const int32_t level = CurrentApiLevel();
-  void* function = nullptr;
-  const char* declaration = nullptr;
-  if (level == 1) {
-    const auto* old = static_cast<const PluginGlobalMethodEntryV1*>(entry);
-    if (!FunctionFromTable(old->functionIndex, &function)) return;
-    declaration = old->declaration;
-  } else if (level >= 3) {
-    const auto* given = static_cast<const PluginGlobalMethodEntry*>(entry);
-    function = given->function;
-    declaration = given->declaration;
-    if (function == PLUGIN_NONE) {
-      RT_CHECK_FAILED("A plug-in method has no function");
+  Guarded([&] {
+    if (!entry) {
+      RT_CHECK_FAILED("No plug-in method entry");
       return;
     }
-  } else {
-    return;
-  }
-  if (!declaration) {
-    RT_CHECK_FAILED("A plug-in method has no declaration");
-    return;
-  }
-  Insert(declaration, function);
+    const int32_t level = CurrentApiLevel();
+    void* function = nullptr;
+    const char* declaration = nullptr;
+    if (level == 1) {
+      const auto* old = static_cast<const PluginGlobalMethodEntryV1*>(entry);
+      if (!FunctionFromTable(old->functionIndex, &function)) return;
+      declaration = old->declaration;
+    } else if (level >= 3) {
+      const auto* given = static_cast<const PluginGlobalMethodEntry*>(entry);
+      function = given->function;
+      declaration = given->declaration;
+      if (function == PLUGIN_NONE) {
+        RT_CHECK_FAILED("A plug-in method has no function");
+        return;
+      }
+    } else {
+      return;
+    }
+    if (!declaration) {
+      RT_CHECK_FAILED("A plug-in method has no declaration");
+      return;
+    }
+    Insert(declaration, function);
+  });
 }
 
 void NamedFactoryRegister(const char* typeName, PluginNamedFactoryCallback callback) noexcept {
@@ -474,9 +497,11 @@ void* PluginSymbolFind(StringRecord* name) noexcept {
   OwnedString held = OwnedString::Adopt(name);
   void* value = nullptr;
   if (PluginMemberTableFind(&name, &value)) return value;
-  const std::string text = TextOf(name);
-  if (text == PLUGIN_RESERVED_SYMBOL) return nullptr;
-  CheckFailed(__FILE__, __LINE__, "A plug-in symbol was not found", (kMissingSymbolText + text).c_str(), "");
+  Guarded([&] {
+    const std::string text = TextOf(name);
+    if (text == PLUGIN_RESERVED_SYMBOL) return;
+    CheckFailed(__FILE__, __LINE__, "A plug-in symbol was not found", (kMissingSymbolText + text).c_str(), "");
+  });
   return nullptr;
 }
 
