@@ -2,6 +2,8 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <ole2.h>
 
 namespace {
 
@@ -31,10 +33,23 @@ int32_t PlatformFileOperation(uint32_t operation, const char16_t* from, const ch
   return result;
 }
 
+int32_t PlatformDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffects,
+                           uint32_t* effect) {
+  DWORD chosen = 0;
+  const HRESULT hr = DoDragDrop(static_cast<IDataObject*>(dataObject),
+                                static_cast<IDropSource*>(dropSource), okEffects, &chosen);
+  if (effect) *effect = chosen;
+  return hr;
+}
+
+void PlatformAddToRecentDocs(const char16_t* path) { SHAddToRecentDocs(SHARD_PATHW, path); }
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
   if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
+  if (!hooks.doDragDrop) hooks.doDragDrop = &PlatformDoDragDrop;
+  if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
   return hooks;
 }
 

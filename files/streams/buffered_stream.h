@@ -1,0 +1,90 @@
+// A ByteStream that reads ahead and writes behind another one in large
+// blocks, so that the framework's stream objects, which read and write a
+// line or a value at a time, make one platform call per block instead of
+// one per value. The stream objects put one over every file they open.
+//
+// What a caller sees stays that of the inner stream: positions and lengths
+// count what the caller read and wrote; Seek, SetLength, Length, Flush,
+// Close, NativeHandle and the open operations first write out what is
+// pending and put the inner stream back at the caller's position, so a
+// native handle handed out is where the caller left off. Written bytes
+// reach the file when the block fills or one of those operations runs; an
+// error of such a late write shows in the last error then (the stream
+// objects write pending bytes out before they report their last error).
+// A stream still open when the process shuts down writes its pending bytes
+// out then (it hangs a node on the exit-cleanup list).
+#pragma once
+
+#include "core/startup/exit_cleanup.h"
+#include "files/streams/byte_stream.h"
+
+constexpr uint32_t kBufferedStreamBlock = 64 * 1024;
+
+class BufferedStream;
+
+// Writes a buffered stream's pending bytes out at shutdown. The node and
+// the stream point at each other; whichever goes first breaks the link.
+class BufferedStreamExitNode final : public ExitCleanupNode {
+ public:
+  explicit BufferedStreamExitNode(BufferedStream* stream) noexcept : stream_(stream) {}
+  ~BufferedStreamExitNode() override;
+
+ private:
+  friend class BufferedStream;
+  BufferedStream* stream_;
+};
+
+class BufferedStream final : public ByteStream {
+ public:
+  // Takes over `inner` (not null).
+  explicit BufferedStream(ByteStream* inner) noexcept;
+  // Writes out what is pending, then destroys the inner stream.
+  ~BufferedStream() override;
+
+  bool Read(void* buffer, uint32_t count, uint32_t* got) noexcept override;
+  bool Write(const void* buffer, uint32_t count) noexcept override;
+  bool Close() noexcept override;
+  bool AtEnd() noexcept override;
+  bool Seek(int64_t position) noexcept override;
+  int64_t Length() noexcept override;
+  bool SetLength(int64_t length) noexcept override;
+  int64_t Position() noexcept override;
+  bool Flush() noexcept override;
+  void SetBigEndian() noexcept override;
+  void SetLittleEndian() noexcept override;
+  intptr_t NativeHandle(int32_t kind) noexcept override;
+  bool AttachNative(intptr_t value, int32_t kind) noexcept override;
+  bool OpenTemporary(StringRecord* name) noexcept override;
+  bool Create(StringRecord* path) noexcept override;
+  bool Open(StringRecord* path, uint32_t flags) noexcept override;
+  bool CloseNative() noexcept override;
+
+  ByteStream* inner() const noexcept { return inner_; }
+  // Writes the pending bytes now; false when that write failed.
+  bool WritePending() noexcept { return Drain(); }
+
+ private:
+  friend class BufferedStreamExitNode;
+  // Writes the pending bytes; false when the inner write failed.
+  bool Drain() noexcept;
+  // Drain, then gives back read-ahead: the inner stream moves to the
+  // caller's position and the block is empty.
+  bool Sync() noexcept;
+  bool EnsureBlock() noexcept;
+  void TakeError() noexcept { lastError = inner_->lastError; }
+
+  ByteStream* inner_;
+  BufferedStreamExitNode* exitNode_ = nullptr;
+  uint8_t* block_ = nullptr;
+  uint32_t start_ = 0;    // read-ahead: next unread byte
+  uint32_t end_ = 0;      // read-ahead: end of the valid bytes
+  uint32_t pending_ = 0;  // write-behind: bytes not yet written
+};
+
+// `inner` (taken over) under a new BufferedStream; `inner` itself when no
+// memory is left for one; null for null.
+ByteStream* BufferedStreamOver(ByteStream* inner) noexcept;
+
+// Writes out what a BufferedStream holds back (any other stream: nothing),
+// so that its last error is up to date.
+void StreamWritePending(ByteStream* stream) noexcept;
