@@ -256,75 +256,43 @@ ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept {
   return previous;
 }
 
-namespace {
-
-struct CatchScope {
-  uintptr_t frame;       // the catching call's frame: the walk stops below it
-  uintptr_t stackLimit;  // the stack it runs on
-  RuntimeObject* caught;
-  CatchScope* outer;
-};
-CatchScope* g_catchScope = nullptr;
-
-CatchScope* ActiveCatchScope() {
-  // Only a raise on the stack the scope was opened on belongs to it.
-  CatchScope* scope = g_catchScope;
-  return scope && scope->stackLimit == CurrentStackLimit() ? scope : nullptr;
-}
-
-__attribute__((noinline)) bool StackWalkBelow(RuntimeObject* exception, uintptr_t limit) {
-  auto* frame = static_cast<uintptr_t*>(__builtin_frame_address(0));
-  return StackWalkFrom(frame, limit, exception);
-}
-
-}  // namespace
-
-__attribute__((noinline)) void CallCatchingException(RuntimeObject** caught,
-                                                     CatchingCallable function,
-                                                     void* context) noexcept {
-  if (caught) *caught = nullptr;
-  if (!function) return;
-  CatchScope scope{reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), CurrentStackLimit(),
-                   nullptr, g_catchScope};
-  g_catchScope = &scope;
-  function(context);
-  g_catchScope = scope.outer;
-  if (caught)
-    *caught = scope.caught;
-  else
-    ObjectRelease(scope.caught);
-}
-
 void ExceptionDispatch(RuntimeObject* exception) noexcept {
   if (g_exceptionHook) g_exceptionHook(exception);
-  if (CatchScope* scope = ActiveCatchScope()) {
-    if (!StackWalkBelow(exception, scope->frame)) {
-      if (!scope->caught) {
-        scope->caught = exception;  // dispatch's reference passes to the scope
-        return;
-      }
-    }
-    ObjectRelease(exception);
-    return;
-  }
   if (!ExceptionDispatchStackWalk(exception) && g_unhandledDecision)
     g_unhandledDecision(exception);
   // The handler's variable or the pending slot holds a reference of its own.
   ObjectRelease(exception);
 }
 
-RT_ENTRY __attribute__((noinline)) RuntimeObject** CallCatchingException(
-    RuntimeObject** out, CatchingCallable* callable) noexcept {
+namespace {
+
+// The catch point's frame is this function's own: every frame of the
+// callable lies below it.
+__attribute__((noinline)) void RunAtCatchPoint(RuntimeObject** out, CatchingCallable* callable,
+                                               bool takenOver) noexcept {
   CatchPoint point{uintptr_t(__builtin_frame_address(0)), nullptr, g_catchPoints};
   g_catchPoints = &point;
   if (callable) {
     callable->Invoke();
-    delete callable;
+    if (takenOver) delete callable;
   }
   g_catchPoints = point.outer;
   if (out)
     *out = point.caught;
   else
     ObjectRelease(point.caught);
+}
+
+}  // namespace
+
+RT_ENTRY RuntimeObject** CallCatchingException(RuntimeObject** out,
+                                               CatchingCallable* callable) noexcept {
+  RunAtCatchPoint(out, callable, true);
+  return out;
+}
+
+RuntimeObject** CallCatchingExceptionBorrowed(RuntimeObject** out,
+                                              CatchingCallable& callable) noexcept {
+  RunAtCatchPoint(out, &callable, false);
   return out;
 }

@@ -66,6 +66,10 @@ class CatchingCallable {
 // values, as for every raise. Returns out.
 RT_ENTRY RuntimeObject** CallCatchingException(RuntimeObject** out,
                                                CatchingCallable* callable) noexcept;
+// The same catch point over a callable the caller keeps (nothing is
+// deleted): for library callers that must not allocate to guard a call.
+RuntimeObject** CallCatchingExceptionBorrowed(RuntimeObject** out,
+                                              CatchingCallable& callable) noexcept;
 
 // {frame of the catching call, exception taken or null, next outer point}.
 struct CatchPoint {
@@ -117,19 +121,6 @@ RT_ENTRY RtBool HandlerMarkersScan(const uint8_t* codeAddress, int16_t* variable
 // thread's stack limit. True when a frame took the exception (borrowed; the
 // handler's variable or the pending slot took a reference of its own).
 RT_ENTRY RtBool ExceptionDispatchStackWalk(RuntimeObject* exception) noexcept;
-
-// ---- Calls that catch every exception --------------------------------------------
-
-// Runs function(context) so that no exception raised inside it travels past
-// this call: a raise is offered to the frames of generated code between the
-// raiser and this call (their handlers take it as usual); one that none of
-// them takes ends the call's catching, and *caught receives it with one
-// reference for the caller (the first one wins; later ones are released).
-// *caught is null when nothing escaped. Raises on other cooperative threads
-// while the function yields are not caught here. A null function stores
-// null and runs nothing.
-using CatchingCallable = void (*)(void* context);
-void CallCatchingException(RuntimeObject** caught, CatchingCallable function, void* context) noexcept;
 
 // ---- Internal ------------------------------------------------------------------------
 

@@ -1,7 +1,5 @@
 #include "plugins/objects/plugin_objects.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <new>
 #include <cstring>
@@ -19,7 +17,8 @@
 #include "core/strings/string_services.h"
 #include "core/threads/thread.h"
 #include "core/threads/yield_point.h"
-#include "core/timers/native_timer.h"
+#include "core/timers/tick_clock.h"
+#include "core/timers/timer_record.h"
 #include "files/items/file_item_object.h"
 #include "files/items/item_factories.h"
 #include "plugins/declarations/declaration.h"
@@ -269,9 +268,27 @@ uint32_t PluginProcessWordGet() noexcept { return uint32_t(uintptr_t(AppModuleHa
 
 // ---- Services ----------------------------------------------------------------------
 
+namespace {
+
+class PluginGuardedCall final : public CatchingCallable {
+ public:
+  PluginGuardedCall(PluginCallable function, void* argument) : function_(function), argument_(argument) {}
+  void Invoke() noexcept override { function_(argument_); }
+
+ private:
+  PluginCallable function_;
+  void* argument_;
+};
+
+}  // namespace
+
 RuntimeObject* PluginCallCatching(PluginCallable function, void* argument) noexcept {
+  if (!function) return nullptr;
+  // Kept on the stack: a guard that had to allocate could fail to run the
+  // plug-in's function at all, with nothing honest to hand back.
+  PluginGuardedCall call(function, argument);
   RuntimeObject* caught = nullptr;
-  CallCatchingException(&caught, function, argument);
+  CallCatchingExceptionBorrowed(&caught, call);
   return caught;
 }
 
@@ -294,8 +311,10 @@ int32_t PluginTimerCreate(PluginTimerCallback callback, int32_t period, void* us
   timer->callback = callback;
   timer->userData = userData;
   timer->period = period;
-  timer->Prepare();
-  timer->nativeId = NativeTimerStart(&TimerNativeCallback, period, 0);
+  // A periodic timer first fires one period after it is made, from polling
+  // as from its native timer.
+  timer->lastFire = TickClockNow();
+  TimerStart(timer);
   TimerRecord* record = timer;
   TimerArrayAppend(&record);
   PluginTimerMapSet(id, timer);
@@ -315,10 +334,7 @@ void YieldEntry() noexcept {
     YieldPoint();
     return;
   }
-  // Thread timers come as messages: dispatching the ones waiting runs every
-  // timer that is due, without touching the application's other messages.
-  MSG message;
-  while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&message);
+  TimerPollAll(0);
 }
 
 void PluginDebuggerEnabledQuerySet(PluginDebuggerEnabledQuery query) noexcept { g_debuggerEnabled = query; }

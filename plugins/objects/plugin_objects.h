@@ -101,14 +101,14 @@ RT_ENTRY uint32_t PluginProcessWordGet() noexcept;
 using PluginCallable = void (*)(void* argument);
 RT_ENTRY RuntimeObject* PluginCallCatching(PluginCallable function, void* argument) noexcept;
 
-// A timer that calls callback(userData) every `period` milliseconds while
-// the main thread pumps messages or calls YieldEntry. Ids are consecutive;
-// 0 when no timer could be made.
+// A timer that calls callback(userData) every `period` ticks while the main
+// thread pumps messages or passes YieldEntry, the first time one period
+// after it is made. Ids are consecutive; 0 when no timer could be made.
 RT_ENTRY int32_t PluginTimerCreate(PluginTimerCallback callback, int32_t period, void* userData) noexcept;
 // Stops and frees the timer; unknown and destroyed ids do nothing.
 RT_ENTRY void PluginTimerDestroy(int32_t id) noexcept;
-// On the main thread runs the timers that are due (their native messages),
-// elsewhere passes the yield point.
+// On the main thread polls every timer (TimerPollAll), elsewhere passes the
+// yield point.
 RT_ENTRY void YieldEntry() noexcept;
 // Whether the debugger agent is enabled (the debugger fills the query).
 RT_ENTRY RtBool PluginDebuggerEnabled() noexcept;

@@ -10,6 +10,7 @@
 #include "core/exceptions/exception_dispatch.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
+#include "core/timers/tick_clock.h"
 #include "core/timers/timer_record.h"
 #include "files/native/native_file_item.h"
 #include "plugins/loading/plugin_loader.h"
@@ -20,6 +21,7 @@
 #include "plugins/symbols/symbol_tables.h"
 #include "tests/core/exceptions/exception_builder.h"
 #include "tests/files/temp_tree.h"
+#include "tests/plugins/plugin_fixtures.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
@@ -231,7 +233,7 @@ TEST_F(PluginObjects, ClassesByNameCacheMisses) {
 void Raises(void* argument) {
   *static_cast<int*>(argument) += 1;
   RaiseNilObject();
-  RaiseOutOfBounds();  // a second raise after the first is caught too
+  RaiseOutOfBounds();  // a raise returns: the later one is what ended the call
 }
 void Returns(void* argument) { *static_cast<int*>(argument) += 10; }
 
@@ -240,30 +242,11 @@ TEST_F(PluginObjects, CallCatchingStopsEveryRaise) {
   EXPECT_EQ(PluginCallCatching(&Returns, &calls), nullptr);
   RuntimeObject* caught = PluginCallCatching(&Raises, &calls);
   ASSERT_NE(caught, nullptr);
-  EXPECT_STREQ(caught->cls->name, "NilObjectException") << "the first exception ended the call";
+  EXPECT_STREQ(caught->cls->name, "OutOfBoundsException") << "the last raise ended the call";
   EXPECT_EQ(caught->count, 1) << "the plug-in owns the one reference";
   EXPECT_EQ(calls, 11);
   ObjectRelease(caught);
   EXPECT_EQ(PluginCallCatching(nullptr, nullptr), nullptr);
-}
-
-// Machine code standing for generated code: a frame with an exception
-// variable at [ebp-8] that calls `target`; its handler returns the variable,
-// and without a raise it returns 0.
-using CodeEntry = int32_t (*)();
-CodeEntry GeneratedCaller(ExecutablePages& pages, const void* target) {
-  CodeWriter32 c(pages.base());
-  c.Prologue(16);
-  c.ZeroLocal(-8);
-  c.CallAbsolute(target);
-  uint8_t* h = c.HandlerBegin(-8);
-  c.MovEaxLocal(-8);
-  c.LeaveRet();
-  c.HandlerEnd(h);
-  c.MovEaxImm(0);
-  c.LeaveRet();
-  ExceptionCodeRangeSet(pages.base(), uint32_t(c.here() - pages.base()));
-  return reinterpret_cast<CodeEntry>(pages.base());
 }
 
 RuntimeObject* g_caught = nullptr;
@@ -277,7 +260,7 @@ TEST_F(PluginObjects, CallCatchingKeepsRaisesFromOuterHandlersButNotFromInnerOne
   {
     // Generated code calls a plug-in that runs a raising call under guard:
     // the generated handler outside the guard never sees the exception.
-    CodeEntry outer = GeneratedCaller(pages, reinterpret_cast<const void*>(&CatchingFromLibrary));
+    CodeEntry outer = MarkerFunction(pages, reinterpret_cast<const void*>(&CatchingFromLibrary));
     EXPECT_EQ(outer(), 0) << "the handler outside the guarded call was not entered";
     ASSERT_NE(g_caught, nullptr);
     EXPECT_STREQ(g_caught->cls->name, "NilObjectException");
@@ -286,7 +269,7 @@ TEST_F(PluginObjects, CallCatchingKeepsRaisesFromOuterHandlersButNotFromInnerOne
   }
   {
     // Generated code inside the guarded call handles its own raise.
-    CodeEntry inner = GeneratedCaller(pages, reinterpret_cast<const void*>(&RaiseNilObject));
+    CodeEntry inner = MarkerFunction(pages, reinterpret_cast<const void*>(&RaiseNilObject));
     EXPECT_EQ(PluginCallCatching(&RunsGenerated, reinterpret_cast<void*>(inner)), nullptr)
         << "nothing escaped the call";
     ASSERT_NE(g_innerResult, nullptr) << "the handler inside the call took the exception";
@@ -299,29 +282,47 @@ TEST_F(PluginObjects, CallCatchingKeepsRaisesFromOuterHandlersButNotFromInnerOne
 
 int g_ticks[2] = {0, 0};
 void Tick(void* data) { ++*static_cast<int*>(data); }
+uint64_t g_milliseconds = 0;
+uint64_t FakeMilliseconds() { return g_milliseconds; }
 
 TEST_F(PluginObjects, TimersFireThroughTheYieldEntryAndGoOnce) {
+  // The injected clock drives polling alone: the native timers (10 s) never
+  // come due, and nothing here pumps messages.
+  TickClockSource previous = TickClockSourceSet(&FakeMilliseconds);
+  g_milliseconds = 1000000;
+  g_ticks[0] = g_ticks[1] = 0;
   const int32_t countBefore = TimerArrayCount();
-  const int32_t first = PluginTimerCreate(&Tick, 1, &g_ticks[0]);
-  const int32_t second = PluginTimerCreate(&Tick, 1, &g_ticks[1]);
+  const int32_t first = PluginTimerCreate(&Tick, 600, &g_ticks[0]);
+  const int32_t second = PluginTimerCreate(&Tick, 900, &g_ticks[1]);
   EXPECT_EQ(second, first + 1);
   EXPECT_EQ(TimerArrayCount(), countBefore + 2);
-  const DWORD start = GetTickCount();
-  while ((g_ticks[0] == 0 || g_ticks[1] == 0) && GetTickCount() - start < 2000) {
-    Sleep(5);
+  struct Step {
+    uint64_t milliseconds;
+    int first, second;
+    const char* why;
+  } const steps[] = {
+      {1000000, 0, 0, "nothing fires when it is made"},
+      {1009999, 0, 0, "one tick short of the first period"},
+      {1010000, 1, 0, "the first timer's period has passed"},
+      {1010000, 1, 0, "a timer fires once per period, however often the entry polls"},
+      {1015000, 1, 1, "the second timer's period has passed"},
+      {1020000, 2, 1, "one period after the first firing"},
+  };
+  for (const Step& step : steps) {
+    g_milliseconds = step.milliseconds;
     YieldEntry();
+    EXPECT_EQ(g_ticks[0], step.first) << step.why;
+    EXPECT_EQ(g_ticks[1], step.second) << step.why;
   }
-  EXPECT_GT(g_ticks[0], 0);
-  EXPECT_GT(g_ticks[1], 0);
   PluginTimerDestroy(first);
   PluginTimerDestroy(first);
   PluginTimerDestroy(second);
   PluginTimerDestroy(12345678);
   EXPECT_EQ(TimerArrayCount(), countBefore);
-  const int before = g_ticks[0];
-  Sleep(20);
+  g_milliseconds += 60000;
   YieldEntry();
-  EXPECT_EQ(g_ticks[0], before) << "a destroyed timer no longer fires";
+  EXPECT_EQ(g_ticks[0], 2) << "a destroyed timer no longer fires";
+  TickClockSourceSet(previous);
 }
 
 TEST_F(PluginObjects, SmallServices) {
@@ -343,13 +344,6 @@ TEST_F(PluginObjects, SmallServices) {
 }
 
 // ---- End to end ----------------------------------------------------------------------
-
-std::wstring BesideTheTest(const std::wstring& name) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
 
 // The application's side: a Widget whose compiled accessors keep their
 // values in statics, and the Resized handler.
