@@ -2,5 +2,9 @@
 
 #include "core/threads/yield_point.h"
 #include "debugger/agent/debug_agent.h"
+#include "plugins/objects/plugin_objects.h"
 
-void DebuggerInstall() noexcept { YieldPointDebugServiceSet(&DebugYieldService); }
+void DebuggerInstall() noexcept {
+  YieldPointDebugServiceSet(&DebugYieldService);
+  PluginDebuggerEnabledQuerySet([] { return DebugAgent().enabled != 0; });
+}
