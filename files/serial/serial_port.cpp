@@ -254,25 +254,7 @@ bool SystemApply(SerialPortRecord* port) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(port->handle, &dcb)) return false;
-  const int32_t speed = port->speedCode;
-  dcb.BaudRate = speed >= 0 && speed < kSerialBaudRateCount ? kSerialBaudRates[speed] : 9600;
-  const int32_t bits = port->settings[0];
-  dcb.ByteSize = BYTE(bits >= 0 && bits <= 3 ? 5 + bits : 8);
-  const int32_t parity = port->settings[1];
-  dcb.Parity = BYTE(parity >= 0 && parity <= 4 ? parity : NOPARITY);
-  dcb.fParity = dcb.Parity != NOPARITY;
-  const int32_t stop = port->settings[2];
-  dcb.StopBits = BYTE(stop >= 0 && stop <= 2 ? stop : ONESTOPBIT);
-  dcb.fBinary = TRUE;
-  dcb.fOutX = dcb.fInX = port->flowBytes[0] ? TRUE : FALSE;
-  dcb.fOutxCtsFlow = port->flowBytes[1] ? TRUE : FALSE;
-  dcb.fRtsControl = port->flowBytes[1]  ? RTS_CONTROL_HANDSHAKE
-                    : port->lineBytes[0] ? RTS_CONTROL_ENABLE
-                                         : RTS_CONTROL_DISABLE;
-  dcb.fOutxDsrFlow = port->flowBytes[2] ? TRUE : FALSE;
-  dcb.fDtrControl = port->flowBytes[2]  ? DTR_CONTROL_HANDSHAKE
-                    : port->lineBytes[1] ? DTR_CONTROL_ENABLE
-                                         : DTR_CONTROL_DISABLE;
+  SerialSettingsToDcb(port, &dcb);
   return SetCommState(port->handle, &dcb) != 0;
 }
 
@@ -395,6 +377,28 @@ ClassRef* SerialClassRef() noexcept {
 void SerialTimerHooksSet(const SerialTimerHooks& hooks) noexcept { g_timerHooks = hooks; }
 
 const SerialNativeLayer& SerialNativeLayerSystem() noexcept { return kSystemLayer; }
+
+void SerialSettingsToDcb(const SerialPortRecord* port, DCB* dcb) noexcept {
+  const int32_t speed = port->speedCode;
+  dcb->BaudRate = speed >= 0 && speed < kSerialBaudRateCount ? kSerialBaudRates[speed] : 9600;
+  const int32_t bits = port->settings[0];
+  dcb->ByteSize = BYTE(bits >= 0 && bits <= 3 ? 5 + bits : 8);
+  const int32_t parity = port->settings[1];
+  dcb->Parity = BYTE(parity >= 0 && parity <= 4 ? parity : NOPARITY);
+  dcb->fParity = dcb->Parity != NOPARITY;
+  const int32_t stop = port->settings[2];
+  dcb->StopBits = BYTE(stop >= 0 && stop <= 2 ? stop : ONESTOPBIT);
+  dcb->fBinary = TRUE;
+  dcb->fOutX = dcb->fInX = port->flowBytes[0] ? TRUE : FALSE;
+  dcb->fOutxCtsFlow = port->flowBytes[1] ? TRUE : FALSE;
+  dcb->fRtsControl = port->flowBytes[1]  ? RTS_CONTROL_HANDSHAKE
+                     : port->lineBytes[0] ? RTS_CONTROL_ENABLE
+                                          : RTS_CONTROL_DISABLE;
+  dcb->fOutxDsrFlow = port->flowBytes[2] ? TRUE : FALSE;
+  dcb->fDtrControl = port->flowBytes[2]  ? DTR_CONTROL_HANDSHAKE
+                     : port->lineBytes[1] ? DTR_CONTROL_ENABLE
+                                          : DTR_CONTROL_DISABLE;
+}
 
 SerialNativeLayer SerialNativeLayerSet(const SerialNativeLayer* layer) noexcept {
   const SerialNativeLayer previous = Layer();

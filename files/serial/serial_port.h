@@ -111,6 +111,10 @@ struct SerialNativeLayer {
 };
 // The system's own layer.
 const SerialNativeLayer& SerialNativeLayerSystem() noexcept;
+// Fills the device-control block's rate, framing, flow and line fields from
+// the port's settings (the rest of the block is left as it is). Unknown
+// codes give 9600, 8 bits, no parity and one stop bit.
+void SerialSettingsToDcb(const SerialPortRecord* port, struct _DCB* dcb) noexcept;
 // Installs `layer` (null: the system's) and returns the one in force.
 SerialNativeLayer SerialNativeLayerSet(const SerialNativeLayer* layer) noexcept;
 
