@@ -95,9 +95,15 @@ int32_t NumericLiteralClass(const uint8_t* bytes, uint32_t length) noexcept {
   bool real = false;
   bool anyDigit = false;
   double value = 0;
+  // The integer part exactly as well: a double cannot tell 2^63 - 1 from 2^63.
+  uint64_t whole = 0;
+  bool wide = false;
   for (; i < length && IsDigit(bytes[i]); ++i) {
     anyDigit = true;
     value = value * 10 + (bytes[i] - '0');
+    const uint64_t digit = uint64_t(bytes[i] - '0');
+    if (whole > (UINT64_MAX - digit) / 10) wide = true;
+    else whole = whole * 10 + digit;
   }
   if (i < length && bytes[i] == '.') {
     real = true;
@@ -121,8 +127,8 @@ int32_t NumericLiteralClass(const uint8_t* bytes, uint32_t length) noexcept {
     value *= std::pow(10.0, negative ? -exponent : exponent);
   }
   if (i != length) return 0;
-  // 2^63: beyond the 64-bit integers, a literal is real.
-  return real || !(value < 9223372036854775808.0) ? 2 : 1;
+  // Beyond the 64-bit integers, a literal is real.
+  return real || wide || whole > uint64_t(INT64_MAX) ? 2 : 1;
 }
 
 RT_ENTRY int32_t NumericLiteralTest(StringRecord** text) noexcept {
