@@ -135,11 +135,7 @@ TextEncoding EncodingOf(RuntimeObject* encoding) {
 // A new record of bytes [offset, offset + count) of `source`, tagged.
 StringRecord* Slice(const StringRecord* source, uint32_t offset, uint32_t count,
                     TextEncoding encoding) {
-  if (!source || count == 0) {
-    StringRecord* empty = StringMakeEmpty();
-    if (empty) empty->encoding = encoding;
-    return empty;
-  }
+  if (!source || count == 0) return StringMake(nullptr, 0, encoding);
   return StringMake(StringTextOf(source) + offset, count, encoding);
 }
 
@@ -315,9 +311,10 @@ StringRecord* SystemRead(SerialPortRecord* port) {
   auto* overlapped = static_cast<OVERLAPPED*>(port->readOverlapped);
   ResetEvent(overlapped->hEvent);
   overlapped->Offset = overlapped->OffsetHigh = 0;
-  const BOOL ok = ReadFile(port->handle, bytes->buffer + 1, status.cbInQue, nullptr, overlapped);
+  const BOOL ok = ReadFile(port->handle, StringBytes(bytes), status.cbInQue, nullptr, overlapped);
   const DWORD done = Transfer(port, overlapped, ok);
-  StringRecord* result = done ? StringMake(bytes->buffer + 1, done, Encoding::Unknown) : nullptr;
+  if (done == status.cbInQue) return bytes;
+  StringRecord* result = done ? StringMake(StringBytes(bytes), done, Encoding::Unknown) : nullptr;
   StringRelease(bytes);
   return result;
 }
