@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386 fonts-wine
   dpkg-dev build-essential
   gettext
+  socat
   libfast-float-dev
   imagemagick
 )

@@ -7,9 +7,11 @@
 #include "core/strings/string_core.h"
 #include "core/windows/window_services.h"
 #include "files/native/native_shell_hooks.h"
+#include "files/serial/serial_port.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
+#include "shell/timers/service_timer.h"
 #include "shell/windowing/window_view.h"
 #include "text/catalogues/message_catalogue.h"
 
@@ -51,4 +53,7 @@ void ShellInstall() noexcept {
   MessageCatalogFileReaderSet(&MessageCatalogFileRead);
   FileLaunchHookSet(&LaunchThroughPlatform);
   FileOperationHookSet(&FileOperationThroughPlatform);
+  // Serial ports and the handler records share the service timer's count.
+  SerialTimerHooksSet({&ServiceTimerUseAdd, &ServiceTimerUseRemove});
+  ServiceTimerPollSet(&SerialPollAll);
 }
