@@ -268,8 +268,9 @@ RT_ENTRY void WindowChildControlsClose(RuntimeObject* control) noexcept {
         StringRelease(from);
         if (UserControlData* md = UserControlOf(member)) md->arrayIndex = j - 1;
         StringRecord* to = ControlArrayKey(cd->name, j - 1);
-        StringHashTableInsert(table, to, member);  // the table keeps the held reference
+        StringHashTableInsert(table, to, member);
         StringRelease(to);
+        ObjectRelease(member);
       }
     }
     RemoveEntriesOf(table, c, true);
