@@ -241,8 +241,7 @@ TEST_F(ControlContainerTest, ClosingTheWindowKeepsOnlyControlsHeldElsewhere) {
   RuntimeObject* kept = Add("Kept", 0, 0, 10, 10);
   RuntimeObject* dynamic = NewTestControl(AppControls().radioButton, "Made", 20, 0, 10, 10);
   WindowControlInsert(window_, dynamic);
-  ObjectRetain(dynamic);  // watched by the test only
-  ObjectRelease(dynamic);
+  ObjectRelease(dynamic);  // from here only the window holds it
   WindowCreateView(window_);
   ASSERT_NE(PeerOf(kept), nullptr);
   const int32_t live = ObjectLiveCount();
