@@ -10,6 +10,7 @@
 #include "core/exceptions/raise.h"
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
+#include "tests/support/plain_class.h"
 
 namespace {
 
@@ -254,6 +255,42 @@ TEST_F(ControlContainerTest, ClosingTheWindowKeepsOnlyControlsHeldElsewhere) {
   EXPECT_EQ(WindowControlByName(window_, keptName.h()), kept) << "kept for the next opening";
   WindowCreateView(window_);
   EXPECT_NE(PeerOf(kept), nullptr) << "reopening opens it again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlContainerTest, PagesReachTheSubtreeAndTreeWalksListTheControls) {
+  RuntimeObject* box = Add("Box", 0, 0, 200, 200);
+  RuntimeObject* child = Add("Child", 10, 10, 50, 50);
+  RuntimeObject* outside = Add("Outside", 250, 0, 20, 20);
+  RuntimeObject* plain = NewObject(&g_plainClass);
+  Str plainName(NewAscii("NotAControl"));
+  WindowControlAdd(window_, plainName.h(), plain);
+  WindowCreateView(window_);
+  ControlPanelIndexSet(box, 0, 2);
+  EXPECT_EQ(ControlPanelIndexGet(box, 0), 2);
+  EXPECT_EQ(UserControlOf(child)->page, 3) << "the descendant is on the same page";
+  EXPECT_EQ(UserControlOf(outside)->page, 0) << "a control outside is not";
+  EXPECT_EQ(PeerOf(box)->page, 3);
+
+  DynArray all{}, entries{}, controls{};
+  ControlTreeCollectAll(window_, &all);
+  ControlTreeCollectEntries(window_, &entries);
+  ControlTreeCollectControls(window_, &controls);
+  EXPECT_EQ(all.count, 1u) << "no hosted windows: the window itself";
+  EXPECT_EQ(entries.count, 4u) << "every entry of the table";
+  ASSERT_EQ(controls.count, 3u) << "the plain entry is no control";
+  auto at = [](const DynArray& a, uint32_t i) {
+    return reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<const uint32_t*>(a.items)[i]));
+  };
+  EXPECT_EQ(at(controls, 0), outside) << "controls come from the last entry to the first";
+  EXPECT_EQ(at(controls, 2), box);
+  std::free(all.items);
+  std::free(entries.items);
+  std::free(controls.items);
+  ObjectRelease(plain);
 }
 
 }  // namespace

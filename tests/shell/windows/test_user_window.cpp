@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/strings/string_core.h"
+#include "shell/app/application.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
 #include "tests/support/strings.h"
@@ -242,6 +243,56 @@ TEST_F(UserWindowTest, SizeLimitsCopyHeightBeforeWidthAndKeepZeroLimitsOut) {
   EXPECT_EQ(limits[3], -1) << "a zero limit leaves the caller's value";
   WindowClose(w, 0);
   ObjectRelease(w);
+}
+
+}  // namespace
+
+namespace {
+
+RuntimeClass* AppClass() {
+  static RuntimeClassBuilder* builder = [] {
+    auto* b = new RuntimeClassBuilder(kApplicationClassName);
+    for (const char* name : kApplicationEventNames) b->Event(name);
+    ClassRegister(b->Build());
+    return b;
+  }();
+  return builder->Build();
+}
+
+TEST_F(UserWindowTest, TheApplicationsCloseAllAsksEveryWindowFirst) {
+  TearDown();
+  AppClass();
+  ApplicationClassRef();
+  ObjectRelease(NewObject(AppClass()));
+  SetUp();
+  struct Row {
+    int32_t refuse;
+    RtBool closedAll;
+    const char* why;
+  } const rows[] = {
+      {1, 0, "one refusal keeps every window open"},
+      {0, 1, "no refusal: every window closes"},
+  };
+  for (const Row& row : rows) {
+    g_log.clear();
+    g_refuse = row.refuse;
+    RuntimeObject* app = NewObject(AppClass());
+    RuntimeObject* a = NewTestWindow();
+    RuntimeObject* b = NewTestWindow();
+    SetWindowHandler(a, kWindowEventCancelClose, reinterpret_cast<void*>(&Cancel));
+    SetWindowHandler(b, kWindowEventClose, reinterpret_cast<void*>(&LogClose));
+    WindowCreateView(a);
+    WindowCreateView(b);
+    EXPECT_EQ(AppCloseAllWindows(), row.closedAll) << row.why;
+    EXPECT_NE(g_log.find("cancel(quit),"), std::string::npos) << "asked with appQuitting";
+    EXPECT_EQ(WindowViewOf(a) == nullptr, row.closedAll != 0) << row.why;
+    EXPECT_EQ(WindowViewOf(b) == nullptr, row.closedAll != 0) << row.why;
+    WindowClose(a, 1);
+    WindowClose(b, 1);
+    ObjectRelease(a);
+    ObjectRelease(b);
+    ObjectRelease(app);
+  }
 }
 
 }  // namespace
