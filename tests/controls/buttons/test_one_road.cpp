@@ -12,7 +12,9 @@
 #include "graphics/styles/text_style.h"
 #include "shell/app/application.h"
 #include "shell/app/shell_names.h"
+#include "core/exceptions/exception_dispatch.h"
 #include "tests/controls/control_classes.h"
+#include "tests/core/exceptions/exception_builder.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -65,6 +67,28 @@ int32_t Unhandled(RuntimeObject*, RuntimeObject* exception) {
   ++g_road.unhandled;
   g_road.unhandledClass = exception && exception->cls ? exception->cls->name : "";
   return 1;
+}
+
+// The part of a generated handler that misuses the library.
+int32_t Misuse() {
+  StringRecord* none = FontFamilyName(-1);
+  StringRelease(none);
+  return 0;
+}
+
+// Generated code's try block: machine code with a frame, an exception
+// variable at [ebp-8] and a 1041 handler marker after its call of Misuse;
+// it returns the caught exception (the variable's reference), else 0.
+using TryBlock = RuntimeObject* (*)();
+TryBlock g_tryBlock = nullptr;
+
+int32_t CatchingHandler(RuntimeObject* button) {
+  g_road.clicked = button;
+  RuntimeObject* caught = g_tryBlock();
+  g_road.unhandledClass = caught && caught->cls ? caught->cls->name : "";
+  g_road.afterRaise = caught != nullptr;
+  ObjectRelease(caught);
+  return 0;
 }
 
 class OneRoadTest : public LeakCheckedTest {
@@ -146,6 +170,33 @@ TEST_F(OneRoadTest, WithoutAHandlerTheClickDoesNothing) {
   button_->eventSlots[ControlEventSlot(kPushButton, kButtonEventAction) - 1].handler = nullptr;
   SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
   EXPECT_EQ(g_road.clicked, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OneRoadTest, AnExceptionInsideTheHandlerReachesAHandlerInGeneratedCode) {
+  ExecutablePages pages(1);
+  CodeWriter32 c(pages.base());
+  c.Prologue(16);
+  c.ZeroLocal(-8);
+  c.CallAbsolute(reinterpret_cast<const void*>(&Misuse));
+  uint8_t* h = c.HandlerBegin(-8);
+  c.MovEaxLocal(-8);
+  c.LeaveRet();
+  c.HandlerEnd(h);
+  c.MovEaxImm(0);
+  c.LeaveRet();
+  ExceptionCodeRangeSet(pages.base(), uint32_t(c.here() - pages.base()));
+  g_tryBlock = reinterpret_cast<TryBlock>(pages.base());
+  SetControlHandler(button_, kPushButton, kButtonEventAction, reinterpret_cast<void*>(&CatchingHandler));
+  SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+  ExceptionCodeRangeSet(nullptr, 0);
+  EXPECT_EQ(g_road.clicked, button_);
+  EXPECT_TRUE(g_road.afterRaise) << "the marker's handler got the exception";
+  EXPECT_EQ(g_road.unhandledClass, "OutOfBoundsException");
+  EXPECT_EQ(g_road.unhandled, 0) << "handled in generated code: the application is not asked";
 }
 
 }  // namespace
