@@ -12,6 +12,7 @@
 #include "graphics/styles/text_style.h"
 #include "shell/app/application.h"
 #include "shell/app/shell_names.h"
+#include "controls/container/control_container.h"
 #include "core/exceptions/exception_dispatch.h"
 #include "tests/controls/control_classes.h"
 #include "tests/core/exceptions/exception_builder.h"
@@ -197,6 +198,21 @@ TEST_F(OneRoadTest, AnExceptionInsideTheHandlerReachesAHandlerInGeneratedCode) {
   EXPECT_TRUE(g_road.afterRaise) << "the marker's handler got the exception";
   EXPECT_EQ(g_road.unhandledClass, "OutOfBoundsException");
   EXPECT_EQ(g_road.unhandled, 0) << "handled in generated code: the application is not asked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OneRoadTest, FocusGoesToTheButtonsPeerAndLeavesWithItsClose) {
+  ControlPeer* peer = UserControlOf(button_)->peer;
+  ControlFocusSet(button_);
+  EXPECT_EQ(WindowViewOf(window_)->focusedPeer, peer) << "the window remembers its focused peer";
+  WindowChildControlsClose(button_);
+  EXPECT_EQ(UserControlOf(button_)->peer, nullptr);
+  EXPECT_NE(FocusedPeer(), peer) << "a closed peer keeps no focus";
+  Str name(NewAscii("Go"));
+  EXPECT_EQ(WindowControlByName(window_, name.h()), nullptr) << "closing the control took it out";
 }
 
 }  // namespace
