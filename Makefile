@@ -1,6 +1,7 @@
 # Two entry points for a fresh Debian 12 machine (run as root):
 #   make demo   build the library and run the sample application under Wine
 #   make test   build the library and the suite, run the suite under Wine
+#   make screenshot  run the demo under Xvfb and leave build/screenshot.png
 #   make fuzz   build the pure parsers natively with libFuzzer and the
 #               sanitizers and run each harness for FUZZ_SECONDS (60)
 # All install what is missing and are idempotent.
@@ -11,7 +12,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup icu configure build demo test bench fuzz clean
+.PHONY: all setup icu configure build demo screenshot test bench fuzz clean
 all: build
 
 setup:
@@ -38,6 +39,9 @@ demo: build
 	@$(BUILD)/wine-run $(BUILD)/bin/demo.exe
 	@echo
 	@$(BUILD)/wine-run $(BUILD)/bin/sample.exe
+
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

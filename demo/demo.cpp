@@ -1,12 +1,22 @@
 // Sample program: uses the library as compiled code does, through its
 // exported entry points, and prints what they return.
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/strings/number_text.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_record.h"
 #include "core/strings/string_services.h"
+#include "core/objects/class_descriptor.h"
+#include "core/strings/string_entries.h"
+#include "shell/app/application.h"
+#include "shell/windows/user_window.h"
+#include "controls/buttons/buttons.h"
+#include "controls/container/control_container.h"
+#include "controls/install/controls_install.h"
 
 namespace {
 void Show(const char* label, StringRecord* r) {
@@ -20,6 +30,95 @@ void ShowAndRelease(const char* label, StringRecord*& r) {
   Show(label, r);
   StringRelease(r);
   r = nullptr;
+}
+// ---- The road of a click ---------------------------------------------------
+//
+// The classes as compiled code lays them out: the window class with its
+// 28 events, the control base with 3 and the push button with 5 of its own
+// after them (so its Action event is slot 4), the Action handler filled in.
+EventSlotEntry g_windowEvents[28];
+EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nullptr, 0},
+                                     {"MouseWheel", {}, nullptr, 0}};
+EventSlotEntry g_buttonEvents[8];
+RuntimeClass g_window{}, g_control{}, g_button{}, g_checkBox{}, g_radioButton{};
+
+int32_t OnAction(RuntimeObject* button) {
+  StringRecord* text = nullptr;
+  StringFromCString(&text, "Hello, road", Encoding::ASCII);
+  StringRecord* piece = StringCharsMidEntry(text, 8, 4);  // 1-based
+  Show("button handler: StringCharsMidEntry", piece);
+  ButtonCaptionSet(button, 0, piece);  // what the person sees on the button
+  StringRelease(piece);
+  StringRelease(text);
+  return 0;
+}
+
+void RunTheRoad() {
+  static const char* const kWindowEvents[28] = {
+      "Open", "Close", "CancelClose", "Activate", "Deactivate", "Paint", "MouseDown",
+      "MouseDrag", "MouseUp", "MouseMove", "MouseEnter", "MouseExit", "KeyDown", "KeyUp",
+      "Moved", "Resizing", "Resized", "Maximize", "Minimize", "Restore", "EnableMenuItems",
+      "DropObject", "MouseWheel", "ConstructContextualMenu", "ContextualMenuAction",
+      "ContentsChanged", "FirstOpen", "ContainerOpen"};
+  for (int i = 0; i < 28; ++i) g_windowEvents[i].name = kWindowEvents[i];
+  static const char* const kButtonEvents[5] = {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"};
+  for (int i = 0; i < 3; ++i) g_buttonEvents[i] = g_controlEvents[i];
+  for (int i = 0; i < 5; ++i) g_buttonEvents[3 + i].name = kButtonEvents[i];
+  g_buttonEvents[3].handler = reinterpret_cast<void*>(&OnAction);
+  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+              28, g_windowEvents, 0, nullptr, {}, 0};
+  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+               3, g_controlEvents, 0, nullptr, {}, 0};
+  g_button = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
+              nullptr, 8, g_buttonEvents, 0, nullptr, {}, 0};
+  // The rest of the button family, as an application brings the
+  // framework's classes (their descriptors hang below the control base).
+  g_checkBox = {nullptr, &g_control, "CheckBox", sizeof(RuntimeObject), 0, nullptr, {}, 0,
+                nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+  g_radioButton = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
+                   nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+  ClassRegister(&g_checkBox);
+  ClassRegister(&g_radioButton);
+  ClassRegister(&g_window);
+  ClassRegister(&g_control);
+  ClassRegister(&g_button);
+  ClassDescriptorsLink();
+
+  RuntimeObject* window = NewObject(&g_window);
+  StringRecord* title = nullptr;
+  StringFromCString(&title, "The road of a click", Encoding::ASCII);
+  WindowTitleSet(window, 0, title);
+  StringRelease(title);
+  WindowBoundsSet(window, 60, 60, 320, 120);
+  RuntimeObject* button = NewObject(&g_button);
+  StringRecord* name = nullptr;
+  StringFromCString(&name, "RoadButton", Encoding::ASCII);
+  ControlNameSet(button, 0, name);
+  StringRelease(name);
+  StringRecord* caption = nullptr;
+  StringFromCString(&caption, "Click me", Encoding::ASCII);
+  ButtonCaptionSet(button, 0, caption);
+  StringRelease(caption);
+  ControlVisibleSet(button, 0, 1);
+  ControlEnabledSet(button, 0, 1);
+  ControlBoundsSet(button, 100, 40, 120, 32);
+  WindowControlInsert(window, button);
+  WindowCreateView(window);
+
+  // The click a person would make, as a real message to the button.
+  PushButtonPush(button);
+  StringRecord* shown = ButtonCaptionGet(button, 0);
+  Show("button caption after the click", shown);
+  StringRelease(shown);
+
+  // APPRT_DEMO_HOLD=<seconds> keeps the window up (for a screenshot).
+  const char* hold = std::getenv("APPRT_DEMO_HOLD");
+  const int seconds = hold ? std::atoi(hold) : 0;
+  for (int i = 0; i < seconds * 20; ++i) ProcessEventsEntry(0, 50);
+
+  WindowClose(window, 1);
+  ObjectRelease(button);
+  ObjectRelease(window);
 }
 }  // namespace
 
@@ -63,5 +162,7 @@ int main() {
   StringRelease(hello);
   StringRelease(world);
   StringRelease(padded);
+
+  RunTheRoad();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "library/library_install.h"
 
+#include "controls/install/controls_install.h"
 #include "debugger/agent/debugger_install.h"
 #include "files/install/files_install.h"
 #include "graphics/install/graphics_install.h"
@@ -10,6 +11,7 @@ void LibraryInstall() noexcept {
   FilesInstall();
   GraphicsInstall();
   ShellInstall();
+  ControlsInstall();
   PluginsInstall();
   DebuggerInstall();
 }

@@ -48,3 +48,57 @@ inline constexpr char kVersionNumberName[] = "FileVersion";
 inline constexpr char kVersionStageName[] = "ReleaseStage";
 inline constexpr char kVersionSeparator = '.';
 inline constexpr const char* kVersionStages[4] = {"Development", "Alpha", "Beta", "Final"};
+
+// ---- Windows --------------------------------------------------------------------
+
+inline constexpr char kWindowClassName[] = "Window";  // 6
+
+// The window class's whole event table, in slot order (1-based numbers).
+// The window-hosting control relies on this order, including the events
+// that the window's own input dispatch does not raise yet.
+inline constexpr const char* kWindowEventNames[] = {
+    "Open",                     // 1
+    "Close",                    // 2
+    "CancelClose",              // 3 (window, appQuitting) -> refuse
+    "Activate",                 // 4
+    "Deactivate",               // 5
+    "Paint",                    // 6
+    "MouseDown",                // 7
+    "MouseDrag",                // 8
+    "MouseUp",                  // 9
+    "MouseMove",                // 10
+    "MouseEnter",               // 11
+    "MouseExit",                // 12
+    "KeyDown",                  // 13
+    "KeyUp",                    // 14
+    "Moved",                    // 15
+    "Resizing",                 // 16
+    "Resized",                  // 17
+    "Maximize",                 // 18
+    "Minimize",                 // 19
+    "Restore",                  // 20
+    "EnableMenuItems",          // 21
+    "DropObject",               // 22
+    "MouseWheel",               // 23
+    "ConstructContextualMenu",  // 24
+    "ContextualMenuAction",     // 25
+    "ContentsChanged",          // 26
+    "FirstOpen",                // 27 once per window object, before the first build
+    "ContainerOpen",            // 28 (window, container)
+};
+inline constexpr int kWindowEventCount = int(sizeof(kWindowEventNames) / sizeof(kWindowEventNames[0]));
+enum WindowEvent : int {
+  kWindowEventOpen = 1,
+  kWindowEventClose = 2,
+  kWindowEventCancelClose = 3,
+  kWindowEventMaximize = 18,
+  kWindowEventMinimize = 19,
+  kWindowEventRestore = 20,
+  kWindowEventFirstOpen = 27,
+  kWindowEventContainerOpen = 28,
+};
+static_assert(kWindowEventCount == 28);
+
+// The separator between a control-array member's name and its index in the
+// window's control table.
+inline constexpr char kControlArraySeparator = '#';

@@ -44,6 +44,107 @@ ControlPeer::~ControlPeer() {
   DestroyNative();
   StringRelease(name);
   name = nullptr;
+  StringRelease(helpText);
+  helpText = nullptr;
+  if (sinkOwned) delete sink;
+  sink = nullptr;
+}
+
+bool ControlPeer::OpenIn(ControlPeer* parentPeer) noexcept {
+  if (parentPeer && parentPeer != parent) {
+    if (parent) {
+      auto& list = parent->children;
+      list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    parent = parentPeer;
+    try {
+      parent->children.push_back(this);
+    } catch (...) {
+    }
+    if (!window) window = parent->window;
+    if (Handle() && parent->Handle()) SetParent(Handle(), parent->Handle());
+  }
+  if (Handle()) return true;
+  return Open();
+}
+
+bool ControlPeer::EventEnter() noexcept {
+  if (closed) return false;
+  ++eventDepth;
+  return true;
+}
+
+bool ControlPeer::EventLeave() noexcept {
+  if (eventDepth > 0) --eventDepth;
+  if (!closed) return false;
+  // Closed inside the handler: the deferred deletion happens now that the
+  // outermost bracket is done.
+  if (eventDepth == 0) delete this;
+  return true;
+}
+
+bool ControlPeer::EnclosesPeer(ControlPeer* other, int32_t) noexcept {
+  if (!other || other == this) return false;
+  const ShortRect& o = other->bounds;
+  return bounds.left <= o.left && o.right <= bounds.right && bounds.top <= o.top &&
+         o.bottom <= bounds.bottom;
+}
+
+void ControlPeer::MoveTo(const ShortRect* rect, bool redraw) noexcept {
+  if (!rect) return;
+  bounds = *rect;
+  BoundsChanged(redraw);
+}
+
+void ControlPeer::BoundsSet(const ShortRect* rect) noexcept {
+  if (!rect) return;
+  bounds = *rect;
+  BoundsChanged(true);
+}
+
+void ControlPeer::StateApply(int32_t code) noexcept {
+  switch (code) {
+    case 5: case 6:
+      enabled = code == 5 ? 1 : 0;
+      if (Handle()) EnableWindow(Handle(), enabled ? TRUE : FALSE);
+      break;
+    case 7: case 8:
+      visible = code == 7 ? 1 : 0;
+      if (Handle()) ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE);
+      break;
+    default:
+      break;
+  }
+}
+
+void ControlPeer::Redraw(bool erase) noexcept {
+  if (Handle()) InvalidateRect(Handle(), nullptr, erase ? TRUE : FALSE);
+}
+
+void ControlPeer::InvalidateArea(const ShortRect* rect, bool erase) noexcept {
+  HWND host = ParentHandle();
+  if (!rect || !host) return;
+  RECT r{rect->left, rect->top, rect->right, rect->bottom};
+  InvalidateRect(host, &r, erase ? TRUE : FALSE);
+}
+
+void ControlPeer::UpdateArea(const ShortRect*) noexcept {
+  HWND host = ParentHandle();
+  if (host) UpdateWindow(host);
+}
+
+void ControlPeer::HelpTextSet(StringRecord* text) noexcept {
+  StringRelease(helpText);
+  helpText = text;
+}
+
+void ControlPeer::Close() noexcept {
+  if (closed) return;
+  closed = 1;
+  closing = 1;
+  control = nullptr;
+  BaseFinish();
+  if (eventDepth == 0) delete this;
 }
 
 HWND ControlPeer::ParentHandle() const noexcept {

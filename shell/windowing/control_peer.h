@@ -14,6 +14,14 @@
 #include "graphics/context/drawing_types.h"
 #include "shell/windowing/native_peer.h"
 
+// The adapter through which a peer raises its control's events (the
+// controls layer defines the real one). A sink the peer owns is deleted
+// with the peer.
+class PeerEventSink {
+ public:
+  virtual ~PeerEventSink() = default;
+};
+
 class ControlPeer : public NativePeer {
  public:
   // parent: the containing peer or null (a control directly in a window);
@@ -48,7 +56,58 @@ class ControlPeer : public NativePeer {
 
   HWND ParentHandle() const noexcept;
 
-  void* sink = nullptr;                 // the control event sink the peer raises events through
+  // ---- Operations the framework side calls (controls and the window's
+  // control container). The defaults suit a plain peer; control peers
+  // override what their native control needs.
+
+  // Last step of opening by the window container; false when the peer could
+  // not be realised. Base: true.
+  virtual bool Realise() noexcept { return true; }
+  // Makes the native window inside `parentPeer` (or the view when null).
+  // Base: re-parents and opens the peer's own child window.
+  virtual bool OpenIn(ControlPeer* parentPeer) noexcept;
+  // The framework control (null detaches it).
+  virtual void UserObjectAttach(RuntimeObject* userControl) noexcept { control = userControl; }
+  // Brackets around a handler call. EventEnter false: no handler may run
+  // now. EventEnd/EventLeave true: the peer was closed during the handler
+  // (and is already gone): the caller must not touch it again.
+  virtual bool EventEnter() noexcept;
+  virtual bool EventLeave() noexcept;
+  virtual void EventBegin() noexcept { ++eventDepth; }
+  virtual bool EventEnd() noexcept { return EventLeave(); }
+  // The peer this one is open in, or null.
+  virtual ControlPeer* ParentPeerGet() noexcept { return parent; }
+  // True when `other` lies inside this peer's bounds (flag 1: on the same
+  // native window).
+  virtual bool EnclosesPeer(ControlPeer* other, int32_t flag) noexcept;
+  // Takes the keyboard focus; false when the peer refuses it.
+  virtual bool FocusTake() noexcept { return Handle() != nullptr; }
+  virtual void FocusDrop() noexcept {}
+  // New bounds (moved only, or resized): the native window follows.
+  virtual void MoveTo(const ShortRect* rect, bool redraw) noexcept;
+  virtual void BoundsSet(const ShortRect* rect) noexcept;
+  // 5 enabled, 6 disabled, 7 shown, 8 hidden.
+  virtual void StateApply(int32_t code) noexcept;
+  virtual void Relayer() noexcept {}
+  virtual void Redraw(bool erase) noexcept;
+  virtual void InvalidateArea(const ShortRect* rect, bool erase) noexcept;
+  virtual void UpdateArea(const ShortRect* rect) noexcept;
+  // Takes the help text over (owned by the peer).
+  virtual void HelpTextSet(StringRecord* text) noexcept;
+  virtual void PageSet(int32_t pageIndex) noexcept { page = pageIndex; }
+  virtual void IntegerPropertySet(int32_t value) noexcept { integerProperty = value; }
+  virtual void BytePropertySet(bool value) noexcept { byteProperty = value ? 1 : 0; }
+  virtual bool EnabledQuery() noexcept { return enabled != 0; }
+  virtual bool VisibleQuery() noexcept { return visible != 0 && Handle() != nullptr; }
+  // Detaching a closing peer from its control, then closing it.
+  virtual void DetachBegin() noexcept { closing = 1; }
+  virtual void DetachFinish(int32_t) noexcept {}
+  // Ends the peer: the native window goes at once; the object is deleted
+  // now, or, while a handler of this peer runs, when its bracket closes.
+  virtual void Close() noexcept;
+
+  PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
+  uint8_t sinkOwned = 0;                // 1: the peer deletes the sink
   ShortRect bounds{};  // right and bottom exclusive
   RuntimeObject* control = nullptr;     // the owning framework control, not counted
   int32_t page = -1;
@@ -59,6 +118,12 @@ class ControlPeer : public NativePeer {
   ControlPeer* parent = nullptr;
   WindowView* window = nullptr;
   std::vector<ControlPeer*> children;
+  StringRecord* helpText = nullptr;     // owned
+  int32_t integerProperty = -1;
+  uint8_t byteProperty = 0, secondFlag = 0, active = 0;
+  uint8_t closing = 0;                  // set while the peer is torn down
+  uint8_t closed = 0;                   // Close ran
+  int32_t eventDepth = 0;               // open EventBegin/EventEnter brackets
 };
 
 // The containing view of a peer (through its parents), or null.

@@ -191,3 +191,23 @@ bool NativeControlPeer::ChildNotify(const NMHDR* header, LRESULT* result) noexce
   }
   return false;
 }
+
+void NativeControlPeer::StateApply(int32_t code) noexcept {
+  switch (code) {
+    case 5: case 6: EnabledSet(code == 5); break;
+    case 7: case 8: VisibleSet(code == 7); break;
+    default: break;
+  }
+}
+
+bool NativeControlPeer::VisibleQuery() noexcept { return visible != 0 && control_ != nullptr; }
+
+bool NativeControlPeer::FocusTake() noexcept {
+  if (!control_) return false;
+  SetFocus(control_);
+  return true;
+}
+
+void NativeControlPeer::Redraw(bool erase) noexcept {
+  if (control_) InvalidateRect(control_, nullptr, erase ? TRUE : FALSE);
+}

@@ -56,6 +56,11 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   void BoundsChanged(bool repaint) noexcept override;
   // Destroys the control, then the base finish.
   bool BaseFinish() noexcept override;
+  // The framework operations act on the system control.
+  void StateApply(int32_t code) noexcept override;
+  bool VisibleQuery() noexcept override;
+  bool FocusTake() noexcept override;
+  void Redraw(bool erase) noexcept override;
 
   // The events of the control: a click (push buttons, check boxes, radio
   // buttons) and a selection change by the user (tabs, lists, combos).

@@ -1,0 +1,107 @@
+// Times raising a control's event through the raiser (handler lookup in the
+// event slot, the control held, the peer's begin and end brackets) against
+// calling the same handler directly, and a whole native click (a BM_CLICK
+// to the button, through the window procedures to the handler). Prints the
+// ratio of the raiser to the direct call (below 1 is faster). Best of runs.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "controls/buttons/buttons.h"
+#include "controls/install/controls_install.h"
+#include "controls/pattern/control_event_sink.h"
+#include "controls/pattern/control_names.h"
+#include "library/library_install.h"
+#include "shell/windows/user_window.h"
+
+namespace {
+
+volatile int32_t g_calls = 0;
+int32_t Handler(RuntimeObject*) {
+  g_calls = g_calls + 1;
+  return 0;
+}
+
+template <typename Work>
+double BestSeconds(int runs, Work work) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+EventSlotEntry g_windowEvents[28];
+EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nullptr, 0},
+                                     {"MouseWheel", {}, nullptr, 0}};
+EventSlotEntry g_buttonEvents[8];
+RuntimeClass g_window{}, g_control{}, g_button{}, g_check{}, g_radio{};
+
+}  // namespace
+
+int main() {
+  LibraryInstall();
+  g_windowEvents[0].name = "Open";
+  for (int i = 1; i < 28; ++i) g_windowEvents[i].name = "Unused";
+  for (int i = 0; i < 3; ++i) g_buttonEvents[i] = g_controlEvents[i];
+  const char* names[5] = {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"};
+  for (int i = 0; i < 5; ++i) g_buttonEvents[3 + i].name = names[i];
+  g_buttonEvents[3].handler = reinterpret_cast<void*>(&Handler);
+  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+              28, g_windowEvents, 0, nullptr, {}, 0};
+  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+               3, g_controlEvents, 0, nullptr, {}, 0};
+  g_button = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
+              nullptr, 8, g_buttonEvents, 0, nullptr, {}, 0};
+  g_check = {nullptr, &g_control, "CheckBox", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+             3, g_controlEvents, 0, nullptr, {}, 0};
+  g_radio = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
+             3, g_controlEvents, 0, nullptr, {}, 0};
+  ClassRegister(&g_check);
+  ClassRegister(&g_radio);
+  ClassRegister(&g_window);
+  ClassRegister(&g_control);
+  ClassRegister(&g_button);
+  ClassDescriptorsLink();
+
+  RuntimeObject* window = NewObject(&g_window);
+  RuntimeObject* button = NewObject(&g_button);
+  UserControlData* d = UserControlOf(button);
+  d->name = nullptr;
+  StringFromCString(&d->name, "B", Encoding::ASCII);
+  d->visible = d->enabled = 1;
+  d->bounds = {10, 10, 40, 110};
+  WindowControlInsert(window, button);
+  WindowCreateView(window);
+  const int32_t slot = ControlEventSlot(kPushButton, kButtonEventAction);
+
+  constexpr int kN = 1000000;
+  ControlPeer bare(nullptr, nullptr, 0, nullptr, 0, 0, true, 0, 0);
+  const double raised = BestSeconds(5, [&] {
+    for (int i = 0; i < kN; ++i) RaiseBracketed(button, slot, &bare);
+  });
+  const double direct = BestSeconds(5, [&] {
+    auto h = reinterpret_cast<int32_t (*)(RuntimeObject*)>(button->eventSlots[slot - 1].handler);
+    for (int i = 0; i < kN; ++i) {
+      ObjectRetain(button);
+      h(button);
+      ObjectRelease(button);
+    }
+  });
+  constexpr int kClicks = 20000;
+  HWND native = dynamic_cast<ButtonPeer*>(d->peer)->Control();
+  const double clicks = BestSeconds(3, [&] {
+    for (int i = 0; i < kClicks; ++i) SendMessageW(native, BM_CLICK, 0, 0);
+  });
+  std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
+              raised / kN * 1e9, direct / kN * 1e9, raised / direct);
+  std::printf("a whole native click to the handler: %.2f us\n", clicks / kClicks * 1e6);
+  WindowClose(window, 1);
+  ObjectRelease(button);
+  ObjectRelease(window);
+  return g_calls > 0 ? 0 : 1;
+}

@@ -1,0 +1,43 @@
+#include "controls/install/controls_install.h"
+
+#include "controls/buttons/buttons.h"
+#include "controls/container/control_container.h"
+#include "core/base/check.h"
+#include "core/strings/string_core.h"
+#include "shell/windows/user_window.h"
+
+namespace {
+bool IsControl(RuntimeObject* object) { return UserControlOf(object) != nullptr; }
+ControlPeer* PeerOf(RuntimeObject* control) {
+  UserControlData* d = UserControlOf(control);
+  return d ? d->peer : nullptr;
+}
+void Connect(UserWindowView* view, RuntimeObject* control) { WindowCreateControlView(view, control); }
+RuntimeObject* NoHostedWindow(RuntimeObject*) { return nullptr; }
+
+const WindowControlServices kServices = {&IsControl,
+                                         &PeerOf,
+                                         &Connect,
+                                         &ControlCloseEventRaise,
+                                         &WindowChildControlsClose,
+                                         &ControlPeerClose,
+                                         &NoHostedWindow};
+}  // namespace
+
+void ControlsInstall() noexcept {
+  WindowControlServicesSet(&kServices);
+  ButtonsInstall();
+}
+
+RT_ENTRY void WindowControlInsert(RuntimeObject* window, RuntimeObject* control) noexcept {
+  UserControlData* d = UserControlOf(control);
+  if (!d || !d->name || !UserWindowOf(window)) {
+    RT_CHECK_FAILED("window control insert: nil window, control or name");
+    return;
+  }
+  StringRecord* key = d->arrayIndex == kNotInArray ? d->name : ControlArrayKey(d->name, d->arrayIndex);
+  if (d->arrayIndex == kNotInArray) StringRetainRecord(key);
+  WindowControlAdd(window, &key, control);
+  StringRelease(key);
+  d->window = window;
+}

@@ -1,0 +1,38 @@
+// Class and event names of the controls as compiled applications spell
+// them (events are found by name, so these must match the compiler's class
+// declarations).
+#pragma once
+
+struct ControlClassNames {
+  const char* name;
+  int eventCount;
+  const char* events[10];
+};
+
+// Indexed by ControlClassId (user_control.h).
+inline constexpr ControlClassNames kControlClassNames[] = {
+    {"Control", 3, {"Open", "Close", "MouseWheel"}},
+    {"Canvas", 10, {"Paint", "MouseDown", "MouseDrag", "MouseUp", "MouseEnter", "MouseExit",
+                    "MouseMove", "KeyDown", "DoubleClick", "GotFocus"}},
+    {"EmbeddedWindowControl", 0, {}},
+    {"TabPanel", 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"PagePanel", 1, {"Change"}},
+    {"Line", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"Oval", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"RoundRectangle", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"Rectangle", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"TextItem", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"MouseTarget", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"CheckBox", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"PushButton", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"RadioButton", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"PopupMenu", 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"ComboBox", 2, {"TextChanged", "KeyDown"}},
+    {"CheckBoxTargetBind", 0, {}},
+    {"RadioButtonTargetBind", 0, {}},
+    {"ItemListObserve", 0, {}},
+};
+
+// Event numbers (1-based in each class's list) that library code raises.
+enum ControlBaseEvent : int { kControlEventOpen = 1, kControlEventClose = 2, kControlEventMouseWheel = 3 };
+enum ButtonEvent : int { kButtonEventAction = 1, kButtonEventMouseDown = 2, kButtonEventMouseUp = 3 };

@@ -1,0 +1,207 @@
+// Top-level windows: the framework window object (built-in class "Window"),
+// its native view, the frame table, building, closing with the right of
+// refusal, the control table and the walks over a window's control tree.
+//
+// A window is a pair: the framework object, which user code sees and which
+// holds the properties and the control table, and a UserWindowView, the
+// native view that owns the top-level HWND. An open window is kept alive by
+// its view's counted reference; closing gives it up.
+//
+// The shell does not know the controls' layout: what it needs of them
+// (is an entry a control, its peer, connecting it to a view, its close
+// event, closing its subtree, the window a window-hosting control shows) it
+// asks through WindowControlServices, which the controls layer installs.
+#pragma once
+
+#include "core/containers/dyn_array.h"
+#include "core/containers/string_hash_table.h"
+#include "core/objects/class_ref.h"
+#include "graphics/context/drawing_types.h"
+#include "shell/windowing/control_peer.h"
+#include "shell/windowing/window_view.h"
+
+class UserWindowView;
+
+// Private data of the window class (ClassPrivateData), laid out as the
+// window's fields in their order.
+struct UserWindowData {
+  uint8_t visible;
+  uint8_t styleBytes[5];
+  uint8_t reserved0[2];
+  UserWindowView* view;          // null while closed
+  ShortRect requested;           // requested client bounds, screen coordinates
+  ShortRect adjusted[2];         // the adjusted bounds at creation
+  StringRecord* title;           // owned
+  RuntimeObject* backdrop;       // retained
+  int32_t backdropValue;
+  int32_t frameType;             // 0..11
+  int32_t placement;             // 0 = the frame's default
+  int32_t appliedValue;
+  int16_t sizeLimits[4];         // min width, min height, max width, max height; 0 = none
+  uint8_t appliedFlag;
+  uint8_t menuBarVisible;
+  uint8_t fullScreen;
+  uint8_t fullScreenRequested;
+  StringHashTable* controls;     // owned, case-insensitive; each entry holds one reference
+  RuntimeObject* menuBar;        // retained
+  uint8_t openedOnce;
+  uint8_t reserved1[3];
+  StringHashTable* menuHandlers; // owned; deleted when the view closes
+  RuntimeObject* hostControl;    // not counted
+  RuntimeObject* embeddedInto;   // not counted
+  uint8_t created;
+  uint8_t reserved2[3];
+};
+static_assert(sizeof(UserWindowData) == 100);
+static_assert(offsetof(UserWindowData, view) == 8);
+static_assert(offsetof(UserWindowData, requested) == 12);
+static_assert(offsetof(UserWindowData, title) == 36);
+static_assert(offsetof(UserWindowData, frameType) == 48);
+static_assert(offsetof(UserWindowData, sizeLimits) == 60);
+static_assert(offsetof(UserWindowData, controls) == 72);
+static_assert(offsetof(UserWindowData, menuHandlers) == 84);
+static_assert(offsetof(UserWindowData, created) == 96);
+
+RT_DECLARE_BUILTIN_CLASS(Window);
+
+// What the window needs of its controls (filled by the controls layer).
+struct WindowControlServices {
+  // True for an instance of the control base class.
+  bool (*isControl)(RuntimeObject* object);
+  // The control's peer, or null.
+  ControlPeer* (*peerOf)(RuntimeObject* control);
+  // Connects a control without a peer to the view: points it to the view,
+  // opens its peer and raises its opening event.
+  void (*createControlView)(UserWindowView* view, RuntimeObject* control);
+  // Raises the control's close event.
+  void (*closeEventRaise)(RuntimeObject* control);
+  // Closes the control and its descendants (their peers, their entries).
+  void (*childControlsClose)(RuntimeObject* control);
+  // Detaches and closes the control's peer only (the window closes and
+  // keeps its table for the next opening).
+  void (*peerClose)(RuntimeObject* control);
+  // For a window-hosting control the window it shows, else null.
+  RuntimeObject* (*hostedWindow)(RuntimeObject* control);
+};
+// Installs the services (copied); null restores the neutral ones (nothing
+// is a control). Returns nothing: the controls layer installs once.
+void WindowControlServicesSet(const WindowControlServices* services) noexcept;
+const WindowControlServices& WindowControlServicesGet() noexcept;
+
+// The native view of a framework window.
+class UserWindowView final : public WindowView {
+ public:
+  // The build (the steps in their fixed order: native window, list, first
+  // open event, container-open event, controls, open event). Holds one
+  // reference to `window` until it closes.
+  UserWindowView(RuntimeObject* window, int32_t styleCode) noexcept;
+  // Gives up what the view still holds of its window.
+  ~UserWindowView() override;
+
+  bool CancelCloseRaise(bool appQuitting) noexcept override;
+  bool CloseFromApplication() noexcept override;
+  bool CloseRequested() noexcept override;
+  bool SizeLimits(MINMAXINFO* info) noexcept override;
+  // A closed view is deleted when its outermost message returns.
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept override;
+
+  RuntimeObject* window = nullptr;   // counted while open
+  int32_t placementCode = -2;
+  uint8_t shown = 0, maximised = 0, minimised = 0;
+  void* maximiseHandler = nullptr;
+  void* minimiseHandler = nullptr;
+  void* restoreHandler = nullptr;
+  int32_t messageDepth = 0;
+};
+
+// The window's private data, or null (for null or another class).
+UserWindowData* UserWindowOf(RuntimeObject* window) noexcept;
+// The window class's reference, its events resolved.
+RT_ENTRY ClassRef* WindowClassRef() noexcept;
+// The handler of window event `event` (WindowEvent), or null.
+void* WindowEventHandler(RuntimeObject* window, int event) noexcept;
+
+// {style code, default placement} of a frame type; a type outside 0..11 is
+// reported and takes the last row.
+struct WindowFrame {
+  int32_t styleCode;
+  int32_t defaultPlacement;
+};
+WindowFrame WindowFrameFor(int32_t frameType) noexcept;
+// The view's placement code from the window's placement field: 1 -> -1,
+// 2 -> -3, any other -> -2.
+int32_t WindowPlacementCodeFor(int32_t placement) noexcept;
+// Places requested client bounds for a placement inside `workArea` (the
+// screen's work area): 0 and 1 keep them, 2 centres them, 3 centres them
+// at a third of the height (alerts), 4 staggers them below the front
+// window. Pure: no platform call.
+void WindowPlacementAdjust(ShortRect* bounds, int32_t placement, const RECT& workArea,
+                           const ShortRect* front) noexcept;
+
+// ---- Exported entries -------------------------------------------------------------
+
+// Builds and opens the window's native view (see UserWindowView). A window
+// that already has a view is only brought to the front.
+RT_ENTRY void WindowCreateView(RuntimeObject* window) noexcept;
+// Closes the window with the right of refusal (unless appQuitting): true
+// only when a window of its tree refused.
+RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept;
+// Finishes a view (its close): close events, the control table gives up its
+// references, the window is released, the native window goes.
+void WindowCloseFinish(UserWindowView* view) noexcept;
+// Closes every view of the native window list (no refusal).
+RT_ENTRY void NativeWindowsCloseAll() noexcept;
+// The window's own view, else its host control's view, else null.
+RT_ENTRY UserWindowView* WindowViewOf(RuntimeObject* window) noexcept;
+// Copies each non-zero size limit into `limits` in the order min height,
+// min width, max height, max width.
+RT_ENTRY void WindowSizeLimitsGet(UserWindowView* view, int16_t* limits) noexcept;
+RT_ENTRY void WindowMaximizeApply(UserWindowView* view) noexcept;
+RT_ENTRY void WindowMinimizeApply(UserWindowView* view) noexcept;
+RT_ENTRY void WindowRestoreApply(UserWindowView* view) noexcept;
+
+// The control table: `WindowControlAdd` enters a control under its name
+// (the table takes one reference; an entry of the same key is replaced and
+// released). Names are matched without regard to letter case.
+RT_ENTRY void WindowControlAdd(RuntimeObject* window, StringRecord** name,
+                               RuntimeObject* control) noexcept;
+// The control under `name` (not counted), or null.
+RT_ENTRY RuntimeObject* WindowControlByName(RuntimeObject* window, StringRecord** name) noexcept;
+// The same with one reference for the caller.
+RT_ENTRY RuntimeObject* WindowControlByNameRetained(RuntimeObject* window,
+                                                    StringRecord** name) noexcept;
+// The member `index` of the control array `name` (taken over), one
+// reference for the caller.
+RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringRecord* name,
+                                                 int32_t index) noexcept;
+// True when the name (UTF-8) is a key of the table.
+RT_ENTRY RtBool WindowControlNameExists(StringHashTable* table, StringRecord** name) noexcept;
+// The key of a control-array member: name + separator + decimal index (a
+// new record, the caller's reference).
+StringRecord* ControlArrayKey(StringRecord* name, int32_t index) noexcept;
+
+// Walks over a window's control tree; each appends words to `out` (the
+// entries are not counted: the caller keeps the tree alive while it uses
+// them). See the design at the top.
+RT_ENTRY void ControlTreeCollectAll(RuntimeObject* window, DynArray* out) noexcept;
+RT_ENTRY void ControlTreeCollectEntries(RuntimeObject* window, DynArray* out) noexcept;
+RT_ENTRY void ControlTreeCollectControls(RuntimeObject* window, DynArray* out) noexcept;
+RT_ENTRY void ControlTreeCollectActive(RuntimeObject* window, DynArray* out) noexcept;
+
+// Plain accessors (window, ignored word[, value]).
+RT_ENTRY int32_t WindowPlacementGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY void WindowPlacementSet(RuntimeObject* window, int32_t, int32_t value) noexcept;
+RT_ENTRY int32_t WindowFrameTypeGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY void WindowFrameTypeSet(RuntimeObject* window, int32_t, int32_t value) noexcept;
+RT_ENTRY RtBool WindowStyleByteGet(RuntimeObject* window, int32_t which) noexcept;
+RT_ENTRY void WindowStyleByteSet(RuntimeObject* window, int32_t which, RtBool value) noexcept;
+RT_ENTRY RtBool WindowVisibleGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY void WindowVisibleSet(RuntimeObject* window, int32_t, RtBool value) noexcept;
+// The title with one reference for the caller; the setter retains it and
+// retitles an open view.
+RT_ENTRY StringRecord* WindowTitleGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecord* title) noexcept;
+RT_ENTRY RuntimeObject* WindowBackdropGet(RuntimeObject* window, int32_t) noexcept;
+// Requested client bounds (screen coordinates), saturated to 16 bits.
+RT_ENTRY void WindowBoundsSet(RuntimeObject* window, int32_t left, int32_t top, int32_t width,
+                              int32_t height) noexcept;
