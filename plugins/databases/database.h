@@ -316,8 +316,9 @@ static_assert(sizeof(DbRegistry) == 20);
 
 // The global registry, made on first use (null when memory is short).
 RT_ENTRY DbRegistry* DbRegistryGet() noexcept;
-// Builds a registry in caller storage: on the exit-cleanup list and the
-// list of registries, with both lists empty.
+// Builds a registry in storage from operator new (the exit clean-up deletes
+// it): on the exit-cleanup list and the list of registries, both lists
+// empty. Null storage is a failed check.
 RT_ENTRY void DbRegistryConstruct(DbRegistry* registry) noexcept;
 // Unlink the first node naming the object in any registry; nothing when it
 // is not listed.

@@ -174,6 +174,8 @@ TEST_F(Databases, EveryOperationOfAClosedCursorRaisesAndGivesItsNeutralValue) {
     EXPECT_EQ(row.call(), row.neutral) << row.op;
     EXPECT_EQ(raises.count(), 1u) << row.op;
     EXPECT_EQ(raises.lastClassName(), "OperationFailedException") << row.op;
+    EXPECT_EQ(BytesOf(ExceptionMessage(raises.last())), kDbCursorClosedMessage) << row.op;
+    EXPECT_EQ(ExceptionErrorNumber(raises.last()), 0) << row.op;
   }
   EXPECT_EQ(engine.Joined(), "") << "a dead handle never reaches the engine";
   DbCursorClose(cursor);
