@@ -7,6 +7,7 @@
 #include "core/base/check.h"
 #include "core/objects/object.h"
 #include "core/strings/string_core.h"
+#include "plugins/databases/database.h"
 #include "plugins/declarations/declaration.h"
 #include "plugins/loading/plugin_loader.h"
 #include "plugins/objects/plugin_objects.h"
@@ -90,7 +91,7 @@ const PluginApiEntry kApiTable[] = {
     {"PluginFileItemFromPath", Bound(&PluginFileItemFromPath)},
     {"PluginListNext", Bound(&PluginListNext)},
     {"PluginObjectFirstFieldGet", Bound(&PluginObjectFirstFieldGet)},
-    {"PluginDbObjectRegister", kUnbound},
+    {"PluginDbObjectRegister", Bound(&PluginDbObjectRegister)},
     // Properties by declared type.
     {"PropertyGetInt32", Bound(&PropertyGetInt32)},
     {"PropertyGetUInt32", Bound(&PropertyGetUInt32)},
@@ -127,10 +128,14 @@ const PluginApiEntry kApiTable[] = {
     {"PropertySetRefB", Bound(&PropertySetRefB)},
     {"PropertySetRefC", Bound(&PropertySetRefC)},
     {"PropertySetRefD", Bound(&PropertySetRefD)},
+    // What database engines call back.
+    {PLUGIN_FN_DB_CONNECTION_WRAP, Bound(&DbConnectionWrap)},
+    {PLUGIN_FN_DB_CURSOR_WRAP, Bound(&DbCursorWrap)},
+    {PLUGIN_FN_DB_CONNECTION_SET_ERROR, Bound(&DbConnectionSetError)},
     {nullptr, nullptr},
 };
 constexpr size_t kApiTableCount = sizeof(kApiTable) / sizeof(kApiTable[0]);
-static_assert(kApiTableCount == 88, "names are appended at the end; none is moved or removed");
+static_assert(kApiTableCount == 91, "names are appended at the end; none is moved or removed");
 
 // Searched second, logged: the general services of the library that a
 // plug-in may call directly.
