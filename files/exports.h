@@ -225,3 +225,8 @@ RT_EXPORT(ItemObjectOpenTextInput)
 RT_EXPORT(ItemObjectOpenBinary)
 RT_EXPORT(ItemObjectCreateBinary)
 RT_EXPORT(CodeImageWriteSymbolMap)
+
+// ---- File types ---------------------------------------------------------------
+RT_EXPORT(FileTypeRegister)
+RT_EXPORT(FileTypeUnregister)
+RT_EXPORT(FileTypeListMatches)
