@@ -264,3 +264,9 @@ RT_EXPORT(MidiChannelAcquire)
 RT_EXPORT(MidiChannelRelease)
 RT_EXPORT(MidiNotePlay)
 RT_EXPORT(MidiInstrumentSet)
+
+// ---- Embedded resources ---------------------------------------------------------
+RT_EXPORT(AppResourceText)
+RT_EXPORT(AppResourceTextByName)
+RT_EXPORT(AppResourceMovieByName)
+RT_EXPORT(AppResourceDatabaseByName)

@@ -1,5 +1,6 @@
 #include "library/library_install.h"
 
+#include "controls/install/controls_install.h"
 #include "debugger/agent/debugger_install.h"
 #include "files/install/files_install.h"
 #include "plugins/install/plugins_install.h"
@@ -8,6 +9,7 @@
 void LibraryInstall() noexcept {
   FilesInstall();
   ShellInstall();
+  ControlsInstall();
   PluginsInstall();
   DebuggerInstall();
 }
