@@ -1,7 +1,9 @@
 #include "shell/app/shell_install.h"
 
 #include "core/exceptions/exception_dispatch.h"
+#include "files/dialogs/file_dialog.h"
 #include "files/native/native_shell_hooks.h"
+#include "graphics/context/drawing_context.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
@@ -20,6 +22,15 @@ int32_t FileOperationThroughPlatform(uint32_t operation, const char16_t* from, c
                                      uint16_t flags, int32_t* aborted) {
   return PlatformHooksCurrent().fileOperation(operation, from, to, flags, aborted);
 }
+int32_t FileDialogThroughPlatform(void* openFileName, int32_t save) {
+  return PlatformHooksCurrent().fileDialog(openFileName, save);
+}
+
+int32_t FolderDialogThroughPlatform(void* browseInfo, char16_t* path) {
+  return PlatformHooksCurrent().folderDialog(browseInfo, path);
+}
+
+void BeforeModalDialog() { ActivePeerStateReset(); }
 }  // namespace
 
 void ShellInstall() noexcept {
@@ -27,4 +38,7 @@ void ShellInstall() noexcept {
   MessageCatalogFileReaderSet(&MessageCatalogFileRead);
   FileLaunchHookSet(&LaunchThroughPlatform);
   FileOperationHookSet(&FileOperationThroughPlatform);
+  const FileDialogHooks dialogs = {&FileDialogThroughPlatform, &FolderDialogThroughPlatform,
+                                   &BeforeModalDialog};
+  FileDialogHooksSet(&dialogs);
 }

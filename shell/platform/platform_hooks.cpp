@@ -1,7 +1,10 @@
 #include "shell/platform/platform_hooks.h"
 
 #include <windows.h>
+#include <commdlg.h>
+#include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -31,10 +34,34 @@ int32_t PlatformFileOperation(uint32_t operation, const char16_t* from, const ch
   return result;
 }
 
+int32_t PlatformFileDialog(void* openFileName, int32_t save) {
+  auto* record = static_cast<OPENFILENAMEW*>(openFileName);
+  return (save ? GetSaveFileNameW(record) : GetOpenFileNameW(record)) ? 1 : 0;
+}
+
+int32_t PlatformFolderDialog(void* browseInfo, char16_t* path) {
+  // The new dialog style needs COM in a single-threaded apartment; a thread
+  // already in another apartment keeps it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int32_t chosen = 0;
+  IMalloc* allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator))) {
+    if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(static_cast<BROWSEINFOW*>(browseInfo))) {
+      chosen = SHGetPathFromIDListW(list, reinterpret_cast<LPWSTR>(path)) ? 1 : 0;
+      allocator->Free(list);
+    }
+    allocator->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return chosen;
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
   if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
+  if (!hooks.fileDialog) hooks.fileDialog = &PlatformFileDialog;
+  if (!hooks.folderDialog) hooks.folderDialog = &PlatformFolderDialog;
   return hooks;
 }
 
