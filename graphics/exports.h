@@ -74,3 +74,6 @@ RT_EXPORT(GraphicsStringHeight)
 RT_EXPORT(GraphicsPixelGet)
 RT_EXPORT(GraphicsPixelSet)
 RT_EXPORT(GraphicsDrawPicture)
+
+// ---- BMP decoding ---------------------------------------------------------------
+RT_EXPORT(BmpDecodeToRgb24)
