@@ -63,8 +63,10 @@ BmpStatus BmpDecode(const uint8_t* bytes, size_t size, bool fileHeader, BmpImage
       if (at + 12 > size) return BmpStatus::Truncated;
       for (int i = 0; i < 3; ++i) masks[i] = U32(bytes + at + 4 * i);
       at += 12;
-    } else {
+    } else if (headerSize >= 52) {  // the masks are part of the longer headers
       for (int i = 0; i < 3; ++i) masks[i] = U32(h + 40 + 4 * i);
+    } else {
+      return BmpStatus::Unsupported;
     }
   } else if (compression != 0) {
     return BmpStatus::Unsupported;

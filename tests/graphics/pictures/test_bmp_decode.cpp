@@ -108,6 +108,15 @@ TEST(BmpDecode, BitFieldsAndBadInput) {
   odd.append(40, '\0');
   EXPECT_EQ(BmpDecode(reinterpret_cast<const uint8_t*>(odd.data()), odd.size(), false, &image),
             BmpStatus::BadHeaderSize);
+  // Bit fields in a header too short to hold them (found by fuzzing): the
+  // masks were read past the header.
+  std::string shortFields;
+  Put32(shortFields, 44), Put32(shortFields, 1), Put32(shortFields, 1), Put16(shortFields, 1),
+      Put16(shortFields, 32), Put32(shortFields, 3);
+  shortFields.append(24, '\0');
+  EXPECT_EQ(BmpDecode(reinterpret_cast<const uint8_t*>(shortFields.data()), shortFields.size(),
+                      false, &image),
+            BmpStatus::Unsupported);
   std::string rle = Bmp(40, 8, false, false);
   rle[16] = 1;  // BI_RLE8
   EXPECT_EQ(BmpDecode(reinterpret_cast<const uint8_t*>(rle.data()), rle.size(), false, &image),
