@@ -1,6 +1,8 @@
 // The debugger's per-statement cost: the statement hook when nothing stops
 // it, against a call of an empty function from the same generated loop; and
-// reading a typical command message against copying it. Run it with
+// reading a typical command message against copying it; and a whole read
+// command served through the guarded access against building the same reply
+// from a plain read. Run it with
 // `make bench`; it is no test.
 #include <windows.h>
 
@@ -38,7 +40,24 @@ double Seconds(void (*run)(void*), void* context) {
   return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
 }
 
+// An endpoint that frames what it is given and drops it.
+class DroppingEndpoint final : public PeerEndpoint {
+ public:
+  void Listen() noexcept override {}
+  void Close() noexcept override {}
+  void Connect() noexcept override {}
+  void Poll() noexcept override {}
+
+ protected:
+  const void* TransportId() const noexcept override { return this; }
+  StringRecord* TransportLookahead() noexcept override { return nullptr; }
+  StringRecord* TransportRead(uint32_t) noexcept override { return nullptr; }
+  void TransportWrite(StringRecord* text) noexcept override { StringRelease(text); }
+  void TransportShutDown() noexcept override {}
+};
+
 constexpr uint32_t kCalls = 20000000;
+constexpr uint32_t kRequests = 200000;
 constexpr uint32_t kMessages = 1000000;
 
 }  // namespace
@@ -79,6 +98,34 @@ int main() {
   const double tCopy = Seconds(copy, nullptr);
   std::printf("command message read: %.0f ns; copying it %.0f ns; ratio %.1f\n",
               tParse * 1e9 / kMessages, tCopy * 1e9 / kMessages, tParse / tCopy);
+
+  // A read request served: dispatch, guarded read, reply, framing.
+  agent.host = DebugHostMake();
+  agent.endpoint = new DroppingEndpoint;
+  static uint32_t word = 0x12345678;
+  static std::string request;
+  request = "0|RD32|" + BytesToHex(&word, 0) + [] {
+    const uint32_t address = uint32_t(reinterpret_cast<uintptr_t>(&word));
+    return BytesToHex(&address, 4);
+  }();
+  auto serve = [](void*) {
+    for (uint32_t i = 0; i < kRequests; ++i) sink = sink + DebugCommandDispatch(request);
+  };
+  auto plain = [](void*) {
+    for (uint32_t i = 0; i < kRequests; ++i) {
+      const uint32_t address = HexToUInt32(MessageArgumentField(request, 0));
+      DebugMessage reply = "I32RD";
+      MessageAppendHexPointer(reply, address);
+      MessageAppendHexInt32(reply, *reinterpret_cast<const uint32_t*>(uintptr_t(address)));
+      const DebugMessage framed = MessagePrefixSequence(reply, 0) + '\n';
+      sink = sink + uint32_t(framed.size());
+    }
+  };
+  const double tServe = Seconds(serve, nullptr);
+  const double tPlain = Seconds(plain, nullptr);
+  std::printf("read command served: %.0f ns; unguarded reply %.0f ns; ratio %.1f\n",
+              tServe * 1e9 / kRequests, tPlain * 1e9 / kRequests, tServe / tPlain);
+  DebugAgentReset();
   VirtualFree(code, 0, MEM_RELEASE);
   return 0;
 }

@@ -226,6 +226,11 @@ RT_EXPORT(ItemObjectOpenBinary)
 RT_EXPORT(ItemObjectCreateBinary)
 RT_EXPORT(CodeImageWriteSymbolMap)
 
+// ---- Mouse cursors and temporary items ---------------------------------------
+RT_EXPORT(MouseCursorClassRef)
+RT_EXPORT(CursorFromResource)
+RT_EXPORT(TemporaryFileItemNew)
+RT_EXPORT(NativeFileItemExists)
 // ---- File types ---------------------------------------------------------------
 RT_EXPORT(FileTypeRegister)
 RT_EXPORT(FileTypeUnregister)
@@ -252,8 +257,6 @@ RT_EXPORT(RegistryItemValueTypeAt)
 RT_EXPORT(RegistryItemPath)
 
 // ---- Mouse cursors, network lookups, Wake-on-LAN and MIDI notes ----------------
-RT_EXPORT(MouseCursorClassRef)
-RT_EXPORT(CursorFromResource)
 RT_EXPORT(MouseCursorConstruct)
 RT_EXPORT(MouseCursorDestroy)
 RT_EXPORT(NetworkStateQuery)

@@ -75,5 +75,37 @@ RT_EXPORT(GraphicsPixelGet)
 RT_EXPORT(GraphicsPixelSet)
 RT_EXPORT(GraphicsDrawPicture)
 
+// ---- Colours ----------------------------------------------------------------------
+RT_EXPORT(ColourRGB)
+RT_EXPORT(ColourRGBA)
+RT_EXPORT(ColourFromUnitRgb)
+RT_EXPORT(ColourRedGet)
+RT_EXPORT(ColourGreenGet)
+RT_EXPORT(ColourBlueGet)
+RT_EXPORT(ColourHue)
+RT_EXPORT(ColourSaturation)
+RT_EXPORT(ColourValue)
+RT_EXPORT(ColourCyan)
+RT_EXPORT(ColourMagenta)
+RT_EXPORT(ColourYellow)
+RT_EXPORT(ColourHSV)
+RT_EXPORT(HsvToRgb)
+RT_EXPORT(ColourCMY)
+RT_EXPORT(ColourCMYA)
+RT_EXPORT(RgbToHsv)
+
+// ---- Text styles and font families ----------------------------------------------------
+RT_EXPORT(TextStyleRecordClear)
+RT_EXPORT(TextStyleAssignIfChanged)
+RT_EXPORT(FontFamilyCount)
+RT_EXPORT(FontFamilyName)
+RT_EXPORT(FontCharSetFor)
+RT_EXPORT(TextFitLength)
+RT_EXPORT(DrawStringTruncated)
+
+// ---- Drawing state and clipped contexts -------------------------------------------------
+RT_EXPORT(DrawingStateCapture)
+RT_EXPORT(DrawingStateRestore)
+RT_EXPORT(ClipRegionSaverRestore)
 // ---- BMP decoding ---------------------------------------------------------------
 RT_EXPORT(BmpDecodeToRgb24)

@@ -275,3 +275,5 @@ RT_EXPORT(DoubleToStringFormatted)
 RT_EXPORT(StringToDouble)
 RT_EXPORT(StringToDoubleEntry)
 RT_EXPORT(StringToDoubleLocale)
+// ---- Character-set names -------------------------------------------------------------
+RT_EXPORT(TextEncodingNameQuery)

@@ -223,3 +223,11 @@ RT_EXPORT(CodePointIteratorObjectCurrent)
 // ---- Value text and object entry points ------------------------------------------
 RT_EXPORT(VariantToStringEntry)
 RT_EXPORT(VariantToObjectEntry)
+// ---- Dynamic-value services of the shell and the plug-in host --------------------------
+RT_EXPORT(VariantToDouble)
+RT_EXPORT(VariantToCurrency)
+RT_EXPORT(VariantToInt32Try)
+RT_EXPORT(VariantToBooleanTry)
+RT_EXPORT(VariantMakeDouble)
+RT_EXPORT(VariantMakeBoolean)
+RT_EXPORT(VariantMakeCurrency)

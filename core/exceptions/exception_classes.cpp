@@ -38,6 +38,7 @@ RT_EXCEPTION_CLASS(UnsupportedFormatException);
 RT_EXCEPTION_CLASS(IteratorException);
 RT_EXCEPTION_CLASS(RegistryFailureException);
 RT_EXCEPTION_CLASS(OperationFailedException);
+RT_EXCEPTION_CLASS(UnsupportedOperationException);
 RT_EXCEPTION_CLASS(QuitException);
 RT_EXCEPTION_CLASS(ControlFlowException);
 

@@ -27,6 +27,9 @@ RT_DECLARE_BUILTIN_CLASS(UnsupportedFormatException);
 RT_DECLARE_BUILTIN_CLASS(IteratorException);
 RT_DECLARE_BUILTIN_CLASS(RegistryFailureException);
 RT_DECLARE_BUILTIN_CLASS(OperationFailedException);
+// Raised with a message when an operation is not available in the current
+// configuration.
+RT_DECLARE_BUILTIN_CLASS(UnsupportedOperationException);
 // The quit request, and the second control-flow exception (the one the
 // unhandled-exception decision treats as handled).
 RT_DECLARE_BUILTIN_CLASS(QuitException);

@@ -10,6 +10,18 @@
 
 namespace {
 
+ExceptionHook g_exceptionHook = nullptr;
+CatchPoint* g_catchPoints = nullptr;  // innermost first
+
+// The innermost catch point of the thread whose stack holds `frame` (its
+// frame lies between the walk's start and the stack's limit).
+CatchPoint* InnermostCatchPoint(uintptr_t frame, uintptr_t limit) {
+  for (CatchPoint* p = g_catchPoints; p; p = p->outer)
+    if (p->frame > frame && p->frame <= limit) return p;
+  return nullptr;
+}
+
+
 // Registered FDEs in registration order. Process-wide: cooperative threads
 // never touch it at the same time.
 const uint8_t** g_entries = nullptr;
@@ -171,9 +183,18 @@ RT_ENTRY RtBool HandlerMarkersScan(const uint8_t* codeAddress, int16_t* variable
 // ---- The walk ------------------------------------------------------------------------------
 
 bool StackWalkFrom(uintptr_t* frame, uintptr_t limit, RuntimeObject* exception) noexcept {
+  CatchPoint* point = InnermostCatchPoint(uintptr_t(frame), limit);
   while (frame) {
     uintptr_t at = uintptr_t(frame);
     if ((at & 3) || at > limit || limit - at < 8) return false;
+    // Every frame inside the catching call has been offered the exception:
+    // the library frame that made the call takes it.
+    if (point && at >= point->frame) {
+      ObjectRetain(exception);
+      ObjectRelease(point->caught);
+      point->caught = exception;
+      return true;
+    }
     auto* caller = reinterpret_cast<uintptr_t*>(frame[0]);
     uintptr_t callerAt = uintptr_t(caller);
     // The chain must grow towards the stack top and stay below it, or the
@@ -220,7 +241,6 @@ void ExceptionCodeRangeSet(const uint8_t* begin, uint32_t size) noexcept {
 
 namespace {
 UnhandledExceptionDecision g_unhandledDecision = nullptr;
-ExceptionHook g_exceptionHook = nullptr;
 }  // namespace
 
 UnhandledExceptionDecision UnhandledExceptionDecisionSet(
@@ -242,4 +262,20 @@ void ExceptionDispatch(RuntimeObject* exception) noexcept {
     g_unhandledDecision(exception);
   // The handler's variable or the pending slot holds a reference of its own.
   ObjectRelease(exception);
+}
+
+RT_ENTRY __attribute__((noinline)) RuntimeObject** CallCatchingException(
+    RuntimeObject** out, CatchingCallable* callable) noexcept {
+  CatchPoint point{uintptr_t(__builtin_frame_address(0)), nullptr, g_catchPoints};
+  g_catchPoints = &point;
+  if (callable) {
+    callable->Invoke();
+    delete callable;
+  }
+  g_catchPoints = point.outer;
+  if (out)
+    *out = point.caught;
+  else
+    ObjectRelease(point.caught);
+  return out;
 }

@@ -50,6 +50,30 @@ UnhandledExceptionDecision UnhandledExceptionDecisionSet(
 using ExceptionHook = void (*)(RuntimeObject* exception);
 ExceptionHook ExceptionHookSet(ExceptionHook hook) noexcept;
 
+// What CallCatchingException runs: Invoke, then the object is deleted.
+class CatchingCallable {
+ public:
+  virtual ~CatchingCallable() = default;
+  virtual void Invoke() noexcept = 0;
+};
+
+// A catch point on the library's side: runs callable->Invoke() (the callable
+// is taken over and deleted afterwards; null runs nothing) with a frame of
+// its own that takes any exception that no handler inside the call took.
+// *out = null when the call returned normally, else the exception that
+// ended it (the caller owns that reference); a null out releases it.
+// Frames between the raise and this one return at once with their neutral
+// values, as for every raise. Returns out.
+RT_ENTRY RuntimeObject** CallCatchingException(RuntimeObject** out,
+                                               CatchingCallable* callable) noexcept;
+
+// {frame of the catching call, exception taken or null, next outer point}.
+struct CatchPoint {
+  uintptr_t frame;
+  RuntimeObject* caught;
+  CatchPoint* outer;
+};
+
 // ---- Entry points for generated code --------------------------------------------
 
 // Appends the FDE (borrowed; it stays where generated code keeps it) to the

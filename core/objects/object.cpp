@@ -341,3 +341,4 @@ RT_ENTRY void ClassRegister(RuntimeClass* cls) noexcept {
   ClassListPush(cls);
   if (ClassDescriptorsLinked()) ClassDescriptorsLinkLate(cls);
 }
+

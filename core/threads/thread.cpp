@@ -36,6 +36,7 @@ struct ThreadScheduler {
   static inline RuntimeThread* zombies = nullptr;  // finished, fiber not yet deleted
   static inline DWORD windowsThread = 0;
   static inline int32_t live = 0;
+  static inline uint32_t numbers = 0;
 
   // Unlinks `thread` from the ring of live threads; returns its successor.
   static RuntimeThread* Unlink(RuntimeThread* thread) noexcept {
@@ -126,6 +127,7 @@ void MainThreadRecordInit() noexcept {
   mainRecord.state_ = RuntimeThread::State::running;
   mainRecord.stackBase_ = RunningStackTop();
   mainRecord.next_ = &mainRecord;
+  mainRecord.number_ = ++ThreadScheduler::numbers;
   ThreadScheduler::main = &mainRecord;
   ThreadScheduler::current = &mainRecord;
   ThreadScheduler::windowsThread = GetCurrentThreadId();
@@ -165,6 +167,7 @@ RuntimeThread* ThreadCreate(void (*entry)(void* context), void* context,
   if (!thread) return nullptr;
   thread->entry_ = entry;
   thread->context_ = context;
+  thread->number_ = ++ThreadScheduler::numbers;
   thread->fiber_ = CreateFiber(stackSize, &ThreadScheduler::FiberStart, thread);
   if (!thread->fiber_) {
     RT_CHECK_FAILED("fiber for a framework thread not made");
@@ -208,14 +211,40 @@ void ThreadRelease(RuntimeThread* thread) noexcept {
 
 int32_t ThreadLiveCount() noexcept { return ThreadScheduler::live; }
 
-FrameRecord CallerFrameGet() noexcept {
-  // Our own frame holds the caller's saved frame pointer; the caller's frame
-  // holds its caller's frame pointer and the return address into it.
-  const uintptr_t* own = static_cast<const uintptr_t*>(__builtin_frame_address(0));
-  const uintptr_t* caller = reinterpret_cast<const uintptr_t*>(own[0]);
-  return {caller[0], caller[1]};
+void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept {
+  if (thread) thread->latestFrame_ = record;
 }
 
-void ThreadFrameNote(const FrameRecord& record) noexcept {
-  if (RuntimeThread* thread = CurrentThreadGet()) thread->latestFrame_ = record;
+RuntimeThread* ThreadListAt(int32_t index) noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main || index < 0) return nullptr;
+  // The ring starts at the main thread, in scheduling order.
+  RuntimeThread* t = main;
+  for (int32_t i = 0; i < index; ++i) {
+    t = t->next_;
+    if (!t || t == main) return nullptr;
+  }
+  return t;
 }
+
+// ---- The thread list --------------------------------------------------------------------
+
+int32_t ThreadListCount() noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main) return 0;
+  int32_t n = 1;
+  for (RuntimeThread* t = main->next_; t && t != main; t = t->next_) ++n;
+  return n;
+}
+
+bool ThreadListContains(const void* record) noexcept {
+  RuntimeThread* main = ThreadScheduler::main;
+  if (!main || !record) return false;
+  RuntimeThread* t = main;
+  do {
+    if (t == record) return true;
+    t = t->next_;
+  } while (t && t != main);
+  return false;
+}
+

@@ -8,12 +8,15 @@
 
 #include "core/base/api.h"
 
+struct RuntimeObject;
+
 // A stop's view of one call: the calling function's frame position (its
 // frame pointer; outer frames lie higher) and the return address into it.
 struct FrameRecord {
   uintptr_t framePosition;
   uintptr_t returnAddress;
 };
+static_assert(sizeof(void*) != 4 || sizeof(FrameRecord) == 8);
 
 // The record of one framework thread. The main thread's record is built at
 // start-up (MainThreadRecordInit); the others by ThreadCreate.
@@ -30,6 +33,12 @@ class RuntimeThread {
   // The frame of the thread's latest debugger stop (ThreadFrameNote); zero
   // until the first.
   const FrameRecord& LatestFrame() const noexcept { return latestFrame_; }
+  // The thread's number, counted from 1 (the main thread) in creation order.
+  uint32_t Number() const noexcept { return number_; }
+  // The framework thread object that runs on this record, or null; not
+  // retained. The thread class sets it and clears it before the object dies.
+  RuntimeObject* FrameworkObject() const noexcept { return frameworkObject_; }
+  void FrameworkObjectSet(RuntimeObject* object) noexcept { frameworkObject_ = object; }
 
  protected:
   RuntimeThread() = default;
@@ -39,6 +48,9 @@ class RuntimeThread {
   friend void MainThreadRecordInit() noexcept;
   friend RuntimeThread* ThreadCreate(void (*)(void*), void*, uint32_t) noexcept;
   friend void ThreadRelease(RuntimeThread*) noexcept;
+  friend int32_t ThreadListCount() noexcept;
+  friend RuntimeThread* ThreadListAt(int32_t) noexcept;
+  friend bool ThreadListContains(const void*) noexcept;
   enum class State { ready, running, finished };
   State state_ = State::ready;
   bool isMain_ = false;
@@ -50,7 +62,9 @@ class RuntimeThread {
   void* context_ = nullptr;
   RuntimeThread* next_ = nullptr;  // ring of live threads in scheduling order
   FrameRecord latestFrame_{};
-  friend void ThreadFrameNote(const FrameRecord&) noexcept;
+  uint32_t number_ = 0;
+  RuntimeObject* frameworkObject_ = nullptr;
+  friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
 };
 
 // Builds the main thread's record for the calling (Windows) thread; the
@@ -91,12 +105,21 @@ void ThreadRelease(RuntimeThread* thread) noexcept;
 // Number of framework threads alive (the main thread included); for tests.
 int32_t ThreadLiveCount() noexcept;
 
-// The frame record of the function that calls CallerFrameGet's caller: for
-// a hook called from generated code, {the generated function's frame
-// pointer, the address just behind the call}. Needs frame pointers in the
-// caller (the library is built with them; generated code keeps EBP frames).
-__attribute__((noinline, noipa)) FrameRecord CallerFrameGet() noexcept;
+// Keeps `record` as `thread`'s latest stop (a zero record: none). Null is
+// ignored. The exported form for the running thread is ThreadFrameNote
+// (core/threads/thread_services.h).
+void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
 
-// Keeps `record` as the running thread's latest stop (nothing before
-// MainThreadRecordInit).
-void ThreadFrameNote(const FrameRecord& record) noexcept;
+// ---- The thread list, for the debugger ----------------------------------------------
+// The exported form with numbers and framework objects is ThreadListEntryGet
+// (core/threads/thread_services.h).
+
+// The number of live framework threads, the main thread first; 0 before
+// MainThreadRecordInit.
+int32_t ThreadListCount() noexcept;
+// The live thread at `index` in scheduling order from the main thread (0),
+// or null past the last (and for a negative index).
+RuntimeThread* ThreadListAt(int32_t index) noexcept;
+// True when `record` is a live framework thread's record. Lets callers test
+// a pointer that came from outside before they use it as a record.
+bool ThreadListContains(const void* record) noexcept;

@@ -4,6 +4,7 @@
 
 #include "core/base/check.h"
 #include "core/threads/thread.h"
+#include "core/timers/timer_record.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ YieldPointDebugService g_debugService = nullptr;
 uint32_t g_lastTick = 0;
 
 uint32_t Tick() {
-  uint32_t ms = g_seams.milliseconds ? g_seams.milliseconds() : uint32_t(GetTickCount());
-  return uint32_t(double(ms) * kTickFactor);
+  return g_seams.milliseconds ? TicksOfMilliseconds(g_seams.milliseconds()) : TickClockNow();
 }
 
 }  // namespace
@@ -44,6 +44,8 @@ void YieldPoint() noexcept {
   // The time spent switching and serving the debugger does not count
   // towards the next tick.
   g_lastTick = Tick();
+  RuntimeThread* current = CurrentThreadGet();
+  if (current && current->IsMain()) TimerPollAll(0);
 }
 
 YieldPointSeams YieldPointSeamsSet(const YieldPointSeams& seams) noexcept {

@@ -3,15 +3,14 @@
 #pragma once
 
 #include "core/base/api.h"
-
-// Framework ticks per millisecond of the platform's counter (sixtieths of a
-// second, as the framework's other tick conversions).
-constexpr double kTickFactor = 0.06;
+#include "core/timers/tick_clock.h"
 
 // Within the tick of the last pass: returns at once. Otherwise stamps the
 // tick, yields to the other framework threads (a failed check first when
 // there is no current thread), runs the debugger's service (see below) and
-// stamps the tick again.
+// stamps the tick again. On the main thread each pass then polls the
+// timers (TimerPollAll), so timers fire while generated code loops without
+// returning to the message loop.
 RT_ENTRY void YieldPoint() noexcept;
 
 // The debugger agent's share of each pass (a requested break, else a poll
@@ -24,7 +23,7 @@ YieldPointDebugService YieldPointDebugServiceSet(YieldPointDebugService service)
 bool YieldPointCancelKeyDown() noexcept;
 
 // Test seams: the millisecond clock, the Ctrl-Break key state and the yield
-// itself. A null member keeps the platform's own (GetTickCount,
+// itself. A null member keeps the platform's own (the tick clock,
 // GetAsyncKeyState(VK_CANCEL) high bit, SchedulerYield(false)).
 struct YieldPointSeams {
   uint32_t (*milliseconds)() = nullptr;

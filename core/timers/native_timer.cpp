@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/timers/tick_clock.h"
+
 namespace {
 struct Entry {
   UINT_PTR id;
@@ -34,7 +36,7 @@ RT_ENTRY uint32_t NativeTimerStart(NativeTimerCallback callback, int32_t period,
     g_entries = grown;
     g_capacity = capacity;
   }
-  const UINT_PTR id = SetTimer(nullptr, 0, UINT(period < 1 ? 1 : period), TimerProc);
+  const UINT_PTR id = SetTimer(nullptr, 0, TicksToMilliseconds(period), TimerProc);
   if (id == 0) return 0;
   g_entries[g_count++] = {id, callback};
   return uint32_t(id);

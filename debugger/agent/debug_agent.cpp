@@ -9,9 +9,12 @@
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
+#include "core/threads/thread_services.h"
 #include "core/threads/yield_point.h"
+#include "core/timers/tick_clock.h"
 #include "debugger/protocol/debug_protocol.h"
 #include "debugger/protocol/debug_text_value.h"
+#include "values/variants/variant.h"
 
 namespace {
 
@@ -21,8 +24,7 @@ constexpr uint32_t kConnectPromptTicks = 300;
 DebugAgentSeams g_seams;
 
 uint32_t NowTicks() {
-  const uint32_t ms = g_seams.milliseconds ? g_seams.milliseconds() : uint32_t(GetTickCount());
-  return uint32_t(double(ms) * kTickFactor);
+  return g_seams.milliseconds ? TicksOfMilliseconds(g_seams.milliseconds()) : TickClockNow();
 }
 
 void SleepOne() {
@@ -120,6 +122,9 @@ void ReleaseRetained(DebugAgentState& agent) {
   std::vector<TextRecord*> texts;
   texts.swap(agent.retainedTexts);
   for (TextRecord* text : texts) TextRelease(text);
+  std::vector<uint32_t> values;
+  values.swap(agent.retainedValues);
+  for (uint32_t value : values) VariantRelease(value);
 }
 
 void DebugWaitForResume(DebugAgentState& agent) {
@@ -190,6 +195,21 @@ void DebugRetainedTextAdd(TextRecord* text) noexcept {
   }
 }
 
+void DebugRetainedValueAdd(uint32_t value) noexcept {
+  try {
+    DebugAgent().retainedValues.push_back(value);
+  } catch (...) {
+    VariantRelease(value);
+  }
+}
+
+bool DebugSequenceIsCurrent(const std::string& message) noexcept {
+  const PeerEndpoint* endpoint = DebugAgent().endpoint;
+  uint64_t number = 0;
+  return MessageSequenceNumber(message, &number) &&
+         number == (endpoint ? endpoint->sequenceCounter : 0);
+}
+
 RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept {
   if (object && object->count > 0) ObjectRetain(object);
   try {
@@ -212,6 +232,8 @@ RT_ENTRY void DebugHostInstall() noexcept {
   AllowSetForegroundWindow(ASFW_ANY);
   delete agent.host;
   agent.host = host;
+  agent.getters.clear();
+  host->GetterTable(agent.getters);
   agent.enabled = 1;
 }
 
@@ -234,9 +256,9 @@ RT_ENTRY void DebugSetAddress(StringRecord** address) noexcept {
 RT_ENTRY __attribute__((noinline)) void DebugStatementHook() noexcept {
   if (!DebugGuardEnter()) return;  // the agent itself runs compiled code
   DebugAgentState& agent = DebugAgent();
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   const int32_t position = int32_t(frame.framePosition);
   bool stop = agent.stepMode == kStepInto ||
               (agent.stepMode == kStepOver && position >= agent.savedStackPosition) ||
@@ -257,9 +279,9 @@ RT_ENTRY __attribute__((noinline)) void DebugBreakNow() noexcept {
   DebugAgentState& agent = DebugAgent();
   if (!agent.enabled) return;
   if (!DebugGuardEnter()) return;
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   if (!agent.endpoint && !DebugStart(agent)) {
     DebugGuardLeave(true);
     return;
@@ -305,9 +327,9 @@ RT_ENTRY __attribute__((noinline)) void DebugExceptionHook(RuntimeObject* except
       ObjectIsA(exception, &ControlFlowExceptionClass))
     return;
   if (!DebugGuardEnter()) return;  // a getter raised while the program is stopped
-  const FrameRecord frame = CallerFrameGet();
+  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
   agent.frameRecord = frame;
-  ThreadFrameNote(frame);
+  ThreadFrameNote(&frame);
   RuntimeObject* previousSlot = agent.exceptionSlot;
   agent.exceptionSlot = exception;
   try {

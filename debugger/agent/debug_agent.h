@@ -64,6 +64,8 @@ struct DebugAgentState {
   std::vector<RuntimeObject*> watched;  // no references held
   std::vector<RuntimeObject*> retainedObjects;
   std::vector<TextRecord*> retainedTexts;
+  std::vector<uint32_t> retainedValues;  // dynamic value words, one reference each
+  GetterMap getters;                     // filled by the host at install
   RuntimeObject* exceptionSlot = nullptr;  // the exception of an exception stop (borrowed)
 };
 
@@ -117,6 +119,11 @@ RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept;
 void DebugSend(const std::string& text) noexcept;
 // Keeps a text reference (taken over) until the program runs on.
 void DebugRetainedTextAdd(TextRecord* text) noexcept;
+// Keeps a dynamic value's reference (taken over) until the program runs on.
+void DebugRetainedValueAdd(uint32_t value) noexcept;
+// True when `message` carries the sequence number the data commands need
+// (the endpoint's current counter; 0 without an endpoint).
+bool DebugSequenceIsCurrent(const std::string& message) noexcept;
 // True when this caller took the guard (it was free); leave with the result.
 bool DebugGuardEnter() noexcept;
 void DebugGuardLeave(bool taken) noexcept;
@@ -137,7 +144,7 @@ inline bool BreakpointBit(const DebugAgentState& agent, uint32_t k) {
 void DebugYieldService() noexcept;
 
 // Test seams. The millisecond clock, the 1 ms sleep and the process exit
-// (null members keep GetTickCount, Sleep and ExitProcess). A test's exit
+// (null members keep the tick clock, Sleep and ExitProcess). A test's exit
 // that returns leaves the agent disabled and without endpoint.
 struct DebugAgentSeams {
   uint32_t (*milliseconds)() = nullptr;

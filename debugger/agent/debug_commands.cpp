@@ -1,10 +1,13 @@
 // The command dispatcher: the steering commands, obeyed whatever sequence
-// number they carry, and the host path for everything else.
+// number they carry; the data commands, obeyed only with the current one;
+// and the host path for stale data commands and names that are no command.
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/threads/thread.h"
 #include "debugger/agent/debug_agent.h"
+#include "debugger/commands/data_commands.h"
 #include "debugger/protocol/debug_protocol.h"
 
 namespace {
@@ -87,9 +90,19 @@ uint8_t DebugCommandDispatch(const std::string& message) noexcept {
     const std::string name = MessageCommandField(message);
     const Command steering = CommandOf(name, DebugProtocol::kSteeringCommandCount);
     if (steering != Command::Count) return RunSteering(steering, message);
-    // The data commands (current sequence number only) have no handlers in
-    // this agent yet: like stale ones and unknown names, they take the host
-    // path, which answers only the host's own commands.
+    // Data commands answer only for the stop they were asked in.
+    if (DebugSequenceIsCurrent(message)) {
+      const Command data = CommandOf(name, DebugProtocol::kCommandCount);
+      if ((data >= Command::GetArray && data <= Command::CallGlobal) ||
+          data == Command::GetValueTyped) {
+        DebugGetterCommandRun(data, message);
+        return 0;
+      }
+      if (data != Command::Count) {
+        DebugInspectionCommandRun(data, message);
+        return 0;
+      }
+    }
     DebugAgentState& agent = DebugAgent();
     std::string reply;
     if (agent.host && agent.host->ExtraCommand(message, &reply)) DebugSend(reply);
@@ -105,32 +118,20 @@ void DebugStep(StepMode mode, const std::string& message) noexcept {
   if (agent.endpoint) ++agent.endpoint->sequenceCounter;
   auto* thread = reinterpret_cast<RuntimeThread*>(uintptr_t(HexToUInt32(MessageArgumentField(message, 0))));
   if (!thread) thread = CurrentThreadGet();
-  agent.targetThread = thread;
   agent.savedStackPosition = 0;
-  if (mode == kStepInto) return;
-  if (thread == MainThreadGet() || thread == CurrentThreadGet()) {
-    agent.savedStackPosition = int32_t(thread == MainThreadGet() ? agent.frameRecord.framePosition
-                                                                 : thread->LatestFrame().framePosition);
-    return;
-  }
-  if (!MainThreadGet()) {
+  // The record is the debugger's word: a pointer that is no live thread's
+  // record is never asked anything; the step then stops at the next
+  // statement of the running thread rather than never.
+  if (MainThreadGet() && !ThreadListContains(thread)) {
+    RT_CHECK_FAILED("Step on a record that is no live thread");
     agent.stepMode = kStepInto;
+    agent.targetThread = CurrentThreadGet();
     return;
   }
-  // Another thread's record, as the peer named it: read it without trusting it.
-  const uintptr_t field = reinterpret_cast<uintptr_t>(thread) +
-                          (reinterpret_cast<uintptr_t>(&MainThreadGet()->LatestFrame()) -
-                           reinterpret_cast<uintptr_t>(MainThreadGet()));
-  std::vector<uint8_t> bytes =
-      agent.host ? agent.host->GuardedRead(field, sizeof(FrameRecord)) : std::vector<uint8_t>();
-  if (bytes.size() != sizeof(FrameRecord)) {
-    RT_CHECK_FAILED("Step on a thread record that cannot be read");
-    agent.stepMode = kStepInto;  // stop at the next statement rather than never
-    return;
-  }
-  FrameRecord record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  agent.savedStackPosition = int32_t(record.framePosition);
+  agent.targetThread = thread;
+  if (mode == kStepInto) return;
+  agent.savedStackPosition = int32_t(thread == MainThreadGet() ? agent.frameRecord.framePosition
+                                                               : thread->LatestFrame().framePosition);
 }
 
 void DebugResume() noexcept {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 
 #include "core/image/code_image.h"
@@ -76,34 +77,49 @@ void DebugHost::ResumeNotify() noexcept {
 
 std::vector<uint8_t> DebugHost::GuardedRead(uintptr_t address, uint32_t count) noexcept {
   std::vector<uint8_t> bytes;
-  if (count == 0) return bytes;
+  // Every page must be committed and readable, with no guard page. The copy
+  // is then a plain one: the program is stopped on the only thread that runs
+  // framework code, so nothing unmaps the pages between the test and the
+  // copy, and the kernel's process-memory read costs tens of microseconds a
+  // call under Wine.
+  if (count == 0 || !RangeAccessible(address, count, false)) return bytes;
   try {
     bytes.resize(count);
   } catch (...) {
     return {};
   }
-  // Every page must be committed and readable; the copy itself goes through
-  // the kernel, which fails instead of faulting should a page change since.
+  std::memcpy(bytes.data(), reinterpret_cast<const void*>(address), count);
+  return bytes;
+}
+
+bool DebugHost::RangeAccessible(uintptr_t address, uint32_t count, bool write) noexcept {
+  if (count == 0 || address + count < address) return false;
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  const DWORD writable =
+      PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
   for (uintptr_t at = address; at - address < count;) {
     MEMORY_BASIC_INFORMATION region;
     if (VirtualQuery(reinterpret_cast<LPCVOID>(at), &region, sizeof region) != sizeof region)
-      return {};
-    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    if (region.State != MEM_COMMIT || !(region.Protect & readable) ||
+      return false;
+    if (region.State != MEM_COMMIT || !(region.Protect & (write ? writable : readable)) ||
         (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
-      return {};
+      return false;
     const uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
-    if (end <= at) return {};
+    if (end <= at) return false;
     at = end;
   }
-  SIZE_T copied = 0;
-  if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), bytes.data(),
-                         count, &copied) ||
-      copied != count)
-    return {};
-  return bytes;
+  return true;
 }
+
+bool DebugHost::GuardedWrite(uintptr_t address, const void* bytes, uint32_t count) noexcept {
+  // Only memory that is writable as it is: code and constants stay as they are.
+  if (!bytes || !RangeAccessible(address, count, true)) return false;
+  std::memmove(reinterpret_cast<void*>(address), bytes, count);
+  return true;
+}
+
+void DebugHost::GetterTable(GetterMap& map) noexcept { DebugGetterRegisterLibraryTable(map); }
 
 void DebugHost::InterruptFire(uint32_t id) {
   NativeTimerStop(id);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/commands/getter_map.h"
 #include "debugger/protocol/debug_message.h"
 
 class DebugHost {
@@ -29,11 +30,17 @@ class DebugHost {
   // `count` bytes at `address`, or empty when any of them cannot be read
   // (or count is 0). Never faults.
   virtual std::vector<uint8_t> GuardedRead(uintptr_t address, uint32_t count) noexcept;
+  // Copies `count` bytes to `address` when every byte of the range is
+  // committed and writable (never faults; nothing is written otherwise).
+  // False when nothing was written.
+  virtual bool GuardedWrite(uintptr_t address, const void* bytes, uint32_t count) noexcept;
   // Arranges for DebugBreakNow at the next timer firing, once however often
   // it is called before that firing (the timer fires while messages pump).
   virtual void Interrupt() noexcept;
   // The process id.
   virtual uint32_t SystemNumber() noexcept;
+  // Fills the agent's getter map with the library's getter table.
+  virtual void GetterTable(GetterMap& map) noexcept;
   // The clean-up before the agent ends the process (the exit-cleanup list).
   virtual void Quit() noexcept;
   // The host's own commands: true and *reply for one that answers.
@@ -42,6 +49,10 @@ class DebugHost {
   // The main window: the first visible top-level window of this process, in
   // the order Windows enumerates them; 0 when none.
   static uintptr_t MainWindowFind() noexcept;
+  // True when every byte of [address, address + count) lies in committed
+  // memory that can be read (and, with `write`, written); no guard pages.
+  // Count 0 gives false.
+  static bool RangeAccessible(uintptr_t address, uint32_t count, bool write) noexcept;
 
  private:
   static void InterruptFire(uint32_t id);

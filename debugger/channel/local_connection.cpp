@@ -60,6 +60,11 @@ int32_t LocalConnection::LastError() const noexcept { return inner_ ? inner_->La
 uint32_t LocalConnection::BytesAvailable() const noexcept {
   return inner_ ? inner_->BytesAvailable() : 0;
 }
+bool LocalConnection::Flush() noexcept { return !inner_ || inner_->Flush(); }
+uint32_t LocalConnection::PendingWriteBytes() const noexcept {
+  return inner_ ? inner_->PendingWriteBytes() : 0;
+}
+bool LocalConnection::IsListening() const noexcept { return inner_ && inner_->IsListening(); }
 
 void LocalConnection::Forwarder::DataAvailable(const void* connection) noexcept {
   if (connection == self->inner_ && self->owner_) self->owner_->DataAvailable(self);

@@ -33,6 +33,9 @@ class LocalConnection {
   bool IsConnected() const noexcept;
   int32_t LastError() const noexcept;
   uint32_t BytesAvailable() const noexcept;
+  bool Flush() noexcept;
+  uint32_t PendingWriteBytes() const noexcept;
+  bool IsListening() const noexcept;
   PeerConnection* Inner() const noexcept { return inner_; }
 
  private:

@@ -537,6 +537,20 @@ void PeerConnection::Write(StringRecord* text) noexcept {
   }
 }
 
+bool PeerConnection::Flush() noexcept {
+  if (state_ == State::connected && connected_) {
+    if (pipe_)
+      FlushPipe();
+    else
+      FlushTcp();
+  }
+  return PendingWriteBytes() == 0;
+}
+
+uint32_t PeerConnection::PendingWriteBytes() const noexcept {
+  return uint32_t(outgoing_.size() + (pipe_ ? pipe_->writing.size() : 0));
+}
+
 StringRecord* PeerConnection::Read(uint32_t count) noexcept {
   const size_t n = count < received_.size() ? count : received_.size();
   StringRecord* r = RecordOf(received_.data(), n);

@@ -76,6 +76,15 @@ class PeerConnection {
   void ShutDown(int32_t how) noexcept;
   void Disconnect(int32_t discard) noexcept;
 
+  // Sends what was written as far as the transport takes it without
+  // waiting; true when nothing is left queued. A failure is announced at
+  // the next Poll, as for Write.
+  bool Flush() noexcept;
+  // Bytes written and not yet taken by the transport.
+  uint32_t PendingWriteBytes() const noexcept;
+  // True while waiting for a peer to connect.
+  bool IsListening() const noexcept { return state_ == State::listening; }
+
   bool IsConnected() const noexcept { return connected_ != 0; }
   int32_t LastError() const noexcept { return lastError_; }
   // The TCP port a listening connection bound (tests listen on port 0).

@@ -180,3 +180,11 @@ DebugMessage MessagePrefixSequence(std::string_view text, uint64_t counter) {
   out += text;
   return out;
 }
+
+std::string_view GetterMemberName(std::string_view name) noexcept {
+  std::string_view cut = name;
+  const size_t end = name.find(DebugProtocol::kGetterNameEnd);
+  if (end != std::string_view::npos && end >= 4) cut = name.substr(0, end - 4);
+  const size_t separator = cut.rfind(DebugProtocol::kMemberSeparator);
+  return separator == std::string_view::npos ? cut : cut.substr(separator + 1);
+}

@@ -82,3 +82,9 @@ DebugMessage MessageReplyEchoArguments(std::string_view request, std::string_vie
 
 // The decimal counter, the field separator, then the text.
 DebugMessage MessagePrefixSequence(std::string_view text, uint64_t counter);
+
+// The member a getter request names: the text before the first getter name
+// end less its last four characters (all of the name without a name end or
+// when the end comes before the fifth character), then what follows its
+// last member separator. A view into `name`.
+std::string_view GetterMemberName(std::string_view name) noexcept;

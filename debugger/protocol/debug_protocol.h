@@ -4,6 +4,7 @@
 // field, a text value and a message end can always be told apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace DebugProtocol {
@@ -75,5 +76,77 @@ constexpr char kHostCmdMainWindow[] = "MAINWINDOW";
 constexpr char kHostCmdBringToFront[] = "TOFRONT";
 constexpr char kMainWindowTag[] = "MWND";
 static_assert(sizeof(kMainWindowTag) - 1 == 4);
+
+// Reply tags of the data commands. Lengths are part of the protocol.
+constexpr char kReadInt8Tag[] = "I8RD";
+constexpr char kReadInt16Tag[] = "I16RD";
+constexpr char kReadInt32Tag[] = "I32RD";
+constexpr char kReadInt64Tag[] = "I64RD";
+constexpr char kStringPrefixTag[] = "SPFX";
+constexpr char kTextPreviewTag[] = "TPRV";
+constexpr char kCTextTag[] = "CTXTV";
+constexpr char kNullTextTag[] = "NULLTX";
+constexpr char kLengthPrefixedTextTag[] = "PSTRV";
+constexpr char kWideCTextTag[] = "WTXTV";
+constexpr char kSlotClassNameTag[] = "SCLS";
+constexpr char kValueDescribeTag[] = "VDESC";
+constexpr char kObjectClassNameTag[] = "OCLSN";
+constexpr char kRawBytesTag[] = "RBYTE";
+constexpr char kRecordNameTag[] = "RNAME";
+constexpr char kLocalEntryTag[] = "LCE";
+constexpr char kTextLayoutTag[] = "TL";
+constexpr char kTextFullTag[] = "TF";
+constexpr char kMemoryBlockTag[] = "MBLKV";
+constexpr char kThreadEntryTag[] = "THE";
+constexpr char kArrayShapeTag[] = "ASHAPE";
+constexpr char kObjectFieldTag[] = "OFD";
+constexpr char kSlotValueTypeTag[] = "STYP";
+constexpr char kGetArrayTag[] = "GARRAY";
+constexpr char kGetInt8Tag[] = "GINT08";
+constexpr char kGetInt16Tag[] = "GINT16";
+constexpr char kGetInt32Tag[] = "GINT32";
+constexpr char kGetInt64Tag[] = "GINT64";
+constexpr char kGetSingleTag[] = "GSINGL";
+constexpr char kGetDoubleTag[] = "GDOUBL";
+constexpr char kGetObjectTag[] = "GOBJCT";
+constexpr char kGetValueTag[] = "GVALUEV";
+constexpr char kGetStringTag[] = "GSTRNG";
+constexpr char kGetTextTag[] = "GTEXTV";
+constexpr char kCallGlobalTag[] = "CGLOBL";
+constexpr char kGetValueTypedTag[] = "GVTYPE";
+
+template <size_t N>
+constexpr bool TagLength(const char (&)[N], size_t length) { return N - 1 == length; }
+static_assert(TagLength(kReadInt8Tag, 4) && TagLength(kReadInt16Tag, 5) &&
+              TagLength(kReadInt32Tag, 5) && TagLength(kReadInt64Tag, 5));
+static_assert(TagLength(kStringPrefixTag, 4) && TagLength(kTextPreviewTag, 4) &&
+              TagLength(kCTextTag, 5) && TagLength(kNullTextTag, 6) &&
+              TagLength(kLengthPrefixedTextTag, 5) && TagLength(kWideCTextTag, 5));
+static_assert(TagLength(kSlotClassNameTag, 4) && TagLength(kValueDescribeTag, 5) &&
+              TagLength(kObjectClassNameTag, 5) && TagLength(kRawBytesTag, 5) &&
+              TagLength(kRecordNameTag, 5));
+static_assert(TagLength(kLocalEntryTag, 3) && TagLength(kTextLayoutTag, 2) &&
+              TagLength(kTextFullTag, 2) && TagLength(kMemoryBlockTag, 5) &&
+              TagLength(kThreadEntryTag, 3) && TagLength(kArrayShapeTag, 6) &&
+              TagLength(kObjectFieldTag, 3) && TagLength(kSlotValueTypeTag, 4));
+static_assert(TagLength(kGetArrayTag, 6) && TagLength(kGetInt8Tag, 6) &&
+              TagLength(kGetInt16Tag, 6) && TagLength(kGetInt32Tag, 6) &&
+              TagLength(kGetInt64Tag, 6) && TagLength(kGetSingleTag, 6) &&
+              TagLength(kGetDoubleTag, 6) && TagLength(kGetObjectTag, 6) &&
+              TagLength(kGetValueTag, 7) && TagLength(kGetStringTag, 6) &&
+              TagLength(kGetTextTag, 6) && TagLength(kCallGlobalTag, 6) &&
+              TagLength(kGetValueTypedTag, 6));
+
+// Appended to an array's element type name.
+constexpr char kArrayTypeSuffix[] = "()";
+// A getter request names "<owner>.<member>.Get(...)": the member is what
+// lies between the last member separator and the four characters before
+// the first name end.
+constexpr char kGetterNameEnd = '(';
+constexpr char kMemberSeparator = '.';
+// How many clusters a text preview shows.
+constexpr int32_t kTextPreviewLength = 50;
+// How many locals one request lists.
+constexpr int32_t kLocalsLimit = 64;
 
 }  // namespace DebugProtocol

@@ -10,6 +10,7 @@
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
 #include "core/startup/startup.h"
+#include "core/windows/window_services.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
@@ -212,7 +213,7 @@ void Prepare(FileDialogRunner& r) {
   r.chosenType = nullptr;
   if (s->kind == 2) {
     r.browse = BROWSEINFOW{};
-    r.browse.hwndOwner = GetActiveWindow();
+    r.browse.hwndOwner = static_cast<HWND>(FrontWindowHandleGet());
     r.prompt = UnitsOf(s->prompt);
     r.browse.lpszTitle = reinterpret_cast<LPCWSTR>(r.prompt.c_str());
     r.browse.ulFlags = 0x145;
@@ -225,7 +226,7 @@ void Prepare(FileDialogRunner& r) {
   FileTypeDialogFilter(s->filter, filter.out(), extension.out());
   r.open = OPENFILENAMEW{};
   r.open.lStructSize = sizeof(OPENFILENAMEW);
-  r.open.hwndOwner = GetActiveWindow();
+  r.open.hwndOwner = static_cast<HWND>(FrontWindowHandleGet());
   r.open.hInstance = static_cast<HINSTANCE>(AppModuleHandle());
   // The filter holds NULs: converted by length, never as a C string.
   r.filter = UnitsOf(filter.get());

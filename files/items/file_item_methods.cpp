@@ -11,7 +11,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
-#include "files/cursors/mouse_cursor.h"
+#include "files/system/mouse_cursor.h"
 #include "files/items/file_item_object.h"
 #include "files/items/item_factories.h"
 #include "files/items/item_services.h"

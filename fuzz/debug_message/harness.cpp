@@ -57,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(back.bytes == message);
   }
 
+  // The member of a getter name lies inside the name and holds no separator.
+  const std::string_view member = GetterMemberName(message);
+  Require(member.size() <= message.size());
+  Require(member.empty() || (member.data() >= message.data() &&
+                             member.data() + member.size() <= message.data() + message.size()));
+  Require(member.find(DebugProtocol::kMemberSeparator) == std::string_view::npos);
+
   // A number written at its width reads back.
   uint64_t number = 0;
   std::memcpy(&number, data, size < 8 ? size : 8);

@@ -5,6 +5,7 @@
 #include "core/strings/string_core.h"
 #include "graphics/context/backend_choice.h"
 #include "graphics/gdi/gdi_context.h"
+#include "graphics/gdiplus/gdiplus_factory.h"
 #include "graphics/pictures/picture_port.h"
 #include "values/arrays/array.h"
 
@@ -13,7 +14,8 @@ static_assert(sizeof(kDefaultFontName) == 7);
 namespace {
 DrawingContext* g_activeContext = nullptr;
 DrawingTarget* g_activeTarget = nullptr;
-DrawingContextFactory g_gdiPlusFactory = nullptr;
+// The GDI+ back end is this layer's own; tests may put another in its place.
+DrawingContextFactory g_gdiPlusFactory = &GdiplusDrawingContextNew;
 
 StringRecord* DefaultFontNameRecord() {
   StringRecord* name = nullptr;

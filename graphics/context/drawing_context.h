@@ -155,7 +155,7 @@ class DrawingContext {
   virtual void BlitDcRelease() noexcept {}
   virtual void GdiModeEnter() noexcept {}
   virtual void GdiModeLeave() noexcept {}
-  // The second clip region (copied).
+  // The second clip region (copied); null removes it.
   virtual void ClipRegionAdd(HRGN region) noexcept { (void)region; }
   virtual void FontInvalidate() noexcept {}
   virtual void TextDrawInRect(OwnedString text, const ShortRect* rect, bool centreVertically,
@@ -170,6 +170,9 @@ class DrawingContext {
                             int32_t alignment) noexcept {
     (void)text, (void)rect, (void)showPrefix, (void)alignment;
   }
+  // The second clip region (still owned by the context), or null: what a
+  // saver needs to put it back after borrowed use.
+  virtual HRGN ClipRegion2Get() noexcept { return nullptr; }
 
   // PictureDrawAt with white-transparent set.
   void PictureDrawAtWhiteTransparent(int32_t x, int32_t y, PicturePort* picture,
@@ -275,8 +278,8 @@ RT_ENTRY void DrawingContextRelease(DrawingContext* context) noexcept;
 // the active target.
 RT_ENTRY void ActivePeerStateReset() noexcept;
 
-// The constructor of the GDI+ back end, installed by that back end when it
-// exists (null: none, new contexts use GDI whatever the flag says). Tests
+// The constructor of the GDI+ back end (GdiplusDrawingContextNew unless
+// replaced; null: none, new contexts use GDI whatever the flag says). Tests
 // install their own.
 using DrawingContextFactory = DrawingContext* (*)(DrawingTarget* target);
 void DrawingGdiPlusFactorySet(DrawingContextFactory factory) noexcept;

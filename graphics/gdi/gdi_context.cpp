@@ -182,8 +182,14 @@ void GdiDrawingContext::ClipRegionSet(HRGN region) noexcept {
 }
 
 void GdiDrawingContext::ClipRegionAdd(HRGN region) noexcept {
-  if (!clip2_) clip2_ = CreateRectRgn(0, 0, 0, 0);
-  if (clip2_ && region) CombineRgn(clip2_, region, nullptr, RGN_COPY);
+  if (!region) {
+    // Otherwise a second region, once set, could never be taken away again.
+    if (clip2_) DeleteObject(clip2_);
+    clip2_ = nullptr;
+  } else {
+    if (!clip2_) clip2_ = CreateRectRgn(0, 0, 0, 0);
+    if (clip2_) CombineRgn(clip2_, region, nullptr, RGN_COPY);
+  }
   ClipApply();
 }
 

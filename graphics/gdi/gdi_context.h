@@ -65,6 +65,7 @@ class GdiDrawingContext : public DrawingContext {
   void MetricsValidSet(bool valid) noexcept override { metricsValid_ = valid; }
   HDC BlitDcGet() noexcept override { return NativeDcGet(); }
   void ClipRegionAdd(HRGN region) noexcept override;
+  HRGN ClipRegion2Get() noexcept override { return clip2_; }
   void FontInvalidate() noexcept override {
     fontValid_ = false;
     metricsValid_ = false;

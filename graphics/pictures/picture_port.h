@@ -153,6 +153,12 @@ class PicturePort : public PictureBase {
                                bool whiteTransparent) noexcept {
     (void)context, (void)source, (void)destination, (void)targetIsWindow, (void)whiteTransparent;
   }
+  // Pictures with alpha: a new GDI+ graphics (GpGraphics*) on the
+  // picture's bitmap that the caller deletes; null for the others.
+  virtual void* GraphicsOfPicture() noexcept { return nullptr; }
+  // Pictures with alpha: the picture's own GDI+ bitmap (GpBitmap*,
+  // borrowed); null for the others.
+  virtual void* GdiplusBitmapGet() noexcept { return nullptr; }
   // Pixels changed: caches derived from them are rebuilt on next use.
   virtual void ChangeCountBump() noexcept { ++changeCount_; }
 

@@ -1,15 +1,37 @@
 #include "shell/app/shell_install.h"
 
+#include <string>
+
 #include "core/exceptions/exception_dispatch.h"
+#include "core/startup/startup_text.h"
+#include "core/strings/string_core.h"
+#include "core/windows/window_services.h"
 #include "files/dialogs/file_dialog.h"
 #include "files/native/native_shell_hooks.h"
 #include "graphics/context/drawing_context.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
+#include "shell/windowing/window_view.h"
 #include "text/catalogues/message_catalogue.h"
 
 namespace {
+void* FrontWindowHandle() {
+  WindowView* view = FrontWindowView();
+  return view ? view->Handle() : nullptr;
+}
+// The start-up text in an information box owned by the front window (the
+// size is the platform's to choose for a message box).
+void PresentStartupText(int32_t, int32_t, StringRecord* text) {
+  StringRecord* source = text;
+  StringRecord* wide = nullptr;
+  StringToUTF16(&source, &wide);
+  if (!wide) return;
+  const std::u16string units(reinterpret_cast<const char16_t*>(StringBytes(wide)), wide->length / 2);
+  StringRelease(wide);
+  PlatformHooksCurrent().messageBox(FrontWindowHandle(), units.c_str(), u"", 0x40 /* MB_ICONINFORMATION */);
+}
+
 // The files layer's outside-world calls go through the platform-hook table
 // in force at the time of each call, so that a table a test installs later
 // still decides.
@@ -35,6 +57,8 @@ void BeforeModalDialog() { ActivePeerStateReset(); }
 
 void ShellInstall() noexcept {
   UnhandledExceptionDecisionSet(&AppUnhandledException);
+  FrontWindowProviderSet(&FrontWindowHandle);
+  StartupTextPresenterSet(&PresentStartupText);
   MessageCatalogFileReaderSet(&MessageCatalogFileRead);
   FileLaunchHookSet(&LaunchThroughPlatform);
   FileOperationHookSet(&FileOperationThroughPlatform);

@@ -1,6 +1,8 @@
 #include "shell/app/unhandled_exception.h"
 
 #include "core/exceptions/exception_classes.h"
+#include "shell/app/application.h"
+#include "shell/app/shell_names.h"
 
 namespace {
 
@@ -11,6 +13,19 @@ bool g_inExceptionEvent = false;
 // The class generated code knows by that name, else the library's own.
 RuntimeClass* ClassOf(ClassDescriptor& descriptor, RuntimeClass& builtin) {
   return descriptor.linkedClass ? descriptor.linkedClass : &builtin;
+}
+
+bool AskApplication(RuntimeObject* exception) {
+  if (g_handler) return g_handler(exception, g_context) != 0;
+  RuntimeObject* app = AppCurrent;
+  using Handler = int32_t (*)(RuntimeObject* app, RuntimeObject* exception);
+  auto handler = reinterpret_cast<Handler>(AppEventHandler(app, kAppEventUnhandledException));
+  if (!handler) return false;
+  ObjectRetain(app);
+  // Only the low byte of a Boolean from generated code is defined.
+  const bool handled = (handler(app, exception) & 0xFF) != 0;
+  ObjectRelease(app);
+  return handled;
 }
 
 }  // namespace
@@ -25,7 +40,7 @@ RT_ENTRY RtBool AppUnhandledException(RuntimeObject* exception) noexcept {
   // still be set when that nested call returns into the outer handler.
   const bool outer = g_inExceptionEvent;
   g_inExceptionEvent = true;
-  RtBool handled = g_handler ? RtBoolOf(g_handler(exception, g_context) != 0) : 0;
+  const RtBool handled = RtBoolOf(AskApplication(exception));
   g_inExceptionEvent = outer;
   return handled;
 }

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <ole2.h>
 
 namespace {
 
@@ -34,6 +35,17 @@ int32_t PlatformFileOperation(uint32_t operation, const char16_t* from, const ch
   return result;
 }
 
+int32_t PlatformDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffects,
+                           uint32_t* effect) {
+  DWORD chosen = 0;
+  const HRESULT hr = DoDragDrop(static_cast<IDataObject*>(dataObject),
+                                static_cast<IDropSource*>(dropSource), okEffects, &chosen);
+  if (effect) *effect = chosen;
+  return hr;
+}
+
+void PlatformAddToRecentDocs(const char16_t* path) { SHAddToRecentDocs(SHARD_PATHW, path); }
+
 int32_t PlatformFileDialog(void* openFileName, int32_t save) {
   auto* record = static_cast<OPENFILENAMEW*>(openFileName);
   return (save ? GetSaveFileNameW(record) : GetOpenFileNameW(record)) ? 1 : 0;
@@ -60,6 +72,8 @@ PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
   if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
+  if (!hooks.doDragDrop) hooks.doDragDrop = &PlatformDoDragDrop;
+  if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
   if (!hooks.fileDialog) hooks.fileDialog = &PlatformFileDialog;
   if (!hooks.folderDialog) hooks.folderDialog = &PlatformFolderDialog;
   return hooks;

@@ -22,6 +22,12 @@ struct PlatformHooks {
   // flags; *aborted receives fAnyOperationsAborted. 0 on success.
   int32_t (*fileOperation)(uint32_t operation, const char16_t* from, const char16_t* to,
                            uint16_t flags, int32_t* aborted) = nullptr;
+  // DoDragDrop (data object, drop source, allowed effects, out effect): an
+  // HRESULT. Follows the physical mouse until the drop.
+  int32_t (*doDragDrop)(void* dataObject, void* dropSource, uint32_t okEffects,
+                        uint32_t* effect) = nullptr;
+  // SHAddToRecentDocs (SHARD_PATHW, path).
+  void (*addToRecentDocs)(const char16_t* path) = nullptr;
   // GetOpenFileNameW (save 0) or GetSaveFileNameW (save 1) on an
   // OPENFILENAMEW: non-zero when the user confirmed.
   int32_t (*fileDialog)(void* openFileName, int32_t save) = nullptr;

@@ -416,3 +416,91 @@ RT_ENTRY int32_t ValueEquals(VariantValue a, VariantValue b) noexcept {
       return 1;  // identity, and the words differ
   }
 }
+
+// ---- Conversions the shell and the plug-in host use ------------------------------------
+
+RT_ENTRY double VariantToDouble(VariantValue value) noexcept {
+  const int32_t kind = VariantKindOf(value);
+  if (kind == kValueBoolean) return VariantAsBoolean(value) ? 1.0 : 0.0;
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) return VariantNumberDouble(number);
+  if (HasText(kind)) {
+    const TextNumber text = ValueTextNumber(value);
+    if (text.found) return text.d;
+  }
+  return 0.0;
+}
+
+RT_ENTRY int64_t VariantToCurrency(VariantValue value) noexcept {
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) {
+    switch (number.form) {
+      case VariantNumber::kCurrency: return number.i;
+      case VariantNumber::kSigned:
+        // Beyond what a currency holds the value saturates rather than wraps.
+        if (number.i > INT64_MAX / 10000) return INT64_MAX;
+        if (number.i < INT64_MIN / 10000) return INT64_MIN;
+        return number.i * 10000;
+      case VariantNumber::kUnsigned:
+        return number.u > uint64_t(INT64_MAX / 10000) ? INT64_MAX : int64_t(number.u) * 10000;
+      case VariantNumber::kFloat: break;
+    }
+  }
+  const double d = VariantToDouble(value) * 10000.0;
+  if (!(d == d)) return 0;
+  if (d >= 9223372036854775807.0) return INT64_MAX;
+  if (d <= -9223372036854775808.0) return INT64_MIN;
+  // Half away from zero, as currency text rounds.
+  return int64_t(d < 0 ? d - 0.5 : d + 0.5);
+}
+
+RT_ENTRY RtBool VariantToInt32Try(VariantValue value, int32_t* result) noexcept {
+  int64_t wide = 0;
+  if (!result || !VariantToInt64Try(value, &wide)) return 0;
+  if (wide < INT32_MIN || wide > INT32_MAX) return 0;
+  *result = int32_t(wide);
+  return 1;
+}
+
+RT_ENTRY RtBool VariantToBooleanTry(VariantValue value, RtBool* result) noexcept {
+  if (!result) return 0;
+  const int32_t kind = VariantKindOf(value);
+  if (kind == kValueBoolean) {
+    *result = VariantAsBoolean(value);
+    return 1;
+  }
+  VariantNumber number{};
+  if (VariantReadNumber(value, &number)) {
+    *result = RtBoolOf(VariantNumberDouble(number) != 0.0);
+    return 1;
+  }
+  if (!HasText(kind)) return 0;
+  StringRecord* utf8 = Utf8Of(value);
+  const char* text = reinterpret_cast<const char*>(StringTextOf(utf8));
+  const uint32_t length = StringByteLength(utf8);
+  auto is = [&](const char* word) {
+    const uint32_t n = uint32_t(std::strlen(word));
+    if (n != length) return false;
+    for (uint32_t i = 0; i < n; ++i)
+      if (AsciiToLower(uint8_t(text[i])) != word[i]) return false;
+    return true;
+  };
+  bool converted = true;
+  if (is("true")) {
+    *result = 1;
+  } else if (is("false")) {
+    *result = 0;
+  } else {
+    const TextNumber parsed = ReadTextNumber(text);
+    converted = parsed.found && parsed.whole;
+    if (converted) *result = RtBoolOf(parsed.d != 0.0 || parsed.magnitude != 0);
+  }
+  StringRelease(utf8);
+  return RtBoolOf(converted);
+}
+
+RT_ENTRY VariantValue VariantMakeDouble(double value) noexcept { return VariantFromDouble(value); }
+RT_ENTRY VariantValue VariantMakeBoolean(RtBool value) noexcept {
+  return VariantFromBoolean(uint8_t(value & 0xFF) != 0 ? 1 : 0);
+}
+RT_ENTRY VariantValue VariantMakeCurrency(int64_t units) noexcept { return VariantFromCurrency(units); }

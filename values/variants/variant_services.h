@@ -36,7 +36,25 @@ RT_ENTRY RtBool VariantToDoubleTry(VariantValue value, double* result) noexcept;
 // and null.
 RT_ENTRY RtBool VariantToObjectTry(VariantValue value, RuntimeObject** result) noexcept;
 
+// A double for every value: numbers, Booleans (1 or 0), the number a text
+// starts with; every other kind 0.
+RT_ENTRY double VariantToDouble(VariantValue value) noexcept;
+// The value in currency units of 1/10000: currencies as they are, integers
+// times 10000 (saturated), other values through VariantToDouble rounded
+// half away from zero (saturated; NaN gives 0).
+RT_ENTRY int64_t VariantToCurrency(VariantValue value) noexcept;
+// VariantToInt64Try limited to the 32-bit range.
+RT_ENTRY RtBool VariantToInt32Try(VariantValue value, int32_t* result) noexcept;
+// Booleans; numbers (true when not zero); texts "true" or "false" in any
+// letter case, or whose whole text is a number. Other kinds do not convert.
+RT_ENTRY RtBool VariantToBooleanTry(VariantValue value, RtBool* result) noexcept;
+
 // New values owned by the caller.
+RT_ENTRY VariantValue VariantMakeDouble(double value) noexcept;
+// Only the low byte of the Boolean counts.
+RT_ENTRY VariantValue VariantMakeBoolean(RtBool value) noexcept;
+// A currency of `units` 1/10000.
+RT_ENTRY VariantValue VariantMakeCurrency(int64_t units) noexcept;
 RT_ENTRY VariantValue VariantMakeInt32(int32_t value) noexcept;
 RT_ENTRY VariantValue VariantMakeInt64(int64_t value) noexcept;
 // The caller keeps its own reference to the record.

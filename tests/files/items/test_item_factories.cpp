@@ -13,6 +13,7 @@
 #include "tests/files/kept_items_test.h"
 #include "tests/files/temp_tree.h"
 #include "core/timers/timer_record.h"
+#include "core/timers/tick_clock.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -306,13 +307,18 @@ TEST_F(ItemFactoryTest, WriteProbeLeavesAStubbornDeleteToATimer) {
   MemItem::nextDeleteFailures = 0;
   ASSERT_EQ(DeferredDeletePending(), 1);
   EXPECT_TRUE(files["writetst"].exists);
-  // The timer retries every period while messages are pumped.
-  const DWORD end = GetTickCount() + 3000;
-  MSG msg;
-  while (DeferredDeletePending() > 0 && int32_t(end - GetTickCount()) > 0) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(10);
+  // The timer retries every period: polled against a clock that the test
+  // moves on by one period at a time.
+  static uint64_t clockMs;
+  clockMs = 1000;
+  const TickClockSource previous = TickClockSourceSet([] { return clockMs; });
+  TimerPollAll(0);
+  EXPECT_EQ(DeferredDeletePending(), 1) << "not due before its period";
+  for (int i = 0; i < 5 && DeferredDeletePending() > 0; ++i) {
+    clockMs += uint64_t(kDeferredDeletePeriod) * 1000 / 60 + 1;
+    TimerPollAll(0);
   }
+  TickClockSourceSet(previous);
   EXPECT_EQ(DeferredDeletePending(), 0);
   EXPECT_FALSE(files["writetst"].exists);
   EXPECT_EQ(files["writetst"].deleteFailures, 0) << "tried again until it worked";

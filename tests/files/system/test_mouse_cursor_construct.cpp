@@ -1,7 +1,7 @@
 // Cursor objects, their handles and the picture hook.
 #include <gtest/gtest.h>
 
-#include "files/cursors/mouse_cursor.h"
+#include "files/system/mouse_cursor.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -17,11 +17,8 @@ class MouseCursors : public LeakCheckedTest {
   static void SetUpTestSuite() { MouseCursorClassRef(); }
 };
 
-TEST_F(MouseCursors, AMissingResourceGivesAHandleObjectWithoutCursor) {
-  MouseCursorHandle* handle = CursorFromResource(4242);
-  ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(handle->cursor(), nullptr);
-  delete handle;
+TEST_F(MouseCursors, AMissingResourceGivesNoCursor) {
+  EXPECT_EQ(CursorFromResource(4242), nullptr);
 }
 
 TEST_F(MouseCursors, ConstructGoesThroughThePictureHook) {

@@ -1,0 +1,108 @@
+// The conversions the shell and the plug-in host use: the always-a-value
+// forms, the Try forms and the makers.
+#include <cmath>
+#include <limits>
+
+#include "core/strings/string_core.h"
+#include "values/variants/variant_convert.h"
+#include "values/variants/variant_services.h"
+#include "tests/support/harness.h"
+#include "tests/support/plain_class.h"
+
+namespace {
+
+class VariantServicesTest : public LeakCheckedTest {
+ protected:
+  VariantValue Keep(VariantValue v) {
+    kept_.push_back(v);
+    return v;
+  }
+  VariantValue Str(const char* text) {
+    StringRecord* s = nullptr;
+    StringFromCString(&s, text, Encoding::UTF8);
+    VariantValue v = VariantFromString(s);
+    StringRelease(s);
+    return Keep(v);
+  }
+  void TearDown() override {
+    for (VariantValue v : kept_) VariantRelease(v);
+    LeakCheckedTest::TearDown();
+  }
+  std::vector<VariantValue> kept_;
+};
+
+TEST_F(VariantServicesTest, DoubleAndCurrency) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* why;
+    VariantValue value;
+    double d;
+    int64_t currency;
+  } const rows[] = {
+      {"an Int32", VariantFromInt32(-7), -7.0, -70000},
+      {"a double", Keep(VariantFromDouble(2.5)), 2.5, 25000},
+      {"a currency stays exact", Keep(VariantFromCurrency(12345)), 1.2345, 12345},
+      {"true is 1", VariantFromBoolean(1), 1.0, 10000},
+      {"a text's leading number", Str("3.25 apples"), 3.25, 32500},
+      {"a text without a number", Str("apples"), 0.0, 0},
+      {"nil", 0, 0.0, 0},
+      {"rounded half away from zero", Keep(VariantFromDouble(-0.00005)), -0.00005, -1},
+      {"a huge integer saturates", Keep(VariantFromInt64(INT64_MAX / 1000)),
+       double(INT64_MAX / 1000), INT64_MAX},
+      {"NaN gives no currency", Keep(VariantFromDouble(nan)), nan, 0},
+  };
+  for (const Row& row : rows) {
+    const double d = VariantToDouble(row.value);
+    if (std::isnan(row.d)) {
+      EXPECT_TRUE(std::isnan(d)) << row.why;
+    } else {
+      EXPECT_DOUBLE_EQ(d, row.d) << row.why;
+    }
+    EXPECT_EQ(VariantToCurrency(row.value), row.currency) << row.why;
+  }
+}
+
+TEST_F(VariantServicesTest, TryForms) {
+  struct Row {
+    const char* why;
+    VariantValue value;
+    bool int32Converts;
+    int32_t int32;
+    bool boolConverts;
+    RtBool boolean;
+  } const rows[] = {
+      {"an Int32", VariantFromInt32(5), true, 5, true, 1},
+      {"zero", VariantFromInt32(0), true, 0, true, 0},
+      {"past the 32-bit range", Keep(VariantFromInt64(int64_t(1) << 40)), false, 0, true, 1},
+      {"a whole numeric text", Str(" 42 "), true, 42, true, 1},
+      {"a text with more after the number", Str("42x"), false, 0, false, 0},
+      {"true in any case", Str("TRUE"), false, 0, true, 1},
+      {"false", Str("False"), false, 0, true, 0},
+      {"a Boolean", VariantFromBoolean(1), false, 0, true, 1},
+      {"nil", 0, false, 0, false, 0},
+  };
+  for (const Row& row : rows) {
+    int32_t i = -99;
+    EXPECT_EQ(VariantToInt32Try(row.value, &i), RtBoolOf(row.int32Converts)) << row.why;
+    EXPECT_EQ(i, row.int32Converts ? row.int32 : -99) << row.why << ": untouched when refused";
+    RtBool b = 7;
+    EXPECT_EQ(VariantToBooleanTry(row.value, &b), RtBoolOf(row.boolConverts)) << row.why;
+    EXPECT_EQ(b, row.boolConverts ? row.boolean : 7) << row.why;
+  }
+  EXPECT_EQ(VariantToInt32Try(VariantFromInt32(1), nullptr), 0);
+  EXPECT_EQ(VariantToBooleanTry(VariantFromInt32(1), nullptr), 0);
+}
+
+TEST_F(VariantServicesTest, Makers) {
+  VariantValue d = Keep(VariantMakeDouble(1.5));
+  EXPECT_DOUBLE_EQ(VariantToDouble(d), 1.5);
+  EXPECT_EQ(VariantTypeCode(d, 0), 5);
+  VariantValue b = Keep(VariantMakeBoolean(0x100));
+  EXPECT_EQ(VariantToBoolean(b), 0) << "only the low byte of a Boolean counts";
+  EXPECT_EQ(VariantTypeCode(b, 0), 11);
+  VariantValue c = Keep(VariantMakeCurrency(-25000));
+  EXPECT_EQ(VariantToCurrency(c), -25000);
+  EXPECT_DOUBLE_EQ(VariantToDouble(c), -2.5);
+}
+
+}  // namespace
