@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
@@ -190,6 +191,8 @@ std::u16string UnitsOf(StringRecord* record) {
   return units;
 }
 
+}  // namespace
+
 struct FileDialogRunner {
   FileDialogSettings* settings = nullptr;
   OPENFILENAMEW open{};
@@ -199,6 +202,8 @@ struct FileDialogRunner {
   const FileTypeNode* chosenType = nullptr;
   std::vector<const FileTypeNode*> types;  // one slot per filter entry (null: unknown)
 };
+
+namespace {
 
 std::u16string InitialFolderPath(FileDialogSettings* s) {
   FileSystemItem* item = FileItemObjectItem(s->initialFolder);
@@ -249,16 +254,20 @@ void Prepare(FileDialogRunner& r) {
   r.open.lpstrFile = reinterpret_cast<LPWSTR>(r.file);
 }
 
+void ParseTypes(FileDialogRunner& r) {
+  r.types.clear();
+  if (!r.settings->filter) return;
+  DynArray parsed{};
+  FileTypeListParseByToken(&parsed, r.settings->filter);
+  for (uint32_t i = 0; i < parsed.count; ++i)
+    r.types.push_back(reinterpret_cast<const FileTypeNode*>(uintptr_t(*DynArrayAt(&parsed, i))));
+  DynArrayResize(&parsed, 0);
+}
+
 bool Run(FileDialogRunner& r, PointerList* results) {
   Prepare(r);
+  ParseTypes(r);
   FileDialogSettings* s = r.settings;
-  if (s->filter) {
-    DynArray parsed{};
-    FileTypeListParseByToken(&parsed, s->filter);
-    for (uint32_t i = 0; i < parsed.count; ++i)
-      r.types.push_back(reinterpret_cast<const FileTypeNode*>(uintptr_t(*DynArrayAt(&parsed, i))));
-    DynArrayResize(&parsed, 0);
-  }
   std::vector<std::u16string> paths;
   if (s->kind == 0 || s->kind == 1) {
     if (!g_hooks.fileName || !g_hooks.fileName(&r.open, s->kind)) return false;
@@ -281,6 +290,31 @@ bool Run(FileDialogRunner& r, PointerList* results) {
   }
   return true;
 }
+
+}  // namespace
+
+FileDialogRunner* FileDialogRunnerPrepared(FileDialogSettings* settings) noexcept {
+  if (!settings) return nullptr;
+  auto* runner = new (std::nothrow) FileDialogRunner;
+  if (!runner) return nullptr;
+  runner->settings = settings;
+  try {
+    Prepare(*runner);
+    ParseTypes(*runner);
+  } catch (...) {
+    delete runner;
+    return nullptr;
+  }
+  return runner;
+}
+
+void FileDialogRunnerDestroy(FileDialogRunner* runner) noexcept { delete runner; }
+
+void* FileDialogRunnerOpenRecord(FileDialogRunner* runner) noexcept {
+  return runner ? &runner->open : nullptr;
+}
+
+namespace {
 
 RuntimeObject* Show(RuntimeObject* dialog) {
   FileDialogSettings* s = FileDialogSettingsOf(dialog);

@@ -89,6 +89,15 @@ struct FileDialogHooks {
 FileDialogHooks FileDialogHooksSet(const FileDialogHooks* hooks) noexcept;
 
 // ---- Pieces of the runner (tests) ------------------------------------------------------
+// One showing's state: the records handed to the dialog calls, the copies
+// of the texts they point at, and the filter's types.
+struct FileDialogRunner;
+// A runner for the settings (borrowed), prepared as a showing prepares it
+// (records filled, the filter's types parsed); null when memory is short.
+FileDialogRunner* FileDialogRunnerPrepared(FileDialogSettings* settings) noexcept;
+void FileDialogRunnerDestroy(FileDialogRunner* runner) noexcept;
+// The runner's OPENFILENAMEW (an OPENFILENAMEW*).
+void* FileDialogRunnerOpenRecord(FileDialogRunner* runner) noexcept;
 // The paths a dialog's file-name buffer names: with multi-select, the
 // folder then each name up to the first empty piece, joined with one
 // separator (none added after a folder that already ends in one); a buffer

@@ -191,4 +191,62 @@ TEST_F(FileDialogs, HookMovesTheDialogOnce) {
   ObjectRelease(dialog);
 }
 
+
+// A stand-in for the dialog window: answers CDM_GETSPEC with `g_spec` and
+// records what CDM_SETCONTROLTEXT puts into the file-name field.
+std::wstring g_spec, g_setName;
+LRESULT CALLBACK SpyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CDM_GETSPEC) {
+    wcsncpy(reinterpret_cast<wchar_t*>(lParam), g_spec.c_str(), size_t(wParam));
+    return LRESULT(g_spec.size() + 1);
+  }
+  if (message == CDM_SETCONTROLTEXT && wParam == 0x480) {
+    g_setName = reinterpret_cast<const wchar_t*>(lParam);
+    return 1;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(FileDialogs, TypeChangeGivesTheNameTheChosenTypesExtension) {
+  Str web(NewAscii("Web")), webExt(NewAscii(".html;.htm"));
+  FileTypeRegister(web.h(), nullptr, nullptr, webExt.h());
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = &SpyProc;
+  cls.lpszClassName = L"FileDialogSpy";
+  RegisterClassW(&cls);
+  HWND parent = CreateWindowExW(0, L"FileDialogSpy", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 5, 5, parent, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(parent && child);
+  RuntimeObject* dialog = nullptr;
+  ClassNewInstance(&FileSaveDialogDescriptor, &dialog);
+  // An unregistered name in the middle keeps its filter entry: Web is entry 3.
+  Str filter(NewAscii("Text;Unknown;Web"));
+  FileDialogSettingsOf(dialog)->filter = filter.give();
+  FileDialogRunner* runner = FileDialogRunnerPrepared(FileDialogSettingsOf(dialog));
+  ASSERT_NE(runner, nullptr);
+  auto* open = static_cast<OPENFILENAMEW*>(FileDialogRunnerOpenRecord(runner));
+  struct Row { DWORD index; const wchar_t* typed; const wchar_t* expected; const char* why; } rows[] = {
+      {3, L"report.txt", L"report.html", "Web's first extension replaces .txt"},
+      {3, L"page.html", L"", "already carries the extension: left alone"},
+      {1, L"report", L"report.txt", "a name without an extension gets one"},
+      {2, L"report.txt", L"", "the unknown type has no extension to give"},
+  };
+  for (const Row& row : rows) {
+    g_spec = row.typed;
+    g_setName.clear();
+    open->nFilterIndex = row.index;
+    OFNOTIFYW notify{};
+    notify.hdr.hwndFrom = parent;
+    notify.hdr.code = UINT(CDN_TYPECHANGE);
+    notify.lpOFN = open;
+    FileDialogHookProc(child, WM_NOTIFY, 0, reinterpret_cast<intptr_t>(&notify));
+    EXPECT_EQ(g_setName, row.expected) << row.why;
+  }
+  FileDialogRunnerDestroy(runner);
+  DestroyWindow(parent);
+  ObjectRelease(dialog);
+}
+
 }  // namespace
