@@ -12,7 +12,9 @@ packages=(
   wine wine32:i386 fonts-wine
   dpkg-dev build-essential
   gettext
+  socat
   libfast-float-dev
+  imagemagick
 )
 # The fuzz build: clang with libFuzzer and the sanitizer run times, and the
 # 32-bit C and C++ run times for -m32.

@@ -76,3 +76,10 @@ RT_EXPORT(HandlerListRun)
 
 // ---- Property stream ----------------------------------------------------------------
 RT_EXPORT(PropertyStreamApply)
+
+// ---- Window list and focus services ------------------------------------------
+RT_EXPORT(NativeWindowCountOpen)
+RT_EXPORT(NativeWindowNth)
+RT_EXPORT(WindowFocusSet)
+RT_EXPORT(FocusClear)
+RT_EXPORT(WindowHandleGet)

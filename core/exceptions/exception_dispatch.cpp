@@ -264,18 +264,35 @@ void ExceptionDispatch(RuntimeObject* exception) noexcept {
   ObjectRelease(exception);
 }
 
-RT_ENTRY __attribute__((noinline)) RuntimeObject** CallCatchingException(
-    RuntimeObject** out, CatchingCallable* callable) noexcept {
+namespace {
+
+// The catch point's frame is this function's own: every frame of the
+// callable lies below it.
+__attribute__((noinline)) void RunAtCatchPoint(RuntimeObject** out, CatchingCallable* callable,
+                                               bool takenOver) noexcept {
   CatchPoint point{uintptr_t(__builtin_frame_address(0)), nullptr, g_catchPoints};
   g_catchPoints = &point;
   if (callable) {
     callable->Invoke();
-    delete callable;
+    if (takenOver) delete callable;
   }
   g_catchPoints = point.outer;
   if (out)
     *out = point.caught;
   else
     ObjectRelease(point.caught);
+}
+
+}  // namespace
+
+RT_ENTRY RuntimeObject** CallCatchingException(RuntimeObject** out,
+                                               CatchingCallable* callable) noexcept {
+  RunAtCatchPoint(out, callable, true);
+  return out;
+}
+
+RuntimeObject** CallCatchingExceptionBorrowed(RuntimeObject** out,
+                                              CatchingCallable& callable) noexcept {
+  RunAtCatchPoint(out, &callable, false);
   return out;
 }

@@ -66,6 +66,10 @@ class CatchingCallable {
 // values, as for every raise. Returns out.
 RT_ENTRY RuntimeObject** CallCatchingException(RuntimeObject** out,
                                                CatchingCallable* callable) noexcept;
+// The same catch point over a callable the caller keeps (nothing is
+// deleted): for library callers that must not allocate to guard a call.
+RuntimeObject** CallCatchingExceptionBorrowed(RuntimeObject** out,
+                                              CatchingCallable& callable) noexcept;
 
 // {frame of the catching call, exception taken or null, next outer point}.
 struct CatchPoint {

@@ -9,6 +9,7 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
+#include "graphics/pictures/alpha_drawing.h"
 
 namespace {
 
@@ -66,7 +67,18 @@ bool SizeAllowed(int32_t width, int32_t height, int32_t depth) {
   return bytes > 0 && bytes <= INT32_MAX;
 }
 
-void RaiseCreationFailure(DWORD code) {
+struct ScopedLock {
+  explicit ScopedLock(HGLOBAL block) : block(block), data(block ? GlobalLock(block) : nullptr) {}
+  ~ScopedLock() {
+    if (data) GlobalUnlock(block);
+  }
+  HGLOBAL block;
+  void* data;
+};
+
+}  // namespace
+
+void PictureCreationFailureRaise(DWORD code) noexcept {
   if (code == 0) code = ERROR_NOT_ENOUGH_MEMORY;
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -81,17 +93,6 @@ void RaiseCreationFailure(DWORD code) {
   if (text) LocalFree(text);
   RaiseWithMessage(&OutOfMemoryExceptionDescriptor, int32_t(code), message);
 }
-
-struct ScopedLock {
-  explicit ScopedLock(HGLOBAL block) : block(block), data(block ? GlobalLock(block) : nullptr) {}
-  ~ScopedLock() {
-    if (data) GlobalUnlock(block);
-  }
-  HGLOBAL block;
-  void* data;
-};
-
-}  // namespace
 
 int32_t DibRowBytes(int32_t width, int32_t depth) noexcept {
   const int64_t w = width;
@@ -130,16 +131,16 @@ DibPicture::DibPicture(int32_t depth, uint32_t first, uint32_t second) noexcept
   formatKind_ = kFormatKindDib;
   depth_ = depth == 2 ? 4 : depth;
   if (!DepthKnown(depth)) {
-    RaiseCreationFailure(ERROR_INVALID_PARAMETER);
+    PictureCreationFailureRaise(ERROR_INVALID_PARAMETER);
     return;
   }
   if (!SizeAllowed(width_, height_, depth_)) {
-    RaiseCreationFailure(ERROR_NOT_ENOUGH_MEMORY);
+    PictureCreationFailureRaise(ERROR_NOT_ENOUGH_MEMORY);
     return;
   }
   header_ = HeaderMake(width_, height_, depth_, &headerSize_);
   if (!header_) {
-    RaiseCreationFailure(ERROR_NOT_ENOUGH_MEMORY);
+    PictureCreationFailureRaise(ERROR_NOT_ENOUGH_MEMORY);
     return;
   }
   rowBytes_ = DibRowBytes(width_, depth_);
@@ -147,7 +148,7 @@ DibPicture::DibPicture(int32_t depth, uint32_t first, uint32_t second) noexcept
   SetLastError(0);
   bitmap_ = CreateDIBSection(nullptr, header_, DIB_RGB_COLORS, &pixels, nullptr, 0);
   if (!bitmap_) {
-    RaiseCreationFailure(GetLastError());
+    PictureCreationFailureRaise(GetLastError());
     return;
   }
   bits_ = static_cast<uint8_t*>(pixels);
@@ -379,27 +380,55 @@ bool DibPicture::WhiteMaskBuild() noexcept {
 void DibPicture::PictureDrawRect(DrawingContext* context, const ShortRect* source,
                                  const ShortRect* destination, bool, bool whiteTransparent) noexcept {
   if (!context || !source || !destination || !bitmap_) return;
-  const int32_t sw = source->right - source->left, sh = source->bottom - source->top;
-  if (sw <= 0 || sh <= 0) return;
   // Only the part of the source inside the picture is read; the
   // destination shrinks in proportion.
-  const int32_t cx0 = source->left < 0 ? 0 : source->left;
-  const int32_t cy0 = source->top < 0 ? 0 : source->top;
-  const int32_t cx1 = source->right > width_ ? width_ : source->right;
-  const int32_t cy1 = source->bottom > height_ ? height_ : source->bottom;
-  if (cx1 <= cx0 || cy1 <= cy0) return;
-  const double kx = double(destination->right - destination->left) / sw;
-  const double ky = double(destination->bottom - destination->top) / sh;
-  const int32_t dx0 = destination->left + int32_t(std::lround((cx0 - source->left) * kx));
-  const int32_t dx1 = destination->left + int32_t(std::lround((cx1 - source->left) * kx));
-  const int32_t dy0 = destination->top + int32_t(std::lround((cy0 - source->top) * ky));
-  const int32_t dy1 = destination->top + int32_t(std::lround((cy1 - source->top) * ky));
-  if (dx1 == dx0 || dy1 == dy0) return;
+  ShortRect cs, cd;
+  if (!PictureRectsClip(*source, *destination, width_, height_, &cs, &cd)) return;
+  const int32_t cx0 = cs.left, cy0 = cs.top, cx1 = cs.right, cy1 = cs.bottom;
+  const int32_t dx0 = cd.left, dy0 = cd.top, dx1 = cd.right, dy1 = cd.bottom;
+  const DibPicture* mask = DrawingMaskOf(this);
+  void* graphics = context->NativeHandleGet(6);
+  const bool alphaTarget = graphics && context->Target() &&
+                           context->Target()->TargetFormatKind() == kFormatKindArgb;
+  if (graphics && (context->Opacity() < 1.0f || alphaTarget)) {
+    DibPictureDrawGdiplus(this, context, graphics, cs, cd, whiteTransparent);
+    return;
+  }
+  if (mask && (depth_ == 24 || depth_ == 32)) {
+    if (context->Printing()) {
+      // Made before the context's DC is borrowed. Premultiplied, and fully
+      // transparent pixels all 0, as per-pixel AlphaBlend needs: a colour
+      // left on a transparent pixel would be added onto the page.
+      HBITMAP alpha = AlphaBitmapMake(this, const_cast<DibPicture*>(mask), whiteTransparent, 1, 1);
+      if (!alpha) return;
+      if (HDC dc = context->BlitDcGet()) {
+        if (HDC memory = CreateCompatibleDC(dc)) {
+          HGDIOBJ old = SelectObject(memory, alpha);
+          const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+          AlphaBlend(dc, dx0, dy0, dx1 - dx0, dy1 - dy0, memory, cx0, cy0, cx1 - cx0, cy1 - cy0,
+                     blend);
+          SelectObject(memory, old);
+          DeleteDC(memory);
+        }
+        context->BlitDcRelease();
+      }
+      DeleteObject(alpha);
+    } else if (HDC dc = context->BlitDcGet()) {
+      GdiFlush();
+      AlphaCompositeToDc(dc, &cd, bits_, depth_, rowBytes_, &cs, mask->Bits(), mask->RowBytes(),
+                         width_, height_);
+      context->BlitDcRelease();
+    }
+    return;
+  }
   HDC dc = context->BlitDcGet();
   if (!dc) return;
   int32_t cookie = 0;
   HDC own = PictureDcLock(&cookie);
-  if (!own) return;
+  if (!own) {
+    context->BlitDcRelease();
+    return;
+  }
   SetStretchBltMode(dc, COLORONCOLOR);
   if (whiteTransparent && WhiteMaskBuild()) {
     HDC scratch = CreateCompatibleDC(dc);

@@ -77,6 +77,11 @@ class DibPicture : public PicturePort {
   HGLOBAL exportedBlock_ = nullptr;
 };
 
+// Raises OutOfMemoryException with the Win32 error `code` (0 counts as
+// "not enough memory") and its system text: how every picture reports that
+// it could not be made.
+void PictureCreationFailureRaise(DWORD code) noexcept;
+
 // Bytes per row of a DIB of that width and (stored) depth; 0 for an
 // unknown depth.
 int32_t DibRowBytes(int32_t width, int32_t depth) noexcept;

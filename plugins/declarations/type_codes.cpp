@@ -106,6 +106,8 @@ CodeRead ReadCode(std::string_view codes, bool allowArray) {
     const char* name = codes.size() >= 2 ? SizedName(code, codes[1]) : nullptr;
     if (name)
       read.name = name;
+    else if (codes.size() >= 2 && codes[1] == '<')
+      ReadBracketedName(codes, 1, read);  // the aliases: a name in place of the width
     else
       ReadBracketedName(codes, read.consumed, read);
   } else if (code == 'o' || code == 't') {

@@ -8,10 +8,12 @@
 #include "core/windows/window_services.h"
 #include "files/dialogs/file_dialog.h"
 #include "files/native/native_shell_hooks.h"
+#include "files/serial/serial_port.h"
 #include "graphics/context/drawing_context.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
+#include "shell/timers/service_timer.h"
 #include "shell/windowing/window_view.h"
 #include "text/catalogues/message_catalogue.h"
 
@@ -65,4 +67,7 @@ void ShellInstall() noexcept {
   const FileDialogHooks dialogs = {&FileDialogThroughPlatform, &FolderDialogThroughPlatform,
                                    &BeforeModalDialog};
   FileDialogHooksSet(&dialogs);
+  // Serial ports and the handler records share the service timer's count.
+  SerialTimerHooksSet({&ServiceTimerUseAdd, &ServiceTimerUseRemove});
+  ServiceTimerPollSet(&SerialPollAll);
 }

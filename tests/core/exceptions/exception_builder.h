@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/exceptions/exception_dispatch.h"
+
 // Pages of read-write-execute memory, optionally followed by one page that
 // cannot be touched, so that a read past the bytes faults.
 class ExecutablePages {
@@ -212,3 +214,26 @@ class CodeWriter32 : public ByteWriter {
     std::memcpy(jump + 1, &rel, 4);
   }
 };
+
+// A function of generated code, as machine code in `pages`: its frame has
+// the exception variable at `variable` (0: none) and calls `target`; the
+// handler returns the variable (1 when there is none), and without a raise
+// it returns 0. The pages become the dispatch's code range.
+using CodeEntry = int32_t (*)();
+inline CodeEntry MarkerFunction(ExecutablePages& pages, const void* target, int16_t variable = -8) {
+  CodeWriter32 c(pages.base());
+  c.Prologue(16);
+  c.ZeroLocal(-8);
+  c.CallAbsolute(target);
+  uint8_t* h = c.HandlerBegin(variable);
+  if (variable)
+    c.MovEaxLocal(int8_t(variable));
+  else
+    c.MovEaxImm(1);
+  c.LeaveRet();
+  c.HandlerEnd(h);
+  c.MovEaxImm(0);
+  c.LeaveRet();
+  ExceptionCodeRangeSet(pages.base(), uint32_t(c.here() - pages.base()));
+  return reinterpret_cast<CodeEntry>(pages.base());
+}

@@ -108,7 +108,6 @@ class DispatchTest : public LeakCheckedTest {
   uint32_t entriesAtStart_ = 0;
 };
 
-using CodeEntry = int32_t (*)();
 
 // ---- Registry -------------------------------------------------------------------
 
@@ -356,27 +355,6 @@ TEST_F(DispatchTest, WalkEndsWithNotFoundOnEveryBrokenChain) {
 }
 
 // ---- Raises that reach generated code ------------------------------------------------------
-
-// Machine code: a function with a frame and an exception variable at
-// [ebp-8] that calls `target` and has a 1041 handler returning the
-// variable (1 for a handler without variable); without a raise it returns 0.
-CodeEntry MarkerFunction(ExecutablePages& pages, const void* target, int16_t variable = -8) {
-  CodeWriter32 c(pages.base());
-  c.Prologue(16);
-  c.ZeroLocal(-8);
-  c.CallAbsolute(target);
-  uint8_t* h = c.HandlerBegin(variable);
-  if (variable)
-    c.MovEaxLocal(int8_t(variable));
-  else
-    c.MovEaxImm(1);
-  c.LeaveRet();
-  c.HandlerEnd(h);
-  c.MovEaxImm(0);
-  c.LeaveRet();
-  ExceptionCodeRangeSet(pages.base(), uint32_t(c.here() - pages.base()));
-  return reinterpret_cast<CodeEntry>(pages.base());
-}
 
 TEST_F(DispatchTest, NilObjectRaiseArrivesAtTheMarkerHandlerPastLibraryFrames) {
   ExecutablePages pages(1);

@@ -45,6 +45,8 @@ TEST_F(TypeCodes, OneCodeAtATime) {
       {"u2", "UInt16", "<none>", 0, "unsigned"},
       {"i3", "<none>", "<none>", 0, "a width that does not exist"},
       {"i3<Foo>s", "Foo", "s", 0, "a bad width followed by a name reads the name"},
+      {"i<Short>s", "Short", "s", 0, "a name straight after the letter: the Int16 alias"},
+      {"u<Byte>", "Byte", "<none>", 0, "a name straight after the letter: the UInt8 alias"},
       {"o<Foo>s", "Foo", "s", 0, "a class name"},
       {"t<Point>", "Point", "<none>", 0, "a structure name"},
       {"o<Unclosed", "Unclosed", "<none>", 0, "an unclosed name runs to the end"},

@@ -12,18 +12,12 @@
 #include "plugins/lookup/function_lookup.h"
 #include "plugins/symbols/symbol_tables.h"
 #include "tests/files/temp_tree.h"
+#include "tests/plugins/plugin_fixtures.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
 
 namespace {
-
-std::wstring BesideTheTest(const std::wstring& name) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
 
 std::vector<std::wstring> g_messages;
 void Capture(const wchar_t* message) { g_messages.push_back(message); }

@@ -116,7 +116,7 @@ TEST_F(LookupTables, NamesAreUniqueAndResolveToTheirOwnFunction) {
 }
 
 TEST_F(LookupTables, UnboundNamesReachAStubThatReports) {
-  auto stub = reinterpret_cast<uint32_t (*)()>(PluginRuntimeFunctionLookup("PluginClassDefine"));
+  auto stub = reinterpret_cast<uint32_t (*)()>(PluginRuntimeFunctionLookup("PluginDbObjectRegister"));
   ASSERT_EQ(reinterpret_cast<void*>(stub), reinterpret_cast<void*>(&PluginFunctionNotAvailable));
   EXPECT_EQ(stub(), 0u);
   ExpectChecks(1);
