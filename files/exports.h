@@ -370,6 +370,7 @@ RT_EXPORT(AppResourceText)
 RT_EXPORT(AppResourceTextByName)
 RT_EXPORT(AppResourceMovieByName)
 RT_EXPORT(AppResourceDatabaseByName)
+RT_EXPORT(ResourcePictureByName)
 
 // ---- File item class methods ------------------------------------------------------
 RT_EXPORT(FileItemObjectCount)

@@ -11,6 +11,7 @@
 #include "core/strings/string_core.h"
 #include "files/items/file_system_item.h"
 #include "files/items/item_factories.h"
+#include "files/items/item_services.h"
 #include "files/native/native_file_item.h"
 #include "files/resources/resource_formats.h"
 #include "files/special/special_folder.h"
@@ -197,4 +198,14 @@ RT_ENTRY RuntimeObject* AppResourceMovieByName(StringRecord** name) noexcept {
 
 RT_ENTRY RuntimeObject* AppResourceDatabaseByName(StringRecord** name) noexcept {
   return ResourceDatabaseGetByName(ResourceTableGet(), name ? *name : nullptr);
+}
+
+RuntimeObject* ResourcePictureByNameFrom(ResourceTable* table, StringRecord* name) noexcept {
+  ResourceRecord record;
+  if (!ResourceRecordByName(table, ResourceType::NamedPicture, name, &record)) return nullptr;
+  return ItemServicesGet()->PictureFromBytes(record.data, record.size);
+}
+
+RT_ENTRY RuntimeObject* ResourcePictureByName(StringRecord** name) noexcept {
+  return ResourcePictureByNameFrom(ResourceTableGet(), name ? *name : nullptr);
 }

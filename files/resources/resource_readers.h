@@ -62,6 +62,11 @@ RuntimeObject* ResourceMovieExtractByName(ResourceTable* table, StringRecord* na
 // its bytes, or no engine of its name makes one.
 RuntimeObject* ResourceDatabaseGet(ResourceTable* table, int32_t id) noexcept;
 RuntimeObject* ResourceDatabaseGetByName(ResourceTable* table, StringRecord* name) noexcept;
+// A new picture object from the type-3 record named `name` (borrowed),
+// made by the item services from its bytes; null when the record is missing
+// or no picture comes of it.
+RuntimeObject* ResourcePictureByNameFrom(ResourceTable* table, StringRecord* name) noexcept;
 // Over the process's table; the name holders are borrowed.
+RT_ENTRY RuntimeObject* ResourcePictureByName(StringRecord** name) noexcept;
 RT_ENTRY RuntimeObject* AppResourceMovieByName(StringRecord** name) noexcept;
 RT_ENTRY RuntimeObject* AppResourceDatabaseByName(StringRecord** name) noexcept;

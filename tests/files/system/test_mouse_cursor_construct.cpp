@@ -25,6 +25,8 @@ TEST_F(MouseCursors, ConstructGoesThroughThePictureHook) {
   RuntimeObject* cursor = nullptr;
   ClassNewInstance(&MouseCursorDescriptor, &cursor);
   RuntimeObject* picture = cursor;  // any object: the fake hook does not look at it
+  // The drawing layer's hook is installed at start-up; this test sets its own.
+  const MouseCursorFromPictureHook installed = MouseCursorFromPictureHookSet(nullptr);
   RaiseCapture raises;
   MouseCursorConstruct(cursor, nullptr, 1, 2);
   EXPECT_EQ(raises.count(), 0u) << "no picture: nothing happens";
@@ -42,7 +44,7 @@ TEST_F(MouseCursors, ConstructGoesThroughThePictureHook) {
   MouseCursorDestroy(cursor);
   EXPECT_EQ(MouseCursorHandleOf(cursor), nullptr);
   MouseCursorConstruct(cursor, picture, 1, 2);
-  MouseCursorFromPictureHookSet(nullptr);
+  MouseCursorFromPictureHookSet(installed);
   EXPECT_EQ(ClassRefIsInstance(cursor, MouseCursorClassRef()), 1);
   ObjectRelease(cursor);  // ends the handle it still owns
 }
