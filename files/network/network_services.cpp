@@ -11,6 +11,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/network/wake_on_lan_packet.h"
+#include "files/system/launch_environment.h"
 
 namespace {
 
@@ -28,25 +29,31 @@ bool ResolverName(StringRecord* name, std::string& out) {
   return !out.empty() && out.find('\0') == std::string::npos;
 }
 
-StringRecord* Ascii(const char* text) {
-  if (!text) return nullptr;
-  return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
-}
+// An IPv4 address as it lies in socket structures (network byte order).
+StringRecord* DottedText(uint32_t networkOrder) { return IPv4TextAscii(ntohl(networkOrder)); }
 
 StringRecord* Same(OwnedString& name) { return name.release(); }
 
 }  // namespace
 
+bool SocketServicesReady() noexcept {
+  // Started once and never stopped: sockets of every layer use them until
+  // the process ends.
+  static const bool ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
 ResolverFunctions* ResolverFunctionsGet() noexcept {
   if (!g_resolverBound) {
     g_resolverBound = true;
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);  // paired with nothing: the services stay up for the process
+    SocketServicesReady();
     g_resolver.getAddrInfo = &getaddrinfo;
     g_resolver.freeAddrInfo = &freeaddrinfo;
     g_resolver.inetNtop = reinterpret_cast<const char*(__stdcall*)(int, const void*, char*, size_t)>(
         &inet_ntop);
-    g_resolver.inetNtoa = &inet_ntoa;
     g_resolver.getHostByName = &gethostbyname;
     g_resolver.inetAddr = &inet_addr;
     g_resolver.getNameInfo = reinterpret_cast<int(__stdcall*)(
@@ -96,12 +103,10 @@ RT_ENTRY StringRecord* HostNameCanonical(StringRecord* name) noexcept {
     r->freeAddrInfo(list);
     return result ? result : Same(owned);
   }
-  if (!r->inetAddr || !r->inetNtoa) return Same(owned);
+  if (!r->inetAddr) return Same(owned);
   const unsigned long address = r->inetAddr(text.c_str());
   if (address == INADDR_NONE) return Same(owned);
-  in_addr in;
-  in.s_addr = address;
-  return Ascii(r->inetNtoa(in));
+  return DottedText(address);
 }
 
 RT_ENTRY StringRecord* HostNameToAddress(StringRecord* name) noexcept {
@@ -126,21 +131,21 @@ RT_ENTRY StringRecord* HostNameToAddress(StringRecord* name) noexcept {
         if (r->inetNtop(entry->ai_family, address, buffer, sizeof buffer))
           *result.out() = StringMake(buffer, uint32_t(std::strlen(buffer)), Encoding::UTF8);
         if (v4) break;
-      } else if (v4 && r->inetNtoa) {
-        *result.out() = Ascii(r->inetNtoa(reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr));
+      } else if (v4) {
+        *result.out() = DottedText(reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
         break;
       }
     }
     r->freeAddrInfo(list);
     return result.get() ? result.release() : Same(owned);
   }
-  if (!r->getHostByName || !r->inetNtoa) return Same(owned);
+  if (!r->getHostByName) return Same(owned);
   hostent* host = r->getHostByName(text.c_str());
   if (!host || !host->h_addr_list || !host->h_addr_list[0] || host->h_addrtype != AF_INET)
     return Same(owned);
-  in_addr in;
-  std::memcpy(&in, host->h_addr_list[0], sizeof in);
-  return Ascii(r->inetNtoa(in));
+  uint32_t address = 0;
+  std::memcpy(&address, host->h_addr_list[0], sizeof address);
+  return DottedText(address);
 }
 
 bool DatagramSend(const char* host, uint16_t port, const void* data, size_t size) noexcept {

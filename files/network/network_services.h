@@ -12,7 +12,6 @@
 
 struct addrinfo;
 struct hostent;
-struct in_addr;
 
 // The resolver's entry points, bound to the system's socket library on first
 // use (which also starts the socket services). A null entry makes the
@@ -21,11 +20,14 @@ struct ResolverFunctions {
   int (__stdcall* getAddrInfo)(const char*, const char*, const addrinfo*, addrinfo**);
   void (__stdcall* freeAddrInfo)(addrinfo*);
   const char* (__stdcall* inetNtop)(int, const void*, char*, size_t);
-  char* (__stdcall* inetNtoa)(in_addr);
   hostent* (__stdcall* getHostByName)(const char*);
   unsigned long (__stdcall* inetAddr)(const char*);
   int (__stdcall* getNameInfo)(const void*, int, char*, unsigned long, char*, unsigned long, int);
 };
+// Starts the system's socket services once for the process (they are never
+// stopped); true when they run. Every socket user calls it first.
+bool SocketServicesReady() noexcept;
+
 // The process's table (never null; its entries may be).
 ResolverFunctions* ResolverFunctionsGet() noexcept;
 
