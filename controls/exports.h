@@ -131,3 +131,6 @@ RT_EXPORT(RadioButtonUnderlineGet)
 RT_EXPORT(RadioButtonUnderlineSet)
 RT_EXPORT(RadioButtonTextUnitGet)
 RT_EXPORT(RadioButtonTextUnitSet)
+
+// ---- Movie objects ------------------------------------------------------------
+RT_EXPORT(MovieClassRef)

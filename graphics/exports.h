@@ -156,3 +156,6 @@ RT_EXPORT(PictureVectorGet)
 RT_EXPORT(PictureVectorSet)
 RT_EXPORT(PicturePixelString)
 RT_EXPORT(PictureFormatNameKnown)
+
+// ---- Bitmap resources ----------------------------------------------------------
+RT_EXPORT(AppResourceBitmap)

@@ -4,6 +4,8 @@
 #include "controls/container/control_container.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "controls/movie/movie_object.h"
+#include "files/resources/resource_readers.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -27,6 +29,7 @@ const WindowControlServices kServices = {&IsControl,
 void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
   ButtonsInstall();
+  ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 
 RT_ENTRY void WindowControlInsert(RuntimeObject* window, RuntimeObject* control) noexcept {

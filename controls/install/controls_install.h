@@ -1,5 +1,5 @@
-// Fills the shell's hooks with the controls layer's services (called from
-// LibraryInstall, after ShellInstall).
+// Fills the shell's hooks and the resource readers' movie maker with the
+// controls layer's services (called from LibraryInstall, after ShellInstall).
 #pragma once
 
 #include "core/objects/object.h"

@@ -8,19 +8,11 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "files/network/network_services.h"
 
 namespace {
 
 constexpr DWORD kPipeBufferSize = 4096;
-
-bool WinsockReady() {
-  static int state = 0;  // 0 not tried, 1 ready, 2 failed
-  if (state == 0) {
-    WSADATA data;
-    state = WSAStartup(MAKEWORD(2, 2), &data) == 0 ? 1 : 2;
-  }
-  return state == 1;
-}
 
 bool SetNonBlocking(SOCKET s) {
   u_long on = 1;
@@ -210,7 +202,7 @@ bool PeerConnection::Listen(uint16_t port) noexcept {
     state_ = connectedPending_ ? State::connected : State::listening;
     return true;
   }
-  if (!WinsockReady()) {
+  if (!SocketServicesReady()) {
     Fail(WSASYSNOTREADY);
     return false;
   }
@@ -269,7 +261,7 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
     connectedPending_ = true;
     return true;
   }
-  if (!WinsockReady()) {
+  if (!SocketServicesReady()) {
     Fail(WSASYSNOTREADY);
     return false;
   }

@@ -4,6 +4,9 @@
 
 #include <new>
 
+#include "core/exceptions/exception_classes.h"
+#include "core/exceptions/raise.h"
+
 namespace {
 void CursorDestruct(void* privateData, RuntimeObject*) {
   auto* data = static_cast<MouseCursorPrivate*>(privateData);
@@ -62,4 +65,52 @@ void* MouseCursorNativeHandle(RuntimeObject* cursor) noexcept {
   if (!cursor || !ObjectIsA(cursor, MouseCursorDescriptor.linkedClass)) return nullptr;
   auto* data = static_cast<MouseCursorPrivate*>(ClassPrivateData(&MouseCursorDescriptor, cursor));
   return data && data->holder ? data->holder->Handle() : nullptr;
+}
+
+namespace {
+MouseCursorFromPictureHook g_fromPicture = nullptr;
+
+MouseCursorPrivate* PrivateOf(RuntimeObject* cursor) {
+  if (!cursor || ObjectIsStandIn(cursor) || !MouseCursorDescriptor.linkedClass ||
+      !ObjectIsA(cursor, MouseCursorDescriptor.linkedClass))
+    return nullptr;
+  return static_cast<MouseCursorPrivate*>(ClassPrivateData(&MouseCursorDescriptor, cursor));
+}
+}  // namespace
+
+MouseCursorHandle* MouseCursorHandleOf(RuntimeObject* cursor) noexcept {
+  MouseCursorPrivate* data = PrivateOf(cursor);
+  return data ? data->holder : nullptr;
+}
+
+void MouseCursorHandleSet(RuntimeObject* cursor, MouseCursorHandle* holder) noexcept {
+  MouseCursorPrivate* data = PrivateOf(cursor);
+  if (!data) {
+    delete holder;
+    return;
+  }
+  if (data->holder == holder) return;
+  delete data->holder;
+  data->holder = holder;
+}
+
+MouseCursorFromPictureHook MouseCursorFromPictureHookSet(MouseCursorFromPictureHook hook) noexcept {
+  MouseCursorFromPictureHook old = g_fromPicture;
+  g_fromPicture = hook;
+  return old;
+}
+
+RT_ENTRY void MouseCursorConstruct(RuntimeObject* cursor, RuntimeObject* picture, int32_t x,
+                                   int32_t y) noexcept {
+  if (!cursor || !picture) return;
+  MouseCursorHandle* holder = g_fromPicture ? g_fromPicture(picture, x, y) : nullptr;
+  if (!holder) {
+    RaiseNewException(&OperationFailedExceptionDescriptor);
+    return;
+  }
+  MouseCursorHandleSet(cursor, holder);
+}
+
+RT_ENTRY void MouseCursorDestroy(RuntimeObject* cursor) noexcept {
+  MouseCursorHandleSet(cursor, nullptr);
 }

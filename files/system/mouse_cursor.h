@@ -38,3 +38,25 @@ RT_ENTRY RuntimeObject* CursorFromResource(int32_t resourceId) noexcept;
 RuntimeObject* MouseCursorObjectNew(void* cursor, bool owned) noexcept;
 // The HCURSOR a cursor object holds, or null for null or another class.
 void* MouseCursorNativeHandle(RuntimeObject* cursor) noexcept;
+
+// The holder a cursor object owns (borrowed), null for none or another class.
+MouseCursorHandle* MouseCursorHandleOf(RuntimeObject* cursor) noexcept;
+// Gives the cursor object `holder` (taken over), ending the one it held; an
+// object of another class ends `holder`.
+void MouseCursorHandleSet(RuntimeObject* cursor, MouseCursorHandle* holder) noexcept;
+
+// Makes the cursor from a picture and hot spot (through the picture hook);
+// a null cursor or picture: nothing happens. No cursor made: raises
+// OperationFailedException.
+RT_ENTRY void MouseCursorConstruct(RuntimeObject* cursor, RuntimeObject* picture, int32_t x,
+                                   int32_t y) noexcept;
+// Ends the owned holder; the cursor then holds none.
+RT_ENTRY void MouseCursorDestroy(RuntimeObject* cursor) noexcept;
+
+// The drawing layer's maker of a cursor holder from a picture object and a
+// hot spot (a new holder, or null when the picture gives none). Until it is
+// installed no cursor is made from pictures.
+using MouseCursorFromPictureHook = MouseCursorHandle* (*)(RuntimeObject* picture, int32_t x,
+                                                          int32_t y);
+// Installs the hook (null removes it) and returns the one it replaces.
+MouseCursorFromPictureHook MouseCursorFromPictureHookSet(MouseCursorFromPictureHook hook) noexcept;

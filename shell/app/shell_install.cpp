@@ -6,8 +6,10 @@
 #include "core/startup/startup_text.h"
 #include "core/strings/string_core.h"
 #include "core/windows/window_services.h"
+#include "files/dialogs/file_dialog.h"
 #include "files/native/native_shell_hooks.h"
 #include "files/serial/serial_port.h"
+#include "graphics/context/drawing_context.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
@@ -44,6 +46,15 @@ int32_t FileOperationThroughPlatform(uint32_t operation, const char16_t* from, c
                                      uint16_t flags, int32_t* aborted) {
   return PlatformHooksCurrent().fileOperation(operation, from, to, flags, aborted);
 }
+int32_t FileDialogThroughPlatform(void* openFileName, int32_t save) {
+  return PlatformHooksCurrent().fileDialog(openFileName, save);
+}
+
+int32_t FolderDialogThroughPlatform(void* browseInfo, char16_t* path) {
+  return PlatformHooksCurrent().folderDialog(browseInfo, path);
+}
+
+void BeforeModalDialog() { ActivePeerStateReset(); }
 }  // namespace
 
 void ShellInstall() noexcept {
@@ -53,6 +64,9 @@ void ShellInstall() noexcept {
   MessageCatalogFileReaderSet(&MessageCatalogFileRead);
   FileLaunchHookSet(&LaunchThroughPlatform);
   FileOperationHookSet(&FileOperationThroughPlatform);
+  const FileDialogHooks dialogs = {&FileDialogThroughPlatform, &FolderDialogThroughPlatform,
+                                   &BeforeModalDialog};
+  FileDialogHooksSet(&dialogs);
   // Serial ports and the handler records share the service timer's count.
   SerialTimerHooksSet({&ServiceTimerUseAdd, &ServiceTimerUseRemove});
   ServiceTimerPollSet(&SerialPollAll);

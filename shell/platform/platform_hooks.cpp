@@ -1,6 +1,8 @@
 #include "shell/platform/platform_hooks.h"
 
 #include <windows.h>
+#include <commdlg.h>
+#include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <ole2.h>
@@ -44,12 +46,36 @@ int32_t PlatformDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffect
 
 void PlatformAddToRecentDocs(const char16_t* path) { SHAddToRecentDocs(SHARD_PATHW, path); }
 
+int32_t PlatformFileDialog(void* openFileName, int32_t save) {
+  auto* record = static_cast<OPENFILENAMEW*>(openFileName);
+  return (save ? GetSaveFileNameW(record) : GetOpenFileNameW(record)) ? 1 : 0;
+}
+
+int32_t PlatformFolderDialog(void* browseInfo, char16_t* path) {
+  // The new dialog style needs COM in a single-threaded apartment; a thread
+  // already in another apartment keeps it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int32_t chosen = 0;
+  IMalloc* allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator))) {
+    if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(static_cast<BROWSEINFOW*>(browseInfo))) {
+      chosen = SHGetPathFromIDListW(list, reinterpret_cast<LPWSTR>(path)) ? 1 : 0;
+      allocator->Free(list);
+    }
+    allocator->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return chosen;
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
   if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
   if (!hooks.doDragDrop) hooks.doDragDrop = &PlatformDoDragDrop;
   if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
+  if (!hooks.fileDialog) hooks.fileDialog = &PlatformFileDialog;
+  if (!hooks.folderDialog) hooks.folderDialog = &PlatformFolderDialog;
   return hooks;
 }
 

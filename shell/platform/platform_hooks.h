@@ -28,6 +28,13 @@ struct PlatformHooks {
                         uint32_t* effect) = nullptr;
   // SHAddToRecentDocs (SHARD_PATHW, path).
   void (*addToRecentDocs)(const char16_t* path) = nullptr;
+  // GetOpenFileNameW (save 0) or GetSaveFileNameW (save 1) on an
+  // OPENFILENAMEW: non-zero when the user confirmed.
+  int32_t (*fileDialog)(void* openFileName, int32_t save) = nullptr;
+  // SHBrowseForFolderW on a BROWSEINFOW (COM prepared on the thread first),
+  // the chosen folder's path written into `path` (260 units): non-zero when
+  // a folder with a file-system path was chosen.
+  int32_t (*folderDialog)(void* browseInfo, char16_t* path) = nullptr;
 };
 
 // The table in force (never null; entries never null).

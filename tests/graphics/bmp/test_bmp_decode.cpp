@@ -278,6 +278,11 @@ TEST_F(BmpDecodeTest, CorruptDataIsRefusedWithoutReadingPastIt) {
   }
   // Packed: a huge biClrUsed puts the pixels past the block.
   refused(Dib(2, 1, 8, 0, {0, 0}, {0, 0, 0, 0}, 0xFFFF), 0, "huge biClrUsed");
+  // Bit fields under a header of 41 to 51 bytes: too short to hold the
+  // masks, which would be read past the header (and here past the data).
+  Bytes shortFields = Dib(1, 1, 32, 3, {}, {0, 0, 0, 0}, 0);
+  PutU32(shortFields, 0, 44);
+  refused(shortFields, 0, "bit fields under a 44-byte header");
   // RLE runs past the data: a repeat missing its value, an absolute run
   // longer than what is left, and a stream without its end mark.
   for (const Bytes& rle : {Bytes{2}, Bytes{0, 9, 1, 1}, Bytes{1, 1}})

@@ -1,0 +1,43 @@
+#include "controls/movie/movie_object.h"
+
+#include "files/items/file_system_item.h"
+
+namespace {
+void MoviePrivateDestruct(void* data, RuntimeObject*) {
+  auto* p = static_cast<MoviePrivate*>(data);
+  ItemDestroy(p->item);
+  p->item = nullptr;
+}
+const ClassDescriptorOperations kMovieOperations = {nullptr, MoviePrivateDestruct};
+constexpr uint32_t kMovieType = 0x6D6F6F76;  // 'moov'
+}  // namespace
+
+RT_DEFINE_BUILTIN_CLASS(Movie, nullptr, nullptr, sizeof(RuntimeObject), MoviePrivate,
+                        &kMovieOperations);
+
+RT_ENTRY ClassRef* MovieClassRef() noexcept {
+  static ClassRefStatic s;
+  return ClassRefGetterEnsure(&s.ref, "Movie", nullptr, 0);
+}
+
+MoviePrivate* MovieStateOf(RuntimeObject* movie) noexcept {
+  if (!movie || ObjectIsStandIn(movie) || !MovieDescriptor.linkedClass ||
+      !ObjectIsA(movie, MovieDescriptor.linkedClass))
+    return nullptr;
+  return static_cast<MoviePrivate*>(ClassPrivateData(&MovieDescriptor, movie));
+}
+
+RuntimeObject* MovieObjectFromItem(FileSystemItem* item) noexcept {
+  if (!item) return nullptr;
+  RuntimeObject* movie = nullptr;
+  ClassNewInstance(&MovieDescriptor, &movie);
+  MoviePrivate* p = MovieStateOf(movie);
+  if (!p) {
+    ItemDestroy(item);
+    if (movie) ObjectRelease(movie);
+    return nullptr;
+  }
+  p->typeCode = kMovieType;
+  p->item = item;
+  return movie;
+}
