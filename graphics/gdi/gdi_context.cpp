@@ -320,9 +320,8 @@ void GdiDrawingContext::ShapeDraw(const ShortRect* rect, int32_t penWidth, bool 
   HDC dc = NativeDcGet();
   if (!dc) return;
   const RECT r = Normalised(DeviceRect(*rect));
-  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth, colour_.ColorRef()),
-                     fill ? CreateSolidBrush(colour_.ColorRef()) : HBRUSH(GetStockObject(NULL_BRUSH)),
-                     fill);
+  HBRUSH brush = fill ? CreateSolidBrush(colour_.ColorRef()) : HBRUSH(GetStockObject(NULL_BRUSH));
+  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth, colour_.ColorRef()), brush, fill);
   shape(dc, r);
 }
 
