@@ -2,31 +2,18 @@
 // same data and prints each figure as a ratio to the standard library's
 // (below 1 is faster). Best of several runs of each.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "values/arrays/array.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 
 namespace {
-
-double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    prepare();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
-}
 
 void Report(const char* what, double library, double standard) {
   std::printf("%-44s library %9.2f ms   std %9.2f ms   ratio %5.2f\n", what, library * 1e3,

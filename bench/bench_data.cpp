@@ -3,13 +3,12 @@
 // cipher's and the generator's throughput. Ratios below 1 are faster than
 // the comparison. Best of several runs of each.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
@@ -18,16 +17,6 @@
 #include "values/numeric/random_generator.h"
 
 namespace {
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 void Report(const char* what, double library, double other, const char* otherName) {
   std::printf("%-46s library %9.2f ms   %s %9.2f ms   ratio %5.2f\n", what, library * 1e3, otherName,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "debugger/agent/debug_agent.h"
 #include "debugger/protocol/debug_message.h"
 
@@ -32,12 +33,7 @@ Loop MakeLoop(uint8_t* code, const void* target) {
 }
 
 double Seconds(void (*run)(void*), void* context) {
-  LARGE_INTEGER f, a, b;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&a);
-  run(context);
-  QueryPerformanceCounter(&b);
-  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+  return ::Seconds([&] { run(context); });
 }
 
 // An endpoint that frames what it is given and drops it.

@@ -4,12 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/strings/string_core.h"
 #include "graphics/fonts/font_cache.h"
 #include "graphics/pictures/dib_picture.h"
@@ -19,16 +19,13 @@ namespace {
 constexpr int32_t kSide = 512;
 constexpr int32_t kCount = 10000;
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
+// GDI batches calls: the flush keeps the queued drawing inside the timed run.
+template <typename Work>
+double BestDrawnSeconds(int runs, Work&& work) {
+  return BestSeconds(runs, [&] {
     work();
     GdiFlush();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
+  });
 }
 
 void Report(const char* what, double context, double direct) {
@@ -72,7 +69,7 @@ int main() {
     picture->PictureDcUnlock(cookie);
   };
 
-  const double linesContext = BestSeconds(5, [&] {
+  const double linesContext = BestDrawnSeconds(5, [&] {
     for (const Segment& s : segments) {
       context->ColourSet(colourOf(s.colour));
       context->PenMove(s.x1, s.y1);
@@ -80,7 +77,7 @@ int main() {
     }
     context->DrawEnd();
   });
-  const double linesDirect = BestSeconds(5, [&] {
+  const double linesDirect = BestDrawnSeconds(5, [&] {
     direct([&](HDC dc) {
       for (const Segment& s : segments) {
         HPEN pen = CreatePen(PS_SOLID, 1, s.colour);
@@ -94,7 +91,7 @@ int main() {
   });
   Report("10,000 lines", linesContext, linesDirect);
 
-  const double rectsContext = BestSeconds(5, [&] {
+  const double rectsContext = BestDrawnSeconds(5, [&] {
     for (const Segment& s : segments) {
       context->ColourSet(colourOf(s.colour));
       const ShortRect r{int16_t(std::min(s.y1, s.y2)), int16_t(std::min(s.x1, s.x2)),
@@ -103,7 +100,7 @@ int main() {
     }
     context->DrawEnd();
   });
-  const double rectsDirect = BestSeconds(5, [&] {
+  const double rectsDirect = BestDrawnSeconds(5, [&] {
     direct([&](HDC dc) {
       for (const Segment& s : segments) {
         const RECT r{std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2),
@@ -116,7 +113,7 @@ int main() {
   });
   Report("10,000 filled rectangles", rectsContext, rectsDirect);
 
-  const double textContext = BestSeconds(5, [&] {
+  const double textContext = BestDrawnSeconds(5, [&] {
     for (const Segment& s : segments) {
       context->ColourSet(colourOf(s.colour));
       context->StringDraw(OwnedString::Share(word), s.x1, s.y1, 0);
@@ -125,7 +122,7 @@ int main() {
   });
   const FontRequest request{context->FontName(), context->FontSize(), 0, 0, 0, 0};
   HFONT font = FontCacheGet(&request);
-  const double textDirect = BestSeconds(5, [&] {
+  const double textDirect = BestDrawnSeconds(5, [&] {
     direct([&](HDC dc) {
       HGDIOBJ oldFont = SelectObject(dc, font);
       TEXTMETRICW metrics{};

@@ -7,12 +7,11 @@
 #include <gdiplus.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/strings/string_core.h"
 #include "graphics/fonts/font_cache.h"
 #include "graphics/gdiplus/gdiplus_context.h"
@@ -27,16 +26,13 @@ namespace {
 constexpr int32_t kSide = 512;
 constexpr int32_t kCount = 3000;
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
+// GDI batches calls: the flush keeps the queued drawing inside the timed run.
+template <typename Work>
+double BestDrawnSeconds(int runs, Work&& work) {
+  return BestSeconds(runs, [&] {
     work();
     GdiFlush();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
+  });
 }
 
 struct Segment {
@@ -184,12 +180,12 @@ int main() {
   std::printf("%d figures each on a %dx%d 32-bit DIB; ratios are context / direct\n", kCount,
               kSide, kSide);
   for (Figure figure : {kLines, kRects, kOvals, kTexts}) {
-    const double gdiOpaque = BestSeconds(3, [&] { throughContext(gdi, figure, 0); });
-    const double plusOpaque = BestSeconds(3, [&] { throughContext(plus, figure, 0); });
-    const double plusAlpha = BestSeconds(3, [&] { throughContext(plus, figure, 128); });
-    const double rawGdi = BestSeconds(3, [&] { directGdi(figure); });
-    const double rawPlusOpaque = BestSeconds(3, [&] { directGdiplus(figure, 255); });
-    const double rawPlusAlpha = BestSeconds(3, [&] { directGdiplus(figure, 127); });
+    const double gdiOpaque = BestDrawnSeconds(3, [&] { throughContext(gdi, figure, 0); });
+    const double plusOpaque = BestDrawnSeconds(3, [&] { throughContext(plus, figure, 0); });
+    const double plusAlpha = BestDrawnSeconds(3, [&] { throughContext(plus, figure, 128); });
+    const double rawGdi = BestDrawnSeconds(3, [&] { directGdi(figure); });
+    const double rawPlusOpaque = BestDrawnSeconds(3, [&] { directGdiplus(figure, 255); });
+    const double rawPlusAlpha = BestDrawnSeconds(3, [&] { directGdiplus(figure, 127); });
     std::printf("%-18s GDI ctx/GDI %5.2f | GDI+ ctx opaque/GDI+ %5.2f, /GDI %5.2f | "
                 "GDI+ ctx alpha/GDI+ alpha %5.2f  (ms: GDI %.1f, GDI+ %.1f, GDI+ alpha %.1f)\n",
                 kFigureNames[figure], gdiOpaque / rawGdi, plusOpaque / rawPlusOpaque,

@@ -7,12 +7,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "graphics/bmp/dib_conversions.h"
 #include "graphics/gdi/gdi_context.h"
 #include "graphics/pictures/alpha_drawing.h"
@@ -20,16 +19,13 @@
 
 namespace {
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
+// GDI batches calls: the flush keeps the queued drawing inside the timed run.
+template <typename Work>
+double BestDrawnSeconds(int runs, Work&& work) {
+  return BestSeconds(runs, [&] {
     work();
     GdiFlush();
-    const auto end = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
-  }
-  return best;
+  });
 }
 
 DibPicture* Picture(int32_t side, int32_t depth) {
@@ -55,7 +51,7 @@ int main() {
   source->MaskAttach(mask);
   DrawingContext* context = new GdiDrawingContext(target);
   const ShortRect all{0, 0, int16_t(kSide), int16_t(kSide)};
-  const double ours = BestSeconds(5, [&] {
+  const double ours = BestDrawnSeconds(5, [&] {
     context->DrawBegin();
     for (int i = 0; i < kDraws; ++i) source->PictureDrawInto(context, &all, false);
     context->DrawEnd();
@@ -66,7 +62,7 @@ int main() {
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, alpha);
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  const double raw = BestSeconds(5, [&] {
+  const double raw = BestDrawnSeconds(5, [&] {
     for (int i = 0; i < kDraws; ++i)
       AlphaBlend(dc, 0, 0, kSide, kSide, memory, 0, 0, kSide, kSide, blend);
   });
@@ -86,11 +82,11 @@ int main() {
   memcpy(file.data(), &fh, 14);
   memcpy(file.data() + 14, &ih, 40);
   for (size_t i = 54; i < file.size(); ++i) file[i] = uint8_t(i * 7);
-  const double decode = BestSeconds(5, [&] {
+  const double decode = BestDrawnSeconds(5, [&] {
     DibPicture* p = BmpDecodeToRgb24(file.data(), uint32_t(file.size()), 1);
     PicturePortRelease(p);
   });
-  const double blit = BestSeconds(5, [&] {
+  const double blit = BestDrawnSeconds(5, [&] {
     BITMAPINFO info{};
     info.bmiHeader = ih;
     info.bmiHeader.biBitCount = 32;

@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "files/serial/serial_port.h"
 
 namespace {
@@ -30,18 +30,6 @@ uint8_t LineState(SerialPortRecord*, int32_t) {
 void LineOut(SerialPortRecord*, int32_t, bool) {}
 constexpr SerialNativeLayer kIdle = {&Open, &Apply, &Close, &Read, &Write, &Purge, &LineState,
                                      &LineOut};
-
-template <typename Work>
-double BestSeconds(int runs, Work work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 struct PlainPort {
   uint32_t pendingLength;

@@ -6,12 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/strings/string_core.h"
 #include "files/items/file_item_object.h"
 #include "files/items/item_factories.h"
@@ -24,16 +23,6 @@
 namespace {
 
 constexpr size_t kFileSize = size_t(64) << 20;
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 void Report(const char* what, double library, double raw) {
   std::printf("%-44s library %9.1f ms   raw %9.1f ms   ratio %5.2f\n", what, library * 1e3, raw * 1e3,

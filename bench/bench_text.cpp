@@ -7,13 +7,13 @@
 #include <unicode/usearch.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "text/compare/text_search.h"
 #include "text/edit/text_split.h"
 #include "text/edit/text_substring.h"
@@ -21,13 +21,6 @@
 #include "text/records/text_length.h"
 
 namespace {
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(end - start).count();
-}
 
 // Best of `runs` of each, the two taking turns so that neither gets the
 // machine's quieter moments alone.

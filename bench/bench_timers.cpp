@@ -4,10 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/timers/tick_clock.h"
 #include "core/timers/timer_record.h"
 
@@ -24,17 +24,6 @@ struct Plain {
   int32_t period;
   int fired;
 };
-
-template <typename Work>
-double BestSeconds(int runs, Work work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 }  // namespace
 

@@ -40,9 +40,12 @@ std::wstring WideOf(const StringRecord* text) {
   return out;
 }
 
-bool PipeClosedError(DWORD e) {
-  return e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA || e == ERROR_PIPE_NOT_CONNECTED ||
-         e == ERROR_HANDLE_EOF;
+// The connection's error code for a failed pipe call: the errors that mean
+// the other end has gone read as the peer closing, the rest as they are.
+int32_t PipeErrorCode(DWORD e) {
+  const bool closed = e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA ||
+                      e == ERROR_PIPE_NOT_CONNECTED || e == ERROR_HANDLE_EOF;
+  return closed ? kConnectionPeerClosed : int32_t(e);
 }
 
 // A DACL that grants the pipe to the current user alone; the default one
@@ -451,7 +454,7 @@ bool PeerConnection::FlushPipe() noexcept {
         const DWORD e = GetLastError();
         if (e == ERROR_IO_INCOMPLETE) return true;
         pipe_->writePending = false;
-        Fail(PipeClosedError(e) ? kConnectionPeerClosed : int32_t(e));
+        Fail(PipeErrorCode(e));
         return false;
       }
       pipe_->writePending = false;
@@ -473,7 +476,7 @@ bool PeerConnection::FlushPipe() noexcept {
       pipe_->writePending = true;
       continue;  // it may already be done
     }
-    Fail(PipeClosedError(e) ? kConnectionPeerClosed : int32_t(e));
+    Fail(PipeErrorCode(e));
     return false;
   }
 }
@@ -486,7 +489,7 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
         const DWORD e = GetLastError();
         if (e == ERROR_IO_INCOMPLETE) return true;
         pipe_->readPending = false;
-        Fail(PipeClosedError(e) ? kConnectionPeerClosed : int32_t(e));
+        Fail(PipeErrorCode(e));
         return false;
       }
       pipe_->readPending = false;
@@ -507,7 +510,7 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
       continue;
     }
     if (e == ERROR_MORE_DATA) continue;
-    Fail(PipeClosedError(e) ? kConnectionPeerClosed : int32_t(e));
+    Fail(PipeErrorCode(e));
     return false;
   }
 }

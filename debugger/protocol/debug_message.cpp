@@ -78,26 +78,21 @@ void HexToBytes(std::string_view text, size_t n, void* destination) {
     out[n - 1 - i] = uint8_t(digitAt(2 * i) << 4 | digitAt(2 * i + 1));
 }
 
-uint8_t HexToUInt8(std::string_view text) {
-  uint8_t v;
-  HexToBytes(text, 1, &v);
+namespace {
+
+template <typename T>
+T HexToUnsigned(std::string_view text) {
+  T v;
+  HexToBytes(text, sizeof(T), &v);
   return v;
 }
-uint16_t HexToUInt16(std::string_view text) {
-  uint16_t v;
-  HexToBytes(text, 2, &v);
-  return v;
-}
-uint32_t HexToUInt32(std::string_view text) {
-  uint32_t v;
-  HexToBytes(text, 4, &v);
-  return v;
-}
-uint64_t HexToUInt64(std::string_view text) {
-  uint64_t v;
-  HexToBytes(text, 8, &v);
-  return v;
-}
+
+}  // namespace
+
+uint8_t HexToUInt8(std::string_view text) { return HexToUnsigned<uint8_t>(text); }
+uint16_t HexToUInt16(std::string_view text) { return HexToUnsigned<uint16_t>(text); }
+uint32_t HexToUInt32(std::string_view text) { return HexToUnsigned<uint32_t>(text); }
+uint64_t HexToUInt64(std::string_view text) { return HexToUnsigned<uint64_t>(text); }
 
 std::string BytesToHex(const void* bytes, size_t n) {
   const uint8_t* in = static_cast<const uint8_t*>(bytes);

@@ -311,54 +311,42 @@ void GdiDrawingContext::ClearRect(const ShortRect* rect) noexcept {
   if (own) DeleteObject(brush);
 }
 
-void GdiDrawingContext::FrameRoundRect(const ShortRect* rect, int32_t cornerWidth,
-                                       int32_t cornerHeight) noexcept {
+template <class Shape>
+void GdiDrawingContext::ShapeDraw(const ShortRect* rect, int32_t penWidth, bool fill,
+                                  Shape shape) noexcept {
   if (!target_ || !rect) return;
   DrawBegin();
   PenPrepare();
   HDC dc = NativeDcGet();
   if (!dc) return;
   const RECT r = Normalised(DeviceRect(*rect));
-  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth_, colour_.ColorRef()),
-                     HBRUSH(GetStockObject(NULL_BRUSH)), false);
-  RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+  HBRUSH brush = fill ? CreateSolidBrush(colour_.ColorRef()) : HBRUSH(GetStockObject(NULL_BRUSH));
+  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth, colour_.ColorRef()), brush, fill);
+  shape(dc, r);
+}
+
+void GdiDrawingContext::FrameRoundRect(const ShortRect* rect, int32_t cornerWidth,
+                                       int32_t cornerHeight) noexcept {
+  ShapeDraw(rect, penWidth_, false, [&](HDC dc, const RECT& r) {
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+  });
 }
 
 void GdiDrawingContext::FillRoundRect(const ShortRect* rect, int32_t cornerWidth,
                                       int32_t cornerHeight) noexcept {
-  if (!target_ || !rect) return;
-  DrawBegin();
-  PenPrepare();
-  HDC dc = NativeDcGet();
-  if (!dc) return;
-  const RECT r = Normalised(DeviceRect(*rect));
-  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth_, colour_.ColorRef()),
-                     CreateSolidBrush(colour_.ColorRef()), true);
-  RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+  ShapeDraw(rect, penWidth_, true, [&](HDC dc, const RECT& r) {
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+  });
 }
 
 void GdiDrawingContext::FrameOval(const ShortRect* rect) noexcept {
-  if (!target_ || !rect) return;
-  DrawBegin();
-  PenPrepare();
-  HDC dc = NativeDcGet();
-  if (!dc) return;
-  const RECT r = Normalised(DeviceRect(*rect));
-  GdiObjects objects(dc, CreatePen(PS_SOLID, penWidth_, colour_.ColorRef()),
-                     HBRUSH(GetStockObject(NULL_BRUSH)), false);
-  Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  ShapeDraw(rect, penWidth_, false,
+            [](HDC dc, const RECT& r) { Ellipse(dc, r.left, r.top, r.right, r.bottom); });
 }
 
 void GdiDrawingContext::FillOval(const ShortRect* rect) noexcept {
-  if (!target_ || !rect) return;
-  DrawBegin();
-  PenPrepare();
-  HDC dc = NativeDcGet();
-  if (!dc) return;
-  const RECT r = Normalised(DeviceRect(*rect));
-  GdiObjects objects(dc, CreatePen(PS_SOLID, 1, colour_.ColorRef()),
-                     CreateSolidBrush(colour_.ColorRef()), true);
-  Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  ShapeDraw(rect, 1, true,
+            [](HDC dc, const RECT& r) { Ellipse(dc, r.left, r.top, r.right, r.bottom); });
 }
 
 void GdiDrawingContext::LineDraw(int32_t x, int32_t y) noexcept {

@@ -91,6 +91,12 @@ class GdiDrawingContext : public DrawingContext {
   HDC CurrentDc() noexcept;
   // The converted (origin-subtracted) rectangle.
   RECT DeviceRect(const ShortRect& rect) const noexcept;
+  // Draws a shape in `rect` (null: nothing) with a pen of the context
+  // colour, `penWidth` wide, and, with `fill`, a brush of that colour (a
+  // hollow one otherwise): `shape(dc, normalised device rectangle)` makes
+  // the GDI call.
+  template <class Shape>
+  void ShapeDraw(const ShortRect* rect, int32_t penWidth, bool fill, Shape shape) noexcept;
   // Fills with the aligned pattern in the context colour on white.
   void PatternFill(HDC dc, const RECT& rect) noexcept;
   // Draws through DrawTextW with the context colour and the font selected.

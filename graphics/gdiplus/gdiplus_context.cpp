@@ -603,6 +603,17 @@ void GdiplusDrawingContext::DrawTextWith(StringRecord* text, Draw draw) noexcept
   draw(wide.data(), wide.length(), GdiplusSolidBrushGet());
 }
 
+template <class Configure>
+void GdiplusDrawingContext::TextDrawInLayout(StringRecord* text, const ShortRect& rect,
+                                             Configure configure) noexcept {
+  DrawTextWith(text, [&](const wchar_t* units, int32_t length, GpSolidFill* brush) {
+    std::unique_ptr<GpStringFormat, FormatDeleter> format(NewFormat());
+    if (format) configure(format.get());
+    const RectF layout = LayoutOf(rect);
+    GdipDrawString(graphics_, units, length, gpFont_, &layout, format.get(), brush);
+  });
+}
+
 void GdiplusDrawingContext::StringDraw(OwnedString text, int32_t x, int32_t y,
                                        int32_t extra) noexcept {
   if (!TextUsesGdiplus()) {
@@ -626,11 +637,8 @@ void GdiplusDrawingContext::TextDrawWrapped(OwnedString text, const ShortRect* r
     return;
   }
   if (!rect) return;
-  DrawTextWith(text.get(), [&](const wchar_t* units, int32_t length, GpSolidFill* brush) {
-    std::unique_ptr<GpStringFormat, FormatDeleter> format(NewFormat());
-    if (format) GdipSetStringFormatAlign(format.get(), AlignmentOf(alignment));
-    const RectF layout = LayoutOf(*rect);
-    GdipDrawString(graphics_, units, length, gpFont_, &layout, format.get(), brush);
+  TextDrawInLayout(text.get(), *rect, [&](GpStringFormat* format) {
+    GdipSetStringFormatAlign(format, AlignmentOf(alignment));
   });
 }
 
@@ -642,15 +650,10 @@ void GdiplusDrawingContext::TextDrawLine(OwnedString text, const ShortRect* rect
     return;
   }
   if (!rect) return;
-  DrawTextWith(text.get(), [&](const wchar_t* units, int32_t length, GpSolidFill* brush) {
-    std::unique_ptr<GpStringFormat, FormatDeleter> format(NewFormat());
-    if (format) {
-      GdipSetStringFormatAlign(format.get(), AlignmentOf(alignment));
-      GdipSetStringFormatLineAlign(format.get(), StringAlignmentCenter);
-      GdipSetStringFormatHotkeyPrefix(format.get(), showPrefix ? HotkeyPrefixShow : HotkeyPrefixNone);
-    }
-    const RectF layout = LayoutOf(*rect);
-    GdipDrawString(graphics_, units, length, gpFont_, &layout, format.get(), brush);
+  TextDrawInLayout(text.get(), *rect, [&](GpStringFormat* format) {
+    GdipSetStringFormatAlign(format, AlignmentOf(alignment));
+    GdipSetStringFormatLineAlign(format, StringAlignmentCenter);
+    GdipSetStringFormatHotkeyPrefix(format, showPrefix ? HotkeyPrefixShow : HotkeyPrefixNone);
   });
 }
 
@@ -662,15 +665,10 @@ void GdiplusDrawingContext::TextDrawInRect(OwnedString text, const ShortRect* re
     return;
   }
   if (!rect) return;
-  DrawTextWith(text.get(), [&](const wchar_t* units, int32_t length, GpSolidFill* brush) {
-    std::unique_ptr<GpStringFormat, FormatDeleter> format(NewFormat());
-    if (format) {
-      GdipSetStringFormatFlags(format.get(), StringFormatFlagsNoWrap);
-      if (centreVertically) GdipSetStringFormatLineAlign(format.get(), StringAlignmentCenter);
-      GdipSetStringFormatHotkeyPrefix(format.get(), hidePrefix ? HotkeyPrefixHide : HotkeyPrefixShow);
-    }
-    const RectF layout = LayoutOf(*rect);
-    GdipDrawString(graphics_, units, length, gpFont_, &layout, format.get(), brush);
+  TextDrawInLayout(text.get(), *rect, [&](GpStringFormat* format) {
+    GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap);
+    if (centreVertically) GdipSetStringFormatLineAlign(format, StringAlignmentCenter);
+    GdipSetStringFormatHotkeyPrefix(format, hidePrefix ? HotkeyPrefixHide : HotkeyPrefixShow);
   });
 }
 
@@ -682,14 +680,9 @@ void GdiplusDrawingContext::TextDrawWrappedPrefix(OwnedString text, const ShortR
     return;
   }
   if (!rect) return;
-  DrawTextWith(text.get(), [&](const wchar_t* units, int32_t length, GpSolidFill* brush) {
-    std::unique_ptr<GpStringFormat, FormatDeleter> format(NewFormat());
-    if (format) {
-      GdipSetStringFormatAlign(format.get(), AlignmentOf(alignment));
-      GdipSetStringFormatHotkeyPrefix(format.get(), hidePrefix ? HotkeyPrefixHide : HotkeyPrefixShow);
-    }
-    const RectF layout = LayoutOf(*rect);
-    GdipDrawString(graphics_, units, length, gpFont_, &layout, format.get(), brush);
+  TextDrawInLayout(text.get(), *rect, [&](GpStringFormat* format) {
+    GdipSetStringFormatAlign(format, AlignmentOf(alignment));
+    GdipSetStringFormatHotkeyPrefix(format, hidePrefix ? HotkeyPrefixHide : HotkeyPrefixShow);
   });
 }
 

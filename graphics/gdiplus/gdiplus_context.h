@@ -118,6 +118,11 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   template <class Draw>
   void DrawTextWith(StringRecord* text, Draw draw) noexcept;
   Gdiplus::RectF LayoutOf(const ShortRect& rect) const noexcept;
+  // Draws `text` laid out in `rect` with a new string format, which
+  // `configure(format)` sets up first; when none could be made, with
+  // GDI+'s default format and no call of `configure`.
+  template <class Configure>
+  void TextDrawInLayout(StringRecord* text, const ShortRect& rect, Configure configure) noexcept;
   void RoundRectPath(const ShortRect* rect, int32_t cornerWidth, int32_t cornerHeight,
                      bool fill) noexcept;
   void DeleteFont() noexcept;

@@ -137,12 +137,10 @@ class IcuNumberFormatter final : public LocaleNumberFormatter {
   }
   ResultRecord* FormatSignedWithPattern(ResultRecord* out, int64_t value,
                                         TextRecord* pattern) noexcept override {
-    TextHolder owned = TextHolder::Adopt(pattern);
-    NumberFormatHolder format;
-    if (!OpenPattern(owned.get(), &format, out)) return out;
-    return Finish(out, FormatToText([&](UChar* buffer, int32_t capacity, UErrorCode* status) {
-      return unum_formatInt64(format.get(), value, buffer, capacity, nullptr, status);
-    }));
+    const auto format = [&](UNumberFormat* f, UChar* buffer, int32_t capacity, UErrorCode* status) {
+      return unum_formatInt64(f, value, buffer, capacity, nullptr, status);
+    };
+    return FormatWithPattern(out, pattern, format);
   }
   TextRecord** FormatSigned(TextRecord** out, int64_t value) noexcept override {
     *out = nullptr;
@@ -170,12 +168,10 @@ class IcuNumberFormatter final : public LocaleNumberFormatter {
   }
   ResultRecord* FormatDoubleWithPattern(ResultRecord* out, double value,
                                         TextRecord* pattern) noexcept override {
-    TextHolder owned = TextHolder::Adopt(pattern);
-    NumberFormatHolder format;
-    if (!OpenPattern(owned.get(), &format, out)) return out;
-    return Finish(out, FormatToText([&](UChar* buffer, int32_t capacity, UErrorCode* status) {
-      return unum_formatDouble(format.get(), value, buffer, capacity, nullptr, status);
-    }));
+    const auto format = [&](UNumberFormat* f, UChar* buffer, int32_t capacity, UErrorCode* status) {
+      return unum_formatDouble(f, value, buffer, capacity, nullptr, status);
+    };
+    return FormatWithPattern(out, pattern, format);
   }
   TextRecord** FormatDouble(TextRecord** out, double value) noexcept override {
     *out = nullptr;
@@ -302,6 +298,19 @@ class IcuNumberFormatter final : public LocaleNumberFormatter {
       return false;
     }
     return true;
+  }
+
+  // Takes over `pattern`; formats with a pattern formatter made from it:
+  // `format(formatter, buffer, capacity, status)` makes the one ICU call
+  // that tells the patterned conversions apart.
+  template <class Format>
+  ResultRecord* FormatWithPattern(ResultRecord* out, TextRecord* pattern, Format format) {
+    TextHolder owned = TextHolder::Adopt(pattern);
+    NumberFormatHolder formatter;
+    if (!OpenPattern(owned.get(), &formatter, out)) return out;
+    return Finish(out, FormatToText([&](UChar* buffer, int32_t capacity, UErrorCode* status) {
+      return format(formatter.get(), buffer, capacity, status);
+    }));
   }
 
   static ResultRecord* Finish(ResultRecord* out, TextRecord* text) {

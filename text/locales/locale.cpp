@@ -166,3 +166,9 @@ NumberFormatterHandle LocaleNumberFormatterOf(RuntimeObject* locale) noexcept {
 void RaiseNoNumberFormatter() noexcept {
   TextRaise(&RuntimeExceptionBaseDescriptor, "The locale has no number formatter.");
 }
+
+NumberFormatterHandle LocaleNumberFormatterOrRaise(RuntimeObject* locale) noexcept {
+  NumberFormatterHandle handle = LocaleNumberFormatterOf(locale);
+  if (!handle) RaiseNoNumberFormatter();
+  return handle;
+}

@@ -71,5 +71,10 @@ NumberFormatterHandle LocaleNumberFormatterOf(RuntimeObject* locale) noexcept;
 // formatter: RuntimeExceptionBase with a fixed message, error number 0.
 void RaiseNoNumberFormatter() noexcept;
 
+// LocaleNumberFormatterOf for the patterned conversions, which cannot fall
+// back to the C locale: null after RaiseNoNumberFormatter when there is no
+// formatter.
+NumberFormatterHandle LocaleNumberFormatterOrRaise(RuntimeObject* locale) noexcept;
+
 // A LocaleObject for an implementation (tests and other subsystems).
 RuntimeObject* LocaleObjectNew(LocaleImplementation* implementation) noexcept;

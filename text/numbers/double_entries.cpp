@@ -50,11 +50,8 @@ TextRecord* ToTextFormat(double value, RuntimeObject* locale, TextRecord* patter
     TextRaise(&EmptyArgumentExceptionDescriptor, kNoPatternMessage);
     return nullptr;
   }
-  NumberFormatterHandle formatter = LocaleNumberFormatterOf(locale);
-  if (!formatter) {
-    RaiseNoNumberFormatter();
-    return nullptr;
-  }
+  NumberFormatterHandle formatter = LocaleNumberFormatterOrRaise(locale);
+  if (!formatter) return nullptr;
   ResultRecord result{};
   formatter->FormatDoubleWithPattern(&result, value, TextRetain(pattern));
   return NumberResultText(&result);
@@ -67,11 +64,8 @@ double FromText(TextRecord* text, RuntimeObject* locale) {
     return 0;
   }
   if (locale) {
-    NumberFormatterHandle formatter = LocaleNumberFormatterOf(locale);
-    if (!formatter) {
-      RaiseNoNumberFormatter();
-      return 0;
-    }
+    NumberFormatterHandle formatter = LocaleNumberFormatterOrRaise(locale);
+    if (!formatter) return 0;
     ResultRecord result{};
     formatter->ParseDouble(&result, TextRetain(held.get()));
     return NumberResultDouble(&result);

@@ -166,20 +166,30 @@ RT_ENTRY TextRecord* UnsignedToText(uint64_t value, RuntimeObject* locale) noexc
   return CLocaleDecimal(value, false);
 }
 
-RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
-                                        TextRecord* pattern) noexcept {
+namespace {
+
+// The patterned conversions differ only in the formatter call, which
+// `format(formatter, result)` makes once the locale's formatter is known.
+template <typename Format>
+TextRecord* PatternedText(RuntimeObject* locale, Format format) noexcept {
   if (!locale) {
     TextRaise(&EmptyArgumentExceptionDescriptor, kNeedsLocaleMessage);
     return nullptr;
   }
-  NumberFormatterHandle formatter = LocaleNumberFormatterOf(locale);
-  if (!formatter) {
-    RaiseNoNumberFormatter();
-    return nullptr;
-  }
+  NumberFormatterHandle formatter = LocaleNumberFormatterOrRaise(locale);
+  if (!formatter) return nullptr;
   ResultRecord result{};
-  formatter->FormatSignedWithPattern(&result, value, TextRetain(pattern));
+  format(*formatter, &result);
   return NumberResultText(&result);
+}
+
+}  // namespace
+
+RT_ENTRY TextRecord* SignedToTextFormat(int64_t value, RuntimeObject* locale,
+                                        TextRecord* pattern) noexcept {
+  return PatternedText(locale, [&](LocaleNumberFormatter& formatter, ResultRecord* result) {
+    formatter.FormatSignedWithPattern(result, value, TextRetain(pattern));
+  });
 }
 
 RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
@@ -188,18 +198,9 @@ RT_ENTRY TextRecord* UnsignedToTextFormat(uint64_t value, RuntimeObject* locale,
     TextRaise(&RuntimeExceptionBaseDescriptor, kNumberTextUnsignedTooLargeMessage);
     return nullptr;
   }
-  if (!locale) {
-    TextRaise(&EmptyArgumentExceptionDescriptor, kNeedsLocaleMessage);
-    return nullptr;
-  }
-  NumberFormatterHandle formatter = LocaleNumberFormatterOf(locale);
-  if (!formatter) {
-    RaiseNoNumberFormatter();
-    return nullptr;
-  }
-  ResultRecord result{};
-  formatter->FormatUnsignedWithPattern(&result, value, TextRetain(pattern));
-  return NumberResultText(&result);
+  return PatternedText(locale, [&](LocaleNumberFormatter& formatter, ResultRecord* result) {
+    formatter.FormatUnsignedWithPattern(result, value, TextRetain(pattern));
+  });
 }
 
 // Narrow arguments arrive as full words: the cast to the width's own type

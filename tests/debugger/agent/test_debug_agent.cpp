@@ -14,6 +14,7 @@
 #include "debugger/agent/debug_agent.h"
 #include "shell/platform/platform_hooks.h"
 #include "tests/debugger/debug_peer.h"
+#include "tests/debugger/transportless_endpoint.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -83,26 +84,15 @@ class TestHost final : public DebugHost {
 // An endpoint with no transport: records what is sent and polled, and
 // answers every stop with a resume.
 std::vector<std::string> g_events;
-class FakeEndpoint final : public PeerEndpoint {
+class FakeEndpoint final : public TransportlessEndpoint {
  public:
-  void Listen() noexcept override {}
-  void Close() noexcept override {}
-  void Connect() noexcept override {}
   void Poll() noexcept override {
     g_events.push_back("poll");
     if (owner) owner->MessageReceived("0|RESUME");
   }
 
  protected:
-  const void* TransportId() const noexcept override { return this; }
-  StringRecord* TransportLookahead() noexcept override { return nullptr; }
-  StringRecord* TransportRead(uint32_t) noexcept override { return nullptr; }
-  void TransportWrite(StringRecord* text) noexcept override {
-    g_events.push_back("send:" + std::string(reinterpret_cast<const char*>(StringBytes(text)),
-                                            text->length));
-    StringRelease(text);
-  }
-  void TransportShutDown() noexcept override {}
+  void Sent(std::string framed) noexcept override { g_events.push_back("send:" + framed); }
 };
 
 class DebugAgentTest : public LeakCheckedTest {

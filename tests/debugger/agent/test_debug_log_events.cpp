@@ -9,28 +9,16 @@
 #include "debugger/agent/debug_agent.h"
 #include "debugger/agent/debugger_install.h"
 #include "files/logs/system_log.h"
+#include "tests/debugger/transportless_endpoint.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
 
 namespace {
 
 std::vector<std::string> g_sent;
-class RecordingEndpoint final : public PeerEndpoint {
- public:
-  void Listen() noexcept override {}
-  void Close() noexcept override {}
-  void Connect() noexcept override {}
-  void Poll() noexcept override {}
-
+class RecordingEndpoint final : public TransportlessEndpoint {
  protected:
-  const void* TransportId() const noexcept override { return this; }
-  StringRecord* TransportLookahead() noexcept override { return nullptr; }
-  StringRecord* TransportRead(uint32_t) noexcept override { return nullptr; }
-  void TransportWrite(StringRecord* text) noexcept override {
-    g_sent.emplace_back(reinterpret_cast<const char*>(StringBytes(text)), text->length);
-    StringRelease(text);
-  }
-  void TransportShutDown() noexcept override {}
+  void Sent(std::string framed) noexcept override { g_sent.push_back(std::move(framed)); }
 };
 
 std::vector<std::u16string> g_output;

@@ -8,29 +8,20 @@
 
 #include "debugger/agent/debug_agent.h"
 #include "debugger/protocol/debug_message.h"
+#include "tests/debugger/transportless_endpoint.h"
 #include "tests/support/harness.h"
 #include "values/variants/variant.h"
 
-class CapturingEndpoint final : public PeerEndpoint {
+class CapturingEndpoint final : public TransportlessEndpoint {
  public:
-  void Listen() noexcept override {}
-  void Close() noexcept override {}
-  void Connect() noexcept override {}
-  void Poll() noexcept override {}
   std::vector<std::string> sent;
 
  protected:
-  const void* TransportId() const noexcept override { return this; }
-  StringRecord* TransportLookahead() noexcept override { return nullptr; }
-  StringRecord* TransportRead(uint32_t) noexcept override { return nullptr; }
-  void TransportWrite(StringRecord* text) noexcept override {
-    std::string framed(reinterpret_cast<const char*>(StringBytes(text)), text->length);
-    StringRelease(text);
+  void Sent(std::string framed) noexcept override {
     const size_t bar = framed.find('|');
     if (!framed.empty() && framed.back() == '\n') framed.pop_back();
     sent.push_back(bar == std::string::npos ? framed : framed.substr(bar + 1));
   }
-  void TransportShutDown() noexcept override {}
 };
 
 class CommandSessionTest : public LeakCheckedTest {

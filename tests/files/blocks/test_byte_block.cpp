@@ -36,16 +36,6 @@ ByteBlock* FromBytes(const std::string& bytes) {
   return b;
 }
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(cell, sizeof cell, out.empty() ? "%02X" : " %02X", c);
-    out += cell;
-  }
-  return out;
-}
-
 class ByteBlockTest : public LeakCheckedTest {
  protected:
   // The class reference keeps its name string for the whole run.

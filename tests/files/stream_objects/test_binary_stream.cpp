@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(cell, sizeof cell, out.empty() ? "%02X" : " %02X", c);
-    out += cell;
-  }
-  return out;
-}
-
 class BinaryStreamTest : public LeakCheckedTest {
  protected:
   void SetUp() override {

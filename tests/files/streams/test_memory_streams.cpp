@@ -18,16 +18,6 @@ std::string Bytes(const MemoryStream& s) {
   return std::string(reinterpret_cast<const char*>(s.data()), size_t(const_cast<MemoryStream&>(s).Length()));
 }
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(cell, sizeof cell, out.empty() ? "%02X" : " %02X", c);
-    out += cell;
-  }
-  return out;
-}
-
 MemoryStream* Filled(const std::string& bytes) {
   auto* s = new MemoryStream;
   s->Write(bytes.data(), uint32_t(bytes.size()));

@@ -11,10 +11,11 @@
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
 #include "tests/support/runtime_class_builder.h"
+#include "tests/values/kept_variants_test.h"
 
 namespace {
 
-class ValueMapTest : public LeakCheckedTest {
+class ValueMapTest : public KeptVariantsTest {
  protected:
   void SetUp() override {
     LeakCheckedTest::SetUp();
@@ -23,20 +24,13 @@ class ValueMapTest : public LeakCheckedTest {
   }
   void TearDown() override {
     ObjectRelease(&map_->header);
-    for (VariantValue v : kept_) VariantRelease(v);
-    LeakCheckedTest::TearDown();
+    KeptVariantsTest::TearDown();
   }
   VariantValue StringValue(const char* text) {
-    StringRecord* s = nullptr;
-    StringFromCString(&s, text, Encoding::ASCII);
-    VariantValue v = VariantFromString(s);
-    StringRelease(s);
-    kept_.push_back(v);
-    return v;
+    return KeptVariantsTest::StringValue(text, Encoding::ASCII);
   }
   StringRecord* Record(VariantValue v) { return VariantStringPayload(v); }
   ValueMap* map_ = nullptr;
-  std::vector<VariantValue> kept_;
 };
 
 TEST_F(ValueMapTest, SetGetReplaceAndOwnership) {

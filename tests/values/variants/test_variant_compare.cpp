@@ -8,24 +8,13 @@
 #include "values/variants/variant_services.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
+#include "tests/values/kept_variants_test.h"
 #include "text/records/text_conversions.h"
 
 namespace {
 
-class VariantCompareTest : public LeakCheckedTest {
+class VariantCompareTest : public KeptVariantsTest {
  protected:
-  // Values made by the test, released at its end.
-  VariantValue Keep(VariantValue v) {
-    kept_.push_back(v);
-    return v;
-  }
-  VariantValue StringValue(const char* text) {
-    StringRecord* s = nullptr;
-    StringFromCString(&s, text, Encoding::UTF8);
-    VariantValue v = VariantFromString(s);
-    StringRelease(s);
-    return Keep(v);
-  }
   VariantValue TextValue(const char* utf8) {
     TextRecord* t = nullptr;
     TextFromUTF8(&t, utf8);
@@ -40,11 +29,6 @@ class VariantCompareTest : public LeakCheckedTest {
     StringRelease(s);
     return Keep(v);
   }
-  void TearDown() override {
-    for (VariantValue v : kept_) VariantRelease(v);
-    LeakCheckedTest::TearDown();
-  }
-  std::vector<VariantValue> kept_;
 };
 
 TEST(ValueKindCommonTable, RulesInOrder) {

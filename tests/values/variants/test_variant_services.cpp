@@ -8,28 +8,11 @@
 #include "values/variants/variant_services.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
+#include "tests/values/kept_variants_test.h"
 
 namespace {
 
-class VariantServicesTest : public LeakCheckedTest {
- protected:
-  VariantValue Keep(VariantValue v) {
-    kept_.push_back(v);
-    return v;
-  }
-  VariantValue Str(const char* text) {
-    StringRecord* s = nullptr;
-    StringFromCString(&s, text, Encoding::UTF8);
-    VariantValue v = VariantFromString(s);
-    StringRelease(s);
-    return Keep(v);
-  }
-  void TearDown() override {
-    for (VariantValue v : kept_) VariantRelease(v);
-    LeakCheckedTest::TearDown();
-  }
-  std::vector<VariantValue> kept_;
-};
+class VariantServicesTest : public KeptVariantsTest {};
 
 TEST_F(VariantServicesTest, DoubleAndCurrency) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -43,8 +26,8 @@ TEST_F(VariantServicesTest, DoubleAndCurrency) {
       {"a double", Keep(VariantFromDouble(2.5)), 2.5, 25000},
       {"a currency stays exact", Keep(VariantFromCurrency(12345)), 1.2345, 12345},
       {"true is 1", VariantFromBoolean(1), 1.0, 10000},
-      {"a text's leading number", Str("3.25 apples"), 3.25, 32500},
-      {"a text without a number", Str("apples"), 0.0, 0},
+      {"a text's leading number", StringValue("3.25 apples"), 3.25, 32500},
+      {"a text without a number", StringValue("apples"), 0.0, 0},
       {"nil", 0, 0.0, 0},
       {"rounded half away from zero", Keep(VariantFromDouble(-0.00005)), -0.00005, -1},
       {"a huge integer saturates", Keep(VariantFromInt64(INT64_MAX / 1000)),
@@ -74,10 +57,10 @@ TEST_F(VariantServicesTest, TryForms) {
       {"an Int32", VariantFromInt32(5), true, 5, true, 1},
       {"zero", VariantFromInt32(0), true, 0, true, 0},
       {"past the 32-bit range", Keep(VariantFromInt64(int64_t(1) << 40)), false, 0, true, 1},
-      {"a whole numeric text", Str(" 42 "), true, 42, true, 1},
-      {"a text with more after the number", Str("42x"), false, 0, false, 0},
-      {"true in any case", Str("TRUE"), false, 0, true, 1},
-      {"false", Str("False"), false, 0, true, 0},
+      {"a whole numeric text", StringValue(" 42 "), true, 42, true, 1},
+      {"a text with more after the number", StringValue("42x"), false, 0, false, 0},
+      {"true in any case", StringValue("TRUE"), false, 0, true, 1},
+      {"false", StringValue("False"), false, 0, true, 0},
       {"a Boolean", VariantFromBoolean(1), false, 0, true, 1},
       {"nil", 0, false, 0, false, 0},
   };
