@@ -9,6 +9,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ RT_ENTRY char* StringToSystemCString(StringRecord** holder) noexcept {
   StringFactory* factory = StringFactoryGet();
   const int32_t size = factory->Export(record, nullptr, 0, Encoding::Unknown);
   if (size <= 0) return nullptr;
-  char* text = new (std::nothrow) char[size_t(size)];
+  char* text = RtAllocArray<char>(size_t(size));
   if (!text) return nullptr;
   factory->Export(record, text, size, Encoding::Unknown);
   return text;
@@ -558,6 +559,6 @@ RT_ENTRY void AssertionFailureWithString(const char* file, int32_t line, const c
                                          StringRecord* detail) noexcept {
   char* text = StringToSystemCString(&detail);
   CheckFailed(file, line, message, text ? text : "", "");
-  delete[] text;
+  RtFree(text);
   StringRelease(detail);
 }

@@ -5,6 +5,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ RT_ENTRY int32_t StringCompareForSort(StringRecord* a, StringRecord* b) noexcept
 void StringHolderArrayFree(StringRecord** holders, int32_t count) noexcept {
   if (!holders) return;
   for (int32_t i = 0; i < count; ++i) StringRelease(holders[i]);
-  delete[] holders;
+  RtFree(holders);
 }
 
 RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, StringRecord* text,
@@ -182,11 +183,11 @@ RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, 
   // record separator is a pair like any other.
   const int32_t records = StringFieldCount(F()->Retain(text), F()->Retain(recordSeparator));
   if (records < 1) return 0;
-  StringRecord** keyHolders = new (std::nothrow) StringRecord*[size_t(records)]();
-  StringRecord** valueHolders = new (std::nothrow) StringRecord*[size_t(records)]();
+  StringRecord** keyHolders = RtAllocArray<StringRecord*>(size_t(records));
+  StringRecord** valueHolders = RtAllocArray<StringRecord*>(size_t(records));
   if (!keyHolders || !valueHolders) {
-    delete[] keyHolders;
-    delete[] valueHolders;
+    RtFree(keyHolders);
+    RtFree(valueHolders);
     return 0;
   }
   *keys = keyHolders;

@@ -36,11 +36,13 @@
 #pragma once
 
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 // Reads the code points of a slice of a string, one at a time. The caller
 // owns it and deletes it; the string is retained while the scanner lives.
 class CodePointScanner {
  public:
+  RT_HEAP_ALLOCATED
   virtual ~CodePointScanner() = default;
   // True when no code point is left.
   virtual bool AtEnd() noexcept = 0;

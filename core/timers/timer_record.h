@@ -4,12 +4,14 @@
 #pragma once
 
 #include "core/base/api.h"
+#include "core/base/memory.h"
 
 // A timer: {operation table, native timer id (0 = polled), last fire time,
 // period in timer units}. Derived timers supply the action. Destroying a
 // timer stops its native timer and takes it off the global timer array.
 class TimerRecord {
  public:
+  RT_HEAP_ALLOCATED
   TimerRecord() noexcept = default;
   TimerRecord(const TimerRecord&) = delete;
   TimerRecord& operator=(const TimerRecord&) = delete;

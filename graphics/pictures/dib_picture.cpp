@@ -9,6 +9,7 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int32_t PaletteEntriesOf(int32_t depth) {
 BITMAPINFO* HeaderMake(int32_t width, int32_t height, int32_t depth, int32_t* headerSize) {
   const int32_t entries = PaletteEntriesOf(depth);
   const int32_t size = 40 + 4 * entries;
-  auto* info = static_cast<BITMAPINFO*>(std::calloc(1, size_t(size)));
+  auto* info = static_cast<BITMAPINFO*>(RtCalloc(1, size_t(size)));
   if (!info) return nullptr;
   info->bmiHeader.biSize = 40;
   info->bmiHeader.biWidth = width;
@@ -118,7 +119,7 @@ RT_ENTRY HBITMAP DibSectionCreate(int32_t width, int32_t height, int32_t depth, 
   if (!header) return nullptr;
   void* pixels = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, header, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  std::free(header);
+  RtFree(header);
   if (!bitmap) return nullptr;
   if (bits) *bits = pixels;
   if (rowBytes) *rowBytes = DibRowBytes(width, depth);
@@ -187,7 +188,7 @@ DibPicture::~DibPicture() {
   if (whiteMaskBitmap_) DeleteObject(whiteMaskBitmap_);
   if (copyBitmap_) DeleteObject(copyBitmap_);
   if (exportedBlock_) GlobalFree(exportedBlock_);
-  std::free(header_);
+  RtFree(header_);
 }
 
 HDC DibPicture::PictureDcLock(int32_t* cookie) noexcept {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ RT_ENTRY DateImpl* DateImplConstruct(void* storage) noexcept {
 }
 
 RT_ENTRY DateImpl* DateImplNew() noexcept {
-  void* storage = ::operator new(sizeof(DateImpl), std::nothrow);
+  void* storage = RtAlloc(sizeof(DateImpl));
   return storage ? DateImplConstruct(storage) : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "values/variants/variant_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ ValueMapNode** Entries(ValueMap* map) { return static_cast<ValueMapNode**>(map->
 void FreeNode(ValueMapNode* node) {
   VariantRelease(node->key);
   VariantRelease(node->value);
-  std::free(node);
+  RtFree(node);
 }
 
 ValueMapNode* Find(ValueMap* map, VariantValue key, uint32_t hash) {
@@ -83,12 +84,12 @@ DetachedNodes Detach(ValueMap* map) {
 // Frees detached nodes (releasing keys and values) and their storage.
 void FreeDetached(const DetachedNodes& detached) {
   for (uint32_t i = 0; i < detached.count && detached.entries; ++i) FreeNode(detached.entries[i]);
-  std::free(detached.buckets);
-  std::free(detached.entries);
+  RtFree(detached.buckets);
+  RtFree(detached.entries);
 }
 
 void InitialState(ValueMap* map) {
-  map->buckets = static_cast<ValueMapNode**>(std::calloc(kValueMapInitialBuckets,
+  map->buckets = static_cast<ValueMapNode**>(RtCalloc(kValueMapInitialBuckets,
                                                          sizeof(ValueMapNode*)));
   map->bucketCount = map->buckets ? kValueMapInitialBuckets : 0;
   if (!map->buckets) RaiseOutOfMemory();
@@ -152,12 +153,12 @@ void ValueMapRehash(ValueMap* map, int64_t n) {
     }
   }
   if (uint32_t(n) == map->bucketCount && map->buckets) return;
-  auto* buckets = static_cast<ValueMapNode**>(std::calloc(size_t(n), sizeof(ValueMapNode*)));
+  auto* buckets = static_cast<ValueMapNode**>(RtCalloc(size_t(n), sizeof(ValueMapNode*)));
   if (!buckets) {
     RT_CHECK_FAILED("no memory for the value map's buckets");
     return;
   }
-  std::free(map->buckets);
+  RtFree(map->buckets);
   map->buckets = buckets;
   map->bucketCount = uint32_t(n);
   ValueMapNode** entries = Entries(map);
@@ -248,7 +249,7 @@ RT_ENTRY void ValueMapSet(ValueMap* map, VariantValue key, VariantValue value) n
   {
     BusyGuard guard(map);
     if (!guard.ok()) return;
-    auto* node = static_cast<ValueMapNode*>(std::malloc(sizeof(ValueMapNode)));
+    auto* node = static_cast<ValueMapNode*>(RtAlloc(sizeof(ValueMapNode)));
     if (!node) {
       RaiseOutOfMemory();
       return;
