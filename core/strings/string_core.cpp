@@ -299,7 +299,12 @@ RT_ENTRY char* StringToSystemCString(StringRecord** holder) noexcept {
   if (size <= 0) return nullptr;
   char* text = RtAllocArray<char>(size_t(size));
   if (!text) return nullptr;
-  factory->Export(record, text, size, Encoding::Unknown);
+  // The second pass converts again and may itself run out of memory: an
+  // empty text would pass for a successful conversion.
+  if (factory->Export(record, text, size, Encoding::Unknown) <= 0) {
+    RtFree(text);
+    return nullptr;
+  }
   return text;
 }
 
@@ -469,6 +474,9 @@ RT_ENTRY StringRecord** StringConcat(StringRecord** out, StringRecord** a,
   const StringRecord* left = leftHeld.get();
   const StringRecord* right = rightHeld.get();
   StringRecord* result = nullptr;
+  // A side whose conversion ran out of memory comes back empty: joining
+  // without it would hand out half the text as if it were the whole.
+  if (!left || !right) return Deliver(out, nullptr, a, b);
   const uint64_t total = uint64_t(StringByteLength(left)) + StringByteLength(right);
   if (total <= 0x7FFFFFF0u) {
     result = StringMake(nullptr, uint32_t(total), encoding);

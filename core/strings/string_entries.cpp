@@ -13,8 +13,19 @@ StringFactory* F() { return StringFactoryGet(); }
 
 bool IsEmpty(StringRecord* s) { return !s || F()->ByteCount(s) == 0; }
 
+struct SplitInto {
+  DynArray* array;
+  bool complete = true;
+};
+
+// A piece that could not be made or kept ends the split as incomplete: the
+// pieces after it would otherwise move up into its place.
 void AppendSlice(void* context, StringRecord* slice) {
-  StringArrayAppend(static_cast<DynArray*>(context), &slice);
+  auto* into = static_cast<SplitInto*>(context);
+  if (!into->complete) return;
+  const uint32_t before = into->array->count;
+  if (slice) StringArrayAppend(into->array, &slice);
+  if (!slice || into->array->count == before) into->complete = false;
 }
 
 StringRecord* HolderGet(void* array, int32_t index) {
@@ -281,7 +292,10 @@ RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringReco
 RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
                                    StringRecord* separator) noexcept {
   StringArrayFree(array);
-  F()->Split(source, separator, AppendSlice, array);
+  SplitInto into{array};
+  F()->Split(source, separator, AppendSlice, &into);
+  // Without memory for every piece the array is left empty, not short.
+  if (!into.complete) StringArrayFree(array);
   StringRelease(source);
   StringRelease(separator);
 }

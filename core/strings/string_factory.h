@@ -53,7 +53,9 @@ class CodePointScanner {
 // Element getter of Join: the element at a zero-based index with one
 // reference that Join releases (an array's `get`).
 using StringJoinGetter = StringRecord* (*)(void* array, int32_t index);
-// Callback of Split: called once per slice in order; the slice is lent.
+// Callback of Split: called once per slice in order; the slice is lent (an
+// empty slice is an empty record, never null). A null slice means memory ran
+// out: it is the last call, and the slices before it are not the whole split.
 using StringSplitCallback = void (*)(void* context, StringRecord* slice);
 
 class StringFactory {
