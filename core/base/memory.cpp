@@ -5,6 +5,7 @@
 
 namespace {
 int32_t g_live = 0;
+uint32_t g_refused = 0;
 // Allocations left before the injected failure (0 = none asked for).
 int32_t g_failCountdown = 0;
 bool g_failLater = false;
@@ -20,27 +21,38 @@ bool InjectedFailure() noexcept {
   g_failing = g_failLater;
   return true;
 }
+
+void* Refused() noexcept {
+  ++g_refused;
+  return nullptr;
+}
+
+// Every allocation function's result of a new block passes here.
+void* Counted(void* block) noexcept {
+  if (block)
+    ++g_live;
+  else
+    ++g_refused;
+  return block;
+}
 }  // namespace
 
 void* RtAlloc(size_t size) noexcept {
-  if (InjectedFailure()) return nullptr;
-  void* block = std::malloc(size ? size : 1);
-  if (block) ++g_live;
-  return block;
+  if (InjectedFailure()) return Refused();
+  return Counted(std::malloc(size ? size : 1));
 }
 
 void* RtCalloc(size_t count, size_t size) noexcept {
-  if (size && count > SIZE_MAX / size) return nullptr;
-  if (InjectedFailure()) return nullptr;
-  void* block = std::calloc(count ? count : 1, size ? size : 1);
-  if (block) ++g_live;
-  return block;
+  if (size && count > SIZE_MAX / size) return Refused();
+  if (InjectedFailure()) return Refused();
+  return Counted(std::calloc(count ? count : 1, size ? size : 1));
 }
 
 void* RtRealloc(void* block, size_t size) noexcept {
-  if (InjectedFailure()) return nullptr;
+  if (InjectedFailure()) return Refused();
   void* grown = std::realloc(block, size ? size : 1);
-  if (grown && !block) ++g_live;
+  if (!grown) return Refused();
+  if (!block) ++g_live;
   return grown;
 }
 
@@ -67,9 +79,12 @@ void RtBlockKeep(void* block) noexcept {
 void RtFreeKept(void* block) noexcept { std::free(block); }
 
 void* RtReallocKept(void* block, size_t size) noexcept {
-  if (InjectedFailure()) return nullptr;
-  return std::realloc(block, size ? size : 1);
+  if (InjectedFailure()) return Refused();
+  void* grown = std::realloc(block, size ? size : 1);
+  return grown ? grown : Refused();
 }
+
+uint32_t RtAllocFailureCount() noexcept { return g_refused; }
 
 void RtAllocFailNth(int32_t n, bool andLater) noexcept {
   g_failCountdown = n > 0 ? n : 0;

@@ -39,6 +39,11 @@ T* RtAllocArray(size_t count) noexcept {
   return static_cast<T*>(RtCalloc(count ? count : 1, sizeof(T)));
 }
 
+// Allocations refused so far (injected or real). A step whose result is
+// empty cannot always tell an empty text from one it had no memory for;
+// comparing this count before and after tells it.
+uint32_t RtAllocFailureCount() noexcept;
+
 // Blocks made and not yet freed since the process started.
 int32_t RtLiveBlockCount() noexcept;
 

@@ -60,6 +60,24 @@ ValueMapNode* Find(ValueMap* map, VariantValue key, uint32_t hash) {
   return nullptr;
 }
 
+// Find for a key given by the application. Text keys are hashed and
+// compared through their UTF-8 forms; when memory for one runs out the key
+// would land in the wrong chain or match the wrong entry, so the search
+// fails instead: OutOfMemoryException, *failed true, null.
+ValueMapNode* FindOrRaise(ValueMap* map, VariantValue key, bool* failed) {
+  *failed = false;
+  const uint32_t refused = RtAllocFailureCount();
+  uint32_t hash = 0;
+  ValueMapNode* node = nullptr;
+  if (ValueHashComplete(key, 0, &hash)) node = Find(map, key, hash);
+  if (RtAllocFailureCount() != refused) {
+    *failed = true;
+    RaiseOutOfMemory();
+    return nullptr;
+  }
+  return node;
+}
+
 // What a map held before it was emptied: its nodes live on only here, so
 // releasing their keys and values (whose finalisers may read or change the
 // map) can never reach them through the map.
@@ -180,7 +198,14 @@ void ValueMapRehash(ValueMap* map, int64_t n) {
 ValueMapNode* ValueMapInsertNode(ValueMap* map, ValueMapNode* node) {
   if (!map->buckets) InitialState(map);
   if (!map->buckets) return node;
-  if (ValueMapNode* existing = Find(map, node->key, node->hash)) {
+  const uint32_t refused = RtAllocFailureCount();
+  ValueMapNode* existing = Find(map, node->key, node->hash);
+  if (RtAllocFailureCount() != refused) {
+    // A key compare that could not read a text: an equal key may be there.
+    RaiseOutOfMemory();
+    return node;
+  }
+  if (existing) {
     VariantValue old = existing->value;
     existing->value = node->value;
     node->value = old;
@@ -190,7 +215,10 @@ ValueMapNode* ValueMapInsertNode(ValueMap* map, ValueMapNode* node) {
   uint32_t word = 0;
   std::memcpy(&word, &node, sizeof word);
   DynArrayAppend(&map->entries, &word);
-  if (map->entries.count == before) return node;  // no memory: nothing appended
+  if (map->entries.count == before) {  // no memory: nothing appended
+    RaiseOutOfMemory();
+    return node;
+  }
   node->index = before;
   ValueMapNode*& head = map->buckets[node->hash % map->bucketCount];
   node->next = head;
@@ -249,6 +277,11 @@ RT_ENTRY void ValueMapSet(ValueMap* map, VariantValue key, VariantValue value) n
   {
     BusyGuard guard(map);
     if (!guard.ok()) return;
+    uint32_t hash = 0;
+    if (!ValueHashComplete(key, 0, &hash)) {
+      RaiseOutOfMemory();
+      return;
+    }
     auto* node = static_cast<ValueMapNode*>(RtAlloc(sizeof(ValueMapNode)));
     if (!node) {
       RaiseOutOfMemory();
@@ -256,7 +289,7 @@ RT_ENTRY void ValueMapSet(ValueMap* map, VariantValue key, VariantValue value) n
     }
     VariantRetain(key);
     VariantRetain(value);
-    *node = {key, value, ValueHash(key, 0), 0, nullptr};
+    *node = {key, value, hash, 0, nullptr};
     spare = value_map_steps::ValueMapInsertNode(map, node);
   }
   if (spare) FreeNode(spare);
@@ -267,9 +300,10 @@ RT_ENTRY VariantValue ValueMapGet(ValueMap* map, VariantValue key) noexcept {
     RaiseNilObject();
     return 0;
   }
-  ValueMapNode* node = Find(map, key, ValueHash(key, 0));
+  bool failed;
+  ValueMapNode* node = FindOrRaise(map, key, &failed);
   if (!node) {
-    RaiseKeyNotFound();
+    if (!failed) RaiseKeyNotFound();
     return 0;
   }
   VariantRetain(node->value);
@@ -282,7 +316,9 @@ RT_ENTRY VariantValue ValueMapLookup(ValueMap* map, VariantValue key,
     RaiseNilObject();
     return 0;
   }
-  ValueMapNode* node = Find(map, key, ValueHash(key, 0));
+  bool failed;
+  ValueMapNode* node = FindOrRaise(map, key, &failed);
+  if (failed) return 0;
   VariantValue value = node ? node->value : fallback;
   VariantRetain(value);
   return value;
@@ -293,7 +329,8 @@ RT_ENTRY RtBool ValueMapHasKey(ValueMap* map, VariantValue key) noexcept {
     RaiseNilObject();
     return 0;
   }
-  return RtBoolOf(Find(map, key, ValueHash(key, 0)) != nullptr);
+  bool failed;
+  return RtBoolOf(FindOrRaise(map, key, &failed) != nullptr);
 }
 
 RT_ENTRY void ValueMapRemove(ValueMap* map, VariantValue key) noexcept {
@@ -305,9 +342,10 @@ RT_ENTRY void ValueMapRemove(ValueMap* map, VariantValue key) noexcept {
   {
     BusyGuard guard(map);
     if (!guard.ok()) return;
-    node = Find(map, key, ValueHash(key, 0));
+    bool failed;
+    node = FindOrRaise(map, key, &failed);
     if (!node) {
-      RaiseKeyNotFound();
+      if (!failed) RaiseKeyNotFound();
       return;
     }
     if (!value_map_steps::ValueMapUnlink(map, node)) {
