@@ -123,6 +123,11 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
     return;
   }
   StringRecord* utf8 = Utf8Key(key);
+  if (!utf8 && StringByteLength(key) > 0) {
+    // The entry would go in under the empty key.
+    RT_CHECK_FAILED("no memory for a hash table key");
+    return;
+  }
   if (!table->buckets) {
     table->buckets = static_cast<StringHashNode**>(RtCalloc(table->bucketCount, sizeof(void*)));
     if (!table->buckets) {
