@@ -102,6 +102,7 @@ class ResourceRegistrar final : public ImageResourceVisitor {
     record.size = e.dataSize;
     record.fileOffset = fileOffset_ + e.dataOffset;
     if (!ResourceArrayGrow(table_, &record)) {
+      RT_CHECK_FAILED("Out of memory for the resource table");
       if (e.nameLength > 0) RtFree(reinterpret_cast<char*>(record.idOrName));
       return false;
     }
@@ -122,7 +123,10 @@ class TextReader final : public ImageTextVisitor {
     if (e.length < 1) return;
     StringRelease(g_imageText);
     g_imageText = MakeRecord(e.bytes, uint32_t(e.length), Encoding::UTF8);
-    if (g_imageText) g_imageText->encoding = e.encoding;
+    if (g_imageText)
+      g_imageText->encoding = e.encoding;
+    else
+      RT_CHECK_FAILED("Out of memory for an image text");
   }
 };
 
@@ -278,12 +282,24 @@ const CodeImageSymbol* CodeImage::Symbols(int32_t* count) noexcept {
       if (!symbols_) {
         RT_CHECK_FAILED("Out of memory for the symbol table");
       } else {
-        for (int32_t i = 0; i < n; ++i) {
-          ImageSymbolEntry e = ImageSymbolAt(section.address, uint32_t(i));
-          symbols_[i].offset = e.offset;
-          symbols_[i].name = MakeRecord(e.name, uint32_t(std::strlen(e.name)), Encoding::ASCII);
+        int32_t made = 0;
+        for (; made < n; ++made) {
+          ImageSymbolEntry e = ImageSymbolAt(section.address, uint32_t(made));
+          symbols_[made].offset = e.offset;
+          const uint32_t length = uint32_t(std::strlen(e.name));
+          symbols_[made].name = MakeRecord(e.name, length, Encoding::ASCII);
+          if (!symbols_[made].name && length) break;
         }
-        symbolCount_ = n;
+        if (made < n) {
+          // A symbol without its name would answer for the wrong function:
+          // the table is refused as a whole.
+          RT_CHECK_FAILED("Out of memory for the symbol names");
+          for (int32_t i = 0; i < made; ++i) StringRelease(symbols_[i].name);
+          RtFree(symbols_);
+          symbols_ = nullptr;
+        } else {
+          symbolCount_ = n;
+        }
       }
     }
   }
