@@ -7,6 +7,7 @@
 
 #include "core/base/check.h"
 #include "core/base/memory.h"
+#include "core/exceptions/raise.h"
 
 namespace {
 
@@ -303,7 +304,10 @@ RT_ENTRY void DateObjectConstructor(RuntimeObject* object) noexcept {
   if (!object || ObjectIsStandIn(object)) return;
   auto* data = static_cast<DateObjectData*>(ObjectPrivateDataUnchecked(object, &DateDescriptor));
   if (!data->impl) data->impl = DateImplNew();
-  if (data->impl) data->impl->EnsureValid();
+  if (data->impl)
+    data->impl->EnsureValid();
+  else
+    RaiseOutOfMemory();  // a date without its state would silently do nothing
 }
 
 RT_ENTRY void DateObjectDestructor(RuntimeObject* object) noexcept {

@@ -155,7 +155,8 @@ struct DateObjectData {
 };
 // DateClass / DateDescriptor: the framework's date class, named "Date".
 RT_DECLARE_BUILTIN_CLASS(Date);
-// Constructor hook: gives the object a record set to now. Null: nothing.
+// Constructor hook: gives the object a record set to now (no memory for it:
+// OutOfMemoryException, the object stays without a record). Null: nothing.
 RT_ENTRY void DateObjectConstructor(RuntimeObject* object) noexcept;
 // Destructor hook: deletes the record. Null: nothing.
 RT_ENTRY void DateObjectDestructor(RuntimeObject* object) noexcept;
