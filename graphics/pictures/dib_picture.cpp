@@ -428,8 +428,15 @@ void DibPicture::PictureDrawRect(DrawingContext* context, const ShortRect* sourc
 }
 
 RT_ENTRY DibPicture* DibPictureNew(int32_t depth, uint32_t first, uint32_t second) noexcept {
+  const uint32_t refused = RtAllocFailureCount();
+  const uint32_t mark = RaiseMark();
   auto* picture = new (std::nothrow) DibPicture(depth, first, second);
-  if (!picture) RaiseOutOfMemory();
+  if (picture && !picture->IsValid() && RtAllocFailureCount() != refused) {
+    // Its bitmap header could not be made: a picture that draws nothing.
+    PicturePortRelease(picture);
+    picture = nullptr;
+  }
+  if (!picture && !RaisedSince(mark)) RaiseOutOfMemory();
   return picture;
 }
 
