@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 
 namespace {
@@ -64,7 +65,7 @@ void ChunkQueueDestruct(ChunkQueue* queue) noexcept {
   ChunkQueueClear(queue);
   while (queue->pool.count > 0)
     FreeChunk(reinterpret_cast<ChunkNode*>(uintptr_t(DynArrayPop(&queue->pool))));
-  std::free(queue->pool.items);
+  RtFree(queue->pool.items);
   queue->pool = DynArray{0, nullptr, 0, 0};
 }
 
