@@ -13,8 +13,8 @@ namespace {
 uint32_t g_buffersMade = 0;
 
 void FreeChunk(ChunkNode* chunk) {
-  delete[] chunk->data;
-  delete chunk;
+  RtFree(chunk->data);
+  RtFree(chunk);
 }
 
 // A pooled chunk with its counts and links reset, or a new one; null when
@@ -30,11 +30,11 @@ ChunkNode* TakeChunk(ChunkQueue* q) {
       return chunk;
     }
   }
-  ChunkNode* chunk = new (std::nothrow) ChunkNode{};
+  ChunkNode* chunk = RtAllocArray<ChunkNode>(1);
   if (!chunk) return nullptr;
-  chunk->data = new (std::nothrow) uint8_t[size_t(q->chunkSize)];
+  chunk->data = static_cast<uint8_t*>(RtAlloc(size_t(q->chunkSize)));
   if (!chunk->data) {
-    delete chunk;
+    RtFree(chunk);
     return nullptr;
   }
   ++g_buffersMade;

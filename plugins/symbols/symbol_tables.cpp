@@ -120,7 +120,7 @@ struct TimerMap {
   void FreeAll() {
     for (TimerNode* node = first; node;) {
       TimerNode* next = node->orderNext;
-      RtFree(node);
+      RtFreeKept(node);
       node = next;
     }
     *this = TimerMap{};
@@ -141,6 +141,9 @@ void PluginTimerMapSet(int32_t id, void* timer) noexcept {
     RT_CHECK_FAILED("Out of memory for a plug-in timer");
     return;
   }
+  // An id stays filed after its timer goes (a later lookup must still find
+  // it ended), so the node lasts as long as the process.
+  RtBlockKeep(node);
   TimerNode*& head = g_timers.buckets[PluginTimerBucket(uint32_t(id))];
   *node = TimerNode{head, nullptr, id, timer};
   head = node;
