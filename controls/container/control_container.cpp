@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "controls/pattern/control_event_sink.h"
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
@@ -133,7 +134,7 @@ void ControlDescendantsCollect(RuntimeObject* control, DynArray* out) noexcept {
 void ControlListRelease(DynArray* list) noexcept {
   if (!list) return;
   for (uint32_t i = 0; i < list->count; ++i) ObjectRelease(AtList(list, i));
-  std::free(list->items);
+  RtFree(list->items);
   *list = DynArray{};
 }
 
@@ -224,7 +225,7 @@ RT_ENTRY void WindowChildControlsClose(RuntimeObject* control) noexcept {
       DynArray controls{};
       ControlTreeCollectControls(hosted, &controls);
       for (uint32_t i = 0; i < controls.count; ++i) AppendRetained(&list, AtList(&controls, i));
-      std::free(controls.items);
+      RtFree(controls.items);
     }
   }
   AppendRetained(&list, control);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 // Capacity after the growth rule has run until `count` fits.
@@ -26,12 +27,12 @@ bool Reallocate(DynArray* array, uint32_t capacity, uint32_t width) {
   void* items = nullptr;
   if (capacity > 0) {
     if (uint64_t(capacity) * width > 0x7FFFFFF0u) return false;
-    items = std::calloc(capacity, width);
+    items = RtCalloc(capacity, width);
     if (!items) return false;
   }
   const uint32_t kept = array->count < capacity ? array->count : capacity;
   if (kept && array->items) std::memcpy(items, array->items, size_t(kept) * width);
-  std::free(array->items);
+  RtFree(array->items);
   array->items = items;
   array->capacity = capacity;
   if (array->count > capacity) array->count = capacity;
@@ -158,7 +159,7 @@ uint32_t* StringBlockOf(StringRecord** items) { return reinterpret_cast<uint32_t
 
 StringRecord** StringStorageNew(uint32_t capacity) {
   if (uint64_t(capacity) * sizeof(StringRecord*) + 4 > 0x7FFFFFF0u) return nullptr;
-  auto* block = static_cast<uint32_t*>(std::calloc(1, 4 + size_t(capacity) * sizeof(StringRecord*)));
+  auto* block = static_cast<uint32_t*>(RtCalloc(1, 4 + size_t(capacity) * sizeof(StringRecord*)));
   if (!block) return nullptr;
   block[0] = capacity;
   return reinterpret_cast<StringRecord**>(block + 1);
@@ -169,7 +170,7 @@ void StringStorageFree(StringRecord** items) {
   uint32_t* block = StringBlockOf(items);
   const uint32_t constructed = block[0];
   for (uint32_t i = 0; i < constructed; ++i) StringRelease(items[i]);
-  std::free(block);
+  RtFree(block);
 }
 
 // Moves min(count, capacity) holders into new storage; the others are

@@ -4,7 +4,7 @@
 
 #include "core/strings/string_record.h"
 
-// Four words. Arithmetic is unsigned. Storage from malloc/free; new storage
+// Four words. Arithmetic is unsigned. Storage from RtAlloc/RtFree; new storage
 // is zero-filled, so slots past the count read 0 when first exposed.
 // A zeroed record is an empty array with grow step 0.
 struct DynArray {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 constexpr int32_t kInitialStep = 16;
@@ -38,7 +39,7 @@ RT_ENTRY void PointerListConstruct(PointerList* list) noexcept {
 
 RT_ENTRY void PointerListFree(PointerList* list) noexcept {
   if (!list) return;
-  std::free(list->items);
+  RtFree(list->items);
   PointerListConstruct(list);
 }
 
@@ -66,7 +67,7 @@ RT_ENTRY void* PointerListInsert(PointerList* list, int32_t index, void* value) 
       return nullptr;
     }
     // realloc keeps the old block when it fails.
-    void* grown = std::realloc(list->items, size_t(capacity) * 4);
+    void* grown = RtRealloc(list->items, size_t(capacity) * 4);
     if (!grown) {
       RT_CHECK_FAILED("no memory to grow a pointer list");
       return nullptr;
@@ -108,11 +109,11 @@ RT_ENTRY void PointerListSwapBlocks(PointerList* list, int32_t a, int32_t length
     return;
   }
   const size_t bytesA = size_t(lengthA) * sizeof(void*), bytesB = size_t(lengthB) * sizeof(void*);
-  auto* copyA = static_cast<void**>(std::malloc(bytesA ? bytesA : 1));
-  auto* copyB = static_cast<void**>(std::malloc(bytesB ? bytesB : 1));
+  auto* copyA = static_cast<void**>(RtAlloc(bytesA ? bytesA : 1));
+  auto* copyB = static_cast<void**>(RtAlloc(bytesB ? bytesB : 1));
   if (!copyA || !copyB) {
-    std::free(copyA);
-    std::free(copyB);
+    RtFree(copyA);
+    RtFree(copyB);
     RT_CHECK_FAILED("no memory to swap pointer list runs");
     return;
   }
@@ -123,6 +124,6 @@ RT_ENTRY void PointerListSwapBlocks(PointerList* list, int32_t a, int32_t length
   std::memmove(items + a + lengthB, items + a + lengthA, size_t(between) * sizeof(void*));
   std::memcpy(items + a, copyB, bytesB);
   std::memcpy(items + b + lengthB - lengthA, copyA, bytesA);
-  std::free(copyA);
-  std::free(copyB);
+  RtFree(copyA);
+  RtFree(copyB);
 }

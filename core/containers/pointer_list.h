@@ -5,7 +5,7 @@
 #include "core/base/api.h"
 
 struct PointerList {
-  void** items;       // malloc/realloc storage, null while empty
+  void** items;       // RtAlloc/RtRealloc storage, null while empty
   int32_t count;
   int32_t capacity;
   int32_t elementSize;  // 4

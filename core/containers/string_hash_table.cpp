@@ -6,6 +6,7 @@
 #include "core/base/ascii.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "core/base/memory.h"
 
 namespace {
 uint32_t HashBytes(StringRecord* key, bool fold) {
@@ -76,11 +77,11 @@ void Clear(StringHashTable* table) {
   table->entryCount = 0;
   StringHashNode** buckets = table->buckets;
   table->buckets = nullptr;
-  std::free(buckets);
+  RtFree(buckets);
   while (node) {
     StringHashNode* next = node->orderNext;
     StringRelease(node->key);
-    std::free(node);
+    RtFree(node);
     node = next;
   }
 }
@@ -122,8 +123,13 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
     return;
   }
   StringRecord* utf8 = Utf8Key(key);
+  if (!utf8 && StringByteLength(key) > 0) {
+    // The entry would go in under the empty key.
+    RT_CHECK_FAILED("no memory for a hash table key");
+    return;
+  }
   if (!table->buckets) {
-    table->buckets = static_cast<StringHashNode**>(std::calloc(table->bucketCount, sizeof(void*)));
+    table->buckets = static_cast<StringHashNode**>(RtCalloc(table->bucketCount, sizeof(void*)));
     if (!table->buckets) {
       RT_CHECK_FAILED("no memory for hash table buckets");
       StringRelease(utf8);
@@ -138,7 +144,7 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
       return;
     }
   }
-  auto* node = static_cast<StringHashNode*>(std::malloc(sizeof(StringHashNode)));
+  auto* node = static_cast<StringHashNode*>(RtAlloc(sizeof(StringHashNode)));
   if (!node) {
     RT_CHECK_FAILED("no memory for a hash table entry");
     StringRelease(utf8);
@@ -213,7 +219,7 @@ RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecord* key)
     // not be freed.
     if (inOrder == inChain || !inChain) {
       StringRecord* nodeKey = inOrder->key;
-      std::free(inOrder);
+      RtFree(inOrder);
       StringRelease(nodeKey);
     }
   }
@@ -227,13 +233,13 @@ RT_ENTRY void StringHashTableRehash(StringHashTable* table, uint32_t n) noexcept
     RT_CHECK_FAILED("hash table rehash to 0 buckets");
     return;
   }
-  auto* buckets = static_cast<StringHashNode**>(std::calloc(n, sizeof(void*)));
+  auto* buckets = static_cast<StringHashNode**>(RtCalloc(n, sizeof(void*)));
   if (!buckets) {
     // The table keeps working with its old buckets, only more crowded.
     RT_CHECK_FAILED("no memory to rehash a hash table");
     return;
   }
-  std::free(table->buckets);
+  RtFree(table->buckets);
   table->buckets = buckets;
   table->bucketCount = n;
   for (StringHashNode* node = table->first; node; node = node->orderNext) {

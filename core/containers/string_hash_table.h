@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 struct StringHashNode {
   StringHashNode* chainNext;  // bucket chain
@@ -22,6 +23,7 @@ class StringHashTableIterator;
 // Seven words: operation table, then these six fields.
 class StringHashTable {
  public:
+  RT_HEAP_ALLOCATED
   // An empty table; buckets are allocated at the first insertion. A bucket
   // count of 0 is read as 256.
   explicit StringHashTable(uint32_t bucketCount = 256) noexcept;
@@ -53,6 +55,7 @@ class StringHashTableCaseSensitive : public StringHashTable {
 // Six words after the operation table.
 class StringHashTableIterator {
  public:
+  RT_HEAP_ALLOCATED
   StringHashTableIterator() noexcept = default;
   // Unregisters from its table (when still attached).
   virtual ~StringHashTableIterator();

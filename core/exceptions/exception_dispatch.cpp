@@ -7,6 +7,7 @@
 #include "core/image/code_image.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/threads/thread.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ RT_ENTRY void FrameEntryRegister(const uint8_t* fde) noexcept {
   if (!fde) return;
   if (g_entryCount == g_entryCapacity) {
     uint32_t capacity = g_entryCapacity ? g_entryCapacity * 2 : 16;
-    auto* grown = static_cast<const uint8_t**>(std::realloc(g_entries, capacity * sizeof *g_entries));
+    auto* grown = static_cast<const uint8_t**>(RtReallocKept(g_entries, capacity * sizeof *g_entries));
     if (!grown) {
       RT_CHECK_FAILED("no memory to register a frame-description entry");
       return;
@@ -121,7 +122,7 @@ RT_ENTRY uintptr_t LandingPadFind(const uint8_t* fde, uintptr_t address) noexcep
       break;
     }
   }
-  std::free(records);
+  RtFree(records);
   return pad;
 }
 

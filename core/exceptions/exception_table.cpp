@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ CallSiteRecord* EhCallSitesReadIn(const uint8_t* fde, uint32_t* count,
   }
   // A record takes at least 4 bytes (four LEB128 values), which bounds the count.
   uint32_t capacity = tableLength / 4 + 1;
-  auto* records = static_cast<CallSiteRecord*>(std::malloc(capacity * sizeof(CallSiteRecord)));
+  auto* records = static_cast<CallSiteRecord*>(RtAlloc(capacity * sizeof(CallSiteRecord)));
   if (!records) {
     RT_CHECK_FAILED("no memory for a call-site table");
     return nullptr;
@@ -308,7 +309,7 @@ CallSiteRecord* EhCallSitesReadIn(const uint8_t* fde, uint32_t* count,
                                   functionStart + uintptr_t(pad)};
   }
   if (n == 0) {
-    std::free(records);
+    RtFree(records);
     return nullptr;
   }
   *count = n;

@@ -90,8 +90,8 @@ RT_ENTRY uintptr_t EhReadEncodedPointer(EhCursor* cursor, uint8_t encoding) noex
 // refused). True when the CIE was read without a failed check.
 RT_ENTRY RtBool EhCieRead(const uint8_t* cie, CieRecord* record) noexcept;
 
-// The call-site records of the FDE at `fde`, in table order, as a malloc'd
-// array that the caller frees with free(); the count goes to *count. An FDE
+// The call-site records of the FDE at `fde`, in table order, as an RtAlloc
+// array that the caller frees with RtFree(); the count goes to *count. An FDE
 // without a language-specific table (a CIE without 'L', an omitted or null
 // LSDA pointer) and an empty call-site table give null and count 0 without
 // reading further; so does a malformed entry (after a failed check).

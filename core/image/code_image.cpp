@@ -10,6 +10,7 @@
 #include "core/base/check.h"
 #include "core/containers/string_hash_table.h"
 #include "core/image/resource_table.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class ResourceRegistrar final : public ImageResourceVisitor {
     if (e.nameLength > 0) {
       // The image stores the name's bytes only; the table needs a
       // terminated name that lives as long as the process.
-      char* name = static_cast<char*>(std::malloc(uint32_t(e.nameLength) + 1));
+      char* name = static_cast<char*>(RtAlloc(uint32_t(e.nameLength) + 1));
       if (!name) {
         RT_CHECK_FAILED("Out of memory for a resource name");
         return false;
@@ -101,7 +102,8 @@ class ResourceRegistrar final : public ImageResourceVisitor {
     record.size = e.dataSize;
     record.fileOffset = fileOffset_ + e.dataOffset;
     if (!ResourceArrayGrow(table_, &record)) {
-      if (e.nameLength > 0) std::free(reinterpret_cast<char*>(record.idOrName));
+      RT_CHECK_FAILED("Out of memory for the resource table");
+      if (e.nameLength > 0) RtFree(reinterpret_cast<char*>(record.idOrName));
       return false;
     }
     ++registered;
@@ -121,7 +123,10 @@ class TextReader final : public ImageTextVisitor {
     if (e.length < 1) return;
     StringRelease(g_imageText);
     g_imageText = MakeRecord(e.bytes, uint32_t(e.length), Encoding::UTF8);
-    if (g_imageText) g_imageText->encoding = e.encoding;
+    if (g_imageText)
+      g_imageText->encoding = e.encoding;
+    else
+      RT_CHECK_FAILED("Out of memory for an image text");
   }
 };
 
@@ -134,7 +139,7 @@ uint8_t* SectionAllocate(int index, uint32_t size) {
     return static_cast<uint8_t*>(VirtualAlloc(nullptr, size ? size : 4096, MEM_COMMIT | MEM_RESERVE,
                                               PAGE_EXECUTE_READWRITE));
   if (index == ImageSection::Data) return static_cast<uint8_t*>(_aligned_malloc(size ? size : 1, 16));
-  return static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  return static_cast<uint8_t*>(RtAlloc(size ? size : 1));
 }
 
 void SectionFree(int index, uint8_t* address) {
@@ -144,7 +149,7 @@ void SectionFree(int index, uint8_t* address) {
   else if (index == ImageSection::Data)
     _aligned_free(address);
   else
-    std::free(address);
+    RtFree(address);
 }
 
 bool ReadExactly(HANDLE file, void* into, uint32_t size) {
@@ -188,7 +193,7 @@ void CodeImage::Clear() noexcept {
   // The symbol cache belongs to the sections it was read from.
   if (symbols_) {
     for (int32_t i = 0; i < symbolCount_; ++i) StringRelease(symbols_[i].name);
-    std::free(symbols_);
+    RtFree(symbols_);
   }
   symbols_ = nullptr;
   symbolCount_ = 0;
@@ -213,8 +218,12 @@ void CodeImage::RegisterResources(const uint8_t* section, uint32_t size,
                                   uint32_t fileOffset) noexcept {
   ResourceRegistrar registrar(resourceTable, fileOffset);
   ImageResourcesWalk(section, size, registrar);
-  if (registrar.registered && section == sections[ImageSection::Resources].address)
+  if (registrar.registered && section == sections[ImageSection::Resources].address &&
+      !resourcesKept_) {
+    // The table's records point into the section for the rest of the run.
     resourcesKept_ = true;
+    RtBlockKeep(const_cast<uint8_t*>(section));
+  }
 }
 
 void CodeImage::ProcessSections() noexcept {
@@ -269,16 +278,28 @@ const CodeImageSymbol* CodeImage::Symbols(int32_t* count) noexcept {
     const CodeImageSection& section = sections[ImageSection::Symbols];
     int32_t n = ImageSymbolsCheck(section.address, section.size);
     if (n > 0) {
-      symbols_ = static_cast<CodeImageSymbol*>(std::calloc(uint32_t(n), sizeof(CodeImageSymbol)));
+      symbols_ = static_cast<CodeImageSymbol*>(RtCalloc(uint32_t(n), sizeof(CodeImageSymbol)));
       if (!symbols_) {
         RT_CHECK_FAILED("Out of memory for the symbol table");
       } else {
-        for (int32_t i = 0; i < n; ++i) {
-          ImageSymbolEntry e = ImageSymbolAt(section.address, uint32_t(i));
-          symbols_[i].offset = e.offset;
-          symbols_[i].name = MakeRecord(e.name, uint32_t(std::strlen(e.name)), Encoding::ASCII);
+        int32_t made = 0;
+        for (; made < n; ++made) {
+          ImageSymbolEntry e = ImageSymbolAt(section.address, uint32_t(made));
+          symbols_[made].offset = e.offset;
+          const uint32_t length = uint32_t(std::strlen(e.name));
+          symbols_[made].name = MakeRecord(e.name, length, Encoding::ASCII);
+          if (!symbols_[made].name && length) break;
         }
-        symbolCount_ = n;
+        if (made < n) {
+          // A symbol without its name would answer for the wrong function:
+          // the table is refused as a whole.
+          RT_CHECK_FAILED("Out of memory for the symbol names");
+          for (int32_t i = 0; i < made; ++i) StringRelease(symbols_[i].name);
+          RtFree(symbols_);
+          symbols_ = nullptr;
+        } else {
+          symbolCount_ = n;
+        }
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -87,20 +88,20 @@ const char* PatchChain(ImageSpan code, uint32_t head, uint32_t target, bool rela
   uint32_t count = 0;
   for (uint32_t site = head; site != 0; site = Read32(code.bytes + site), ++count)
     if (count >= limit || !WordInside(site, code.size)) return "Fix-up chain leaves the code section";
-  uint32_t* sites = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+  uint32_t* sites = static_cast<uint32_t*>(RtAlloc(count * sizeof(uint32_t)));
   if (!sites) return "Out of memory for the sites of a fix-up chain";
   uint32_t site = head;
   for (uint32_t i = 0; i < count; ++i, site = Read32(code.bytes + site)) sites[i] = site;
   std::sort(sites, sites + count);
   for (uint32_t i = 1; i < count; ++i) {
     if (sites[i] - sites[i - 1] < 4) {
-      std::free(sites);
+      RtFree(sites);
       return "Fix-up chain sites overlap";
     }
   }
   for (uint32_t i = 0; i < count; ++i)
     Write32(code.bytes + sites[i], relative ? target - (code.address + sites[i] + 4) : target);
-  std::free(sites);
+  RtFree(sites);
   return nullptr;
 }
 

@@ -3,9 +3,11 @@
 
 #include "core/base/api.h"
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 class ExternalLibrary {
  public:
+  RT_HEAP_ALLOCATED
   // Takes over `module` (a module handle from the platform's loader).
   explicit ExternalLibrary(void* module) noexcept : module_(module) {}
   // Frees the module.

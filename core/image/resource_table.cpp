@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 ResourceTable g_resources = {0, nullptr, 0, 0};
@@ -29,11 +30,11 @@ RT_ENTRY RtBool ResourceArrayGrow(ResourceTable* array, const ResourceRecord* re
     const uint64_t capacity = uint64_t(array->capacity) + step;
     if (capacity * sizeof(ResourceRecord) > 0x7FFFFFF0u) return 0;
     // Cleared, so that slots exposed by ResourceArrayAt read as zero records.
-    auto* items = static_cast<ResourceRecord*>(std::calloc(size_t(capacity), sizeof(ResourceRecord)));
+    auto* items = static_cast<ResourceRecord*>(RtCalloc(size_t(capacity), sizeof(ResourceRecord)));
     if (!items) return 0;
     if (array->items) {
       std::memcpy(items, array->items, array->count * sizeof(ResourceRecord));
-      std::free(array->items);
+      RtFree(array->items);
     }
     array->items = items;
     array->capacity = uint32_t(capacity);
@@ -87,7 +88,7 @@ RT_ENTRY ResourceRecord* ResourceFindByName(ResourceRecord* out, ResourceTable* 
 
 void ResourceArrayFree(ResourceTable* array) noexcept {
   if (!array) return;
-  std::free(array->items);
+  RtFree(array->items);
   array->items = nullptr;
   array->count = array->capacity = 0;
 }

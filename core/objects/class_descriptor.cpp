@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 ClassDescriptor* g_descriptors = nullptr;
@@ -260,5 +261,5 @@ RT_ENTRY void OwnedBufferFree(void** record) noexcept {
   if (!record || !record[1]) return;
   void* buffer = record[1];
   record[1] = nullptr;
-  std::free(buffer);
+  RtFree(buffer);
 }

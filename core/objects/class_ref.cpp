@@ -5,6 +5,7 @@
 
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "core/base/memory.h"
 
 namespace {
 StringRecord* AsciiRecord(const char* text) {
@@ -180,7 +181,7 @@ RT_ENTRY void* InterfaceMethodLookup(RuntimeObject* object, ClassRef* interfaceR
 
 void ObjectListAppend(ObjectListNode** list, RuntimeObject* object) noexcept {
   if (!list) return;
-  auto* node = static_cast<ObjectListNode*>(std::malloc(sizeof(ObjectListNode)));
+  auto* node = static_cast<ObjectListNode*>(RtAlloc(sizeof(ObjectListNode)));
   if (!node) {
     RT_CHECK_FAILED("no memory for an object list node");
     return;
@@ -199,7 +200,7 @@ RT_ENTRY void ObjectListRemove(ObjectListNode** list, RuntimeObject* object) noe
     if ((*link)->object == object) {
       ObjectListNode* node = *link;
       *link = node->next;
-      std::free(node);
+      RtFree(node);
       ObjectRelease(object);  // the list is consistent again
       return;
     }
@@ -211,7 +212,7 @@ RT_ENTRY void ObjectListRemoveAll(ObjectListNode** list) noexcept {
   while (ObjectListNode* node = *list) {
     *list = node->next;
     RuntimeObject* object = node->object;
-    std::free(node);
+    RtFree(node);
     ObjectRelease(object);
   }
 }
@@ -224,7 +225,7 @@ void ObjectListNotifyImplementers(ObjectListNode** list, ClassRef* iface,
   uint32_t n = 0;
   for (ObjectListNode* node = *list; node; node = node->next) ++n;
   if (n == 0) return;
-  auto* objects = static_cast<RuntimeObject**>(std::malloc(n * sizeof(RuntimeObject*)));
+  auto* objects = static_cast<RuntimeObject**>(RtAlloc(n * sizeof(RuntimeObject*)));
   if (!objects) {
     RT_CHECK_FAILED("no memory to notify an object list");
     return;
@@ -242,7 +243,7 @@ void ObjectListNotifyImplementers(ObjectListNode** list, ClassRef* iface,
     if (function) function(object);
   }
   for (i = 0; i < n; ++i) ObjectRelease(objects[i]);
-  std::free(objects);
+  RtFree(objects);
 }
 
 RT_ENTRY RtBool StringDiffersFromCString(StringRecord** holder, const char* text) noexcept {

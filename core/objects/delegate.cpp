@@ -5,6 +5,7 @@
 
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
+#include "core/base/memory.h"
 
 namespace {
 void DelegateDestruct(void*, RuntimeObject* object) {
@@ -28,14 +29,14 @@ RT_ENTRY DelegateRecord* DelegateNew(void* entry, void* function, RuntimeObject*
     RaiseNilObject();
     return nullptr;
   }
-  char* copy = strdup(signature ? signature : "");
+  char* copy = RtStrDup(signature);
   if (!copy) {
     RaiseOutOfMemory();
     return nullptr;
   }
   auto* d = static_cast<DelegateRecord*>(ObjectAllocateRaw(&DelegateClass, sizeof(DelegateRecord)));
   if (!d) {
-    std::free(copy);
+    RtFree(copy);
     return nullptr;  // out of memory was raised
   }
   d->header.reserved = 0;
@@ -91,7 +92,7 @@ RT_ENTRY void DelegateFinalise(DelegateRecord* delegate) noexcept {
     delegate->target = nullptr;
     ObjectRelease(target);
   }
-  std::free(delegate->signature);
+  RtFree(delegate->signature);
   delegate->signature = nullptr;
 }
 

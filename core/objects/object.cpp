@@ -6,6 +6,7 @@
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
 #include "core/exceptions/raise.h"
+#include "core/base/memory.h"
 
 // Every object lives in one heap block: the back pointer to the block's start
 // in the word before the header, the header and fields, the private data of
@@ -42,7 +43,7 @@ uintptr_t AlignUp(uintptr_t value, uint32_t alignment) {
 void* BlockAllocate(size_t size) {
   if (g_failAfter == 0) return nullptr;
   if (g_failAfter > 0) --g_failAfter;
-  return std::calloc(1, size);
+  return RtCalloc(1, size);
 }
 
 // Allocates a zeroed block holding an object of `objectSize` bytes whose
@@ -68,7 +69,7 @@ RuntimeObject* ObjectBlockAllocate(uint32_t instanceSize, uint32_t alignment, ui
 }
 
 void ObjectBlockFree(RuntimeObject* object) {
-  std::free(reinterpret_cast<void**>(object)[-1]);
+  RtFree(reinterpret_cast<void**>(object)[-1]);
 }
 
 void FillHeader(RuntimeObject* object, RuntimeClass* cls, int32_t count) {
@@ -266,7 +267,7 @@ void ClearWeakSlots(RuntimeObject* object) {
   while (node) {
     WeakSlotNode* next = node->next;
     if (*node->slot == object) *node->slot = nullptr;
-    std::free(node);
+    RtFree(node);
     node = next;
   }
 }
@@ -279,7 +280,7 @@ RT_ENTRY void WeakRefSet(RuntimeObject* target, RuntimeObject** slot) noexcept {
   }
   *slot = nullptr;
   if (!target) return;
-  auto* node = static_cast<WeakSlotNode*>(std::malloc(sizeof(WeakSlotNode)));
+  auto* node = static_cast<WeakSlotNode*>(RtAlloc(sizeof(WeakSlotNode)));
   if (!node) {
     // Better a slot that reads null than one that outlives its target.
     RT_CHECK_FAILED("no memory to watch a weak slot");
@@ -298,7 +299,7 @@ RT_ENTRY void WeakRefClear(RuntimeObject* object, RuntimeObject** slot) noexcept
     if (node->slot == slot) {
       if (previous) previous->next = node->next;
       else WeakListSet(object, node->next);
-      std::free(node);
+      RtFree(node);
       *slot = nullptr;
       return;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
@@ -78,7 +79,7 @@ void Adopt(RegistryKeyWrapper* wrapper, HKEY key, StringRecord* path) {
 }
 
 RegistryKeyWrapper* NewWrapper(HKEY key, const std::u16string& path) {
-  auto* wrapper = static_cast<RegistryKeyWrapper*>(std::calloc(1, sizeof(RegistryKeyWrapper)));
+  auto* wrapper = static_cast<RegistryKeyWrapper*>(RtCalloc(1, sizeof(RegistryKeyWrapper)));
   if (!wrapper) {
     RegCloseKey(key);
     return nullptr;
@@ -182,13 +183,13 @@ RT_ENTRY RegistryKeyWrapper* RegistryKeyConstruct(void* memory) noexcept {
 RT_ENTRY void RegistryKeyWrapperDestruct(RegistryKeyWrapper* wrapper) noexcept {
   if (!wrapper) return;
   Adopt(wrapper, nullptr, nullptr);
-  std::free(wrapper->scratch);
+  RtFree(wrapper->scratch);
   wrapper->scratch = nullptr;
 }
 
 void RegistryWrapperFree(RegistryKeyWrapper* wrapper) noexcept {
   RegistryKeyWrapperDestruct(wrapper);
-  std::free(wrapper);
+  RtFree(wrapper);
 }
 
 RT_ENTRY RegistryKeyWrapper* RegistryKeyCopy(RegistryKeyWrapper* copy,
@@ -235,10 +236,10 @@ RT_ENTRY RegistryKeyWrapper* RegistryKeyParent(RegistryKeyWrapper* wrapper) noex
   const std::u16string path = UnitsOf(wrapper->path);
   const size_t slash = path.rfind(u'\\');
   if (slash == std::u16string::npos) return nullptr;  // a root has no parent
-  auto* parent = static_cast<RegistryKeyWrapper*>(std::calloc(1, sizeof(RegistryKeyWrapper)));
+  auto* parent = static_cast<RegistryKeyWrapper*>(RtCalloc(1, sizeof(RegistryKeyWrapper)));
   if (!parent) return nullptr;
   if (!RegistryKeyOpenPath(parent, Utf8(std::u16string_view(path).substr(0, slash)), 0)) {
-    std::free(parent);
+    RtFree(parent);
     return nullptr;
   }
   return parent;
@@ -382,12 +383,12 @@ RT_ENTRY const uint8_t* RegistryKeyGetBytes(RegistryKeyWrapper* wrapper, StringR
                                             uint32_t* size) noexcept {
   if (size) *size = 0;
   if (!wrapper) return nullptr;
-  std::free(wrapper->scratch);
+  RtFree(wrapper->scratch);
   wrapper->scratch = nullptr;
   DWORD type = REG_NONE;
   std::vector<uint8_t> data;
   if (!QueryRaw(KeyOf(wrapper), UnitsOfHolder(name), &type, data)) return nullptr;
-  wrapper->scratch = std::malloc(data.size() ? data.size() : 1);
+  wrapper->scratch = RtAlloc(data.size() ? data.size() : 1);
   if (!wrapper->scratch) return nullptr;
   if (!data.empty()) std::memcpy(wrapper->scratch, data.data(), data.size());
   if (size) *size = uint32_t(data.size());
@@ -428,11 +429,11 @@ RT_ENTRY RegistryValueRecord* RegistryKeyValueRead(RegistryKeyWrapper* wrapper,
   DWORD type = REG_NONE;
   std::vector<uint8_t> data;
   if (!QueryRaw(KeyOf(wrapper), UnitsOfHolder(name), &type, data)) return nullptr;
-  auto* value = static_cast<RegistryValueRecord*>(std::calloc(1, sizeof(RegistryValueRecord)));
+  auto* value = static_cast<RegistryValueRecord*>(RtCalloc(1, sizeof(RegistryValueRecord)));
   if (!value) return nullptr;
-  value->data = static_cast<uint8_t*>(std::malloc(data.size() ? data.size() : 1));
+  value->data = static_cast<uint8_t*>(RtAlloc(data.size() ? data.size() : 1));
   if (!value->data) {
-    std::free(value);
+    RtFree(value);
     return nullptr;
   }
   if (!data.empty()) std::memcpy(value->data, data.data(), data.size());
@@ -456,7 +457,7 @@ void RegistryValueRecordFree(RegistryValueRecord* value) noexcept {
   if (!value) return;
   if (value->owned) {
     StringRelease(value->name);
-    std::free(value->data);
+    RtFree(value->data);
   }
-  std::free(value);
+  RtFree(value);
 }

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "core/base/api.h"
+#include "core/base/memory.h"
 
 class ExitCleanupNode {
  public:
+  RT_HEAP_ALLOCATED
   // Pushes the node at the head of the list.
   ExitCleanupNode() noexcept;
   ExitCleanupNode(const ExitCleanupNode&) = delete;

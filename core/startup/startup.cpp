@@ -9,16 +9,17 @@
 #include "core/image/code_image.h"
 #include "core/startup/exit_cleanup.h"
 #include "core/threads/thread.h"
+#include "core/base/memory.h"
 
 // ---- Exit-time clean-up ----------------------------------------------------------
 
-StartupCleanupRegistry::~StartupCleanupRegistry() { std::free(entries_); }
+StartupCleanupRegistry::~StartupCleanupRegistry() { RtFreeKept(entries_); }
 
 bool StartupCleanupRegistry::Register(Cleanup cleanup, void* context) noexcept {
   if (!cleanup) return true;
   if (count_ == capacity_) {
     uint32_t capacity = capacity_ ? capacity_ * 2 : 16;
-    Entry* grown = static_cast<Entry*>(std::realloc(entries_, capacity * sizeof(Entry)));
+    Entry* grown = static_cast<Entry*>(RtReallocKept(entries_, capacity * sizeof(Entry)));
     if (!grown) {
       RT_CHECK_FAILED("Out of memory for an exit-time clean-up");
       return false;

@@ -1,5 +1,6 @@
 // The three process-wide maps of counted raw text blocks.
 #include "core/strings/counted_blocks.h"
+#include "core/base/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ void Release(int which, void* block) {
   if (it == map.end()) return;
   if (--it->second > 0) return;
   map.erase(it);
-  std::free(block);
+  RtFree(block);
 }
 
 bool Adopt(int which, void* block) {
@@ -42,7 +43,7 @@ bool Adopt(int which, void* block) {
     MapOf(which)[block] = 1;
     return true;
   } catch (...) {
-    std::free(block);
+    RtFree(block);
     return false;
   }
 }
@@ -95,7 +96,7 @@ int32_t CountedBlockLiveCount() noexcept {
 RT_ENTRY char* CStringBlockDuplicate(const char* text) noexcept {
   const char* source = text ? text : "";
   size_t n = std::strlen(source);
-  auto* block = static_cast<char*>(std::malloc(n + 1));
+  auto* block = static_cast<char*>(RtAlloc(n + 1));
   if (!block) return nullptr;
   std::memcpy(block, source, n + 1);
   return CStringBlockAdopt(block) ? block : nullptr;

@@ -4,7 +4,7 @@
 //
 // Each family has one process-wide map from block address to a count. A
 // block is counted only while it is in its map: retain and release of any
-// other address do nothing. Blocks are malloc'd and freed with free. The
+// other address do nothing. Blocks are RtAlloc blocks, freed with RtFree. The
 // maps are unlocked (framework code runs on one thread at a time).
 #pragma once
 
@@ -29,7 +29,7 @@ RT_ENTRY void PascalStringBlockAssign(uint8_t* newBlock, uint8_t* oldBlock) noex
 RT_ENTRY char* CStringBlockDuplicate(const char* text) noexcept;
 // ---- Internal helpers ---------------------------------------------------------
 
-// Enter a malloc'd block in its map with count 1 (the block is freed and
+// Enter an RtAlloc block in its map with count 1 (the block is freed and
 // false returned when the map cannot grow).
 bool CStringBlockAdopt(char* block) noexcept;
 bool WideStringBlockAdopt(char16_t* block) noexcept;

@@ -9,6 +9,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -296,9 +297,14 @@ RT_ENTRY char* StringToSystemCString(StringRecord** holder) noexcept {
   StringFactory* factory = StringFactoryGet();
   const int32_t size = factory->Export(record, nullptr, 0, Encoding::Unknown);
   if (size <= 0) return nullptr;
-  char* text = new (std::nothrow) char[size_t(size)];
+  char* text = RtAllocArray<char>(size_t(size));
   if (!text) return nullptr;
-  factory->Export(record, text, size, Encoding::Unknown);
+  // The second pass converts again and may itself run out of memory: an
+  // empty text would pass for a successful conversion.
+  if (factory->Export(record, text, size, Encoding::Unknown) <= 0) {
+    RtFree(text);
+    return nullptr;
+  }
   return text;
 }
 
@@ -468,6 +474,9 @@ RT_ENTRY StringRecord** StringConcat(StringRecord** out, StringRecord** a,
   const StringRecord* left = leftHeld.get();
   const StringRecord* right = rightHeld.get();
   StringRecord* result = nullptr;
+  // A side whose conversion ran out of memory comes back empty: joining
+  // without it would hand out half the text as if it were the whole.
+  if (!left || !right) return Deliver(out, nullptr, a, b);
   const uint64_t total = uint64_t(StringByteLength(left)) + StringByteLength(right);
   if (total <= 0x7FFFFFF0u) {
     result = StringMake(nullptr, uint32_t(total), encoding);
@@ -558,6 +567,6 @@ RT_ENTRY void AssertionFailureWithString(const char* file, int32_t line, const c
                                          StringRecord* detail) noexcept {
   char* text = StringToSystemCString(&detail);
   CheckFailed(file, line, message, text ? text : "", "");
-  delete[] text;
+  RtFree(text);
   StringRelease(detail);
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 // ---- Holders --------------------------------------------------------------
 
@@ -112,8 +113,8 @@ RT_ENTRY StringRecord** StringToUTF8(StringRecord** holder, StringRecord** out) 
 // more reference when it already is, or for null; null when memory is short.
 // A 0xFFFF source is read in the system encoding and keeps its tag. Returns out.
 RT_ENTRY StringRecord** StringToUTF16(StringRecord** holder, StringRecord** out) noexcept;
-// A new zero-terminated byte array (array new; the caller frees it with
-// delete[]) of the text in the system encoding; null for null or empty.
+// A new zero-terminated byte array (an RtAlloc block; the caller frees it
+// with RtFree) of the text in the system encoding; null for null or empty.
 RT_ENTRY char* StringToSystemCString(StringRecord** holder) noexcept;
 
 // ---- Building --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "core/base/check.h"
 #include "core/strings/encoding_table.h"
 #include "core/strings/string_core.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -515,8 +516,11 @@ RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding t
   } else {
     std::u16string units;
     if (StringDecodeToUTF16(source, units)) {
+      const uint32_t refused = RtAllocFailureCount();
       result = StringEncodeFromUTF16(units.data(), units.size(), target, nullptr);
-      if (!result) result = StringMake(nullptr, 0, target);
+      // Without memory the result stays null, never an empty text that
+      // would pass for the conversion of this one.
+      if (!result && RtAllocFailureCount() == refused) result = StringMake(nullptr, 0, target);
     } else {
       RT_CHECK_FAILED("no converter for the string's encoding");
       result = StringMake(nullptr, 0, target);

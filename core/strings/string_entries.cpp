@@ -5,6 +5,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -12,8 +13,19 @@ StringFactory* F() { return StringFactoryGet(); }
 
 bool IsEmpty(StringRecord* s) { return !s || F()->ByteCount(s) == 0; }
 
+struct SplitInto {
+  DynArray* array;
+  bool complete = true;
+};
+
+// A piece that could not be made or kept ends the split as incomplete: the
+// pieces after it would otherwise move up into its place.
 void AppendSlice(void* context, StringRecord* slice) {
-  StringArrayAppend(static_cast<DynArray*>(context), &slice);
+  auto* into = static_cast<SplitInto*>(context);
+  if (!into->complete) return;
+  const uint32_t before = into->array->count;
+  if (slice) StringArrayAppend(into->array, &slice);
+  if (!slice || into->array->count == before) into->complete = false;
 }
 
 StringRecord* HolderGet(void* array, int32_t index) {
@@ -169,7 +181,7 @@ RT_ENTRY int32_t StringCompareForSort(StringRecord* a, StringRecord* b) noexcept
 void StringHolderArrayFree(StringRecord** holders, int32_t count) noexcept {
   if (!holders) return;
   for (int32_t i = 0; i < count; ++i) StringRelease(holders[i]);
-  delete[] holders;
+  RtFree(holders);
 }
 
 RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, StringRecord* text,
@@ -182,11 +194,11 @@ RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, 
   // record separator is a pair like any other.
   const int32_t records = StringFieldCount(F()->Retain(text), F()->Retain(recordSeparator));
   if (records < 1) return 0;
-  StringRecord** keyHolders = new (std::nothrow) StringRecord*[size_t(records)]();
-  StringRecord** valueHolders = new (std::nothrow) StringRecord*[size_t(records)]();
+  StringRecord** keyHolders = RtAllocArray<StringRecord*>(size_t(records));
+  StringRecord** valueHolders = RtAllocArray<StringRecord*>(size_t(records));
   if (!keyHolders || !valueHolders) {
-    delete[] keyHolders;
-    delete[] valueHolders;
+    RtFree(keyHolders);
+    RtFree(valueHolders);
     return 0;
   }
   *keys = keyHolders;
@@ -280,7 +292,10 @@ RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringReco
 RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
                                    StringRecord* separator) noexcept {
   StringArrayFree(array);
-  F()->Split(source, separator, AppendSlice, array);
+  SplitInto into{array};
+  F()->Split(source, separator, AppendSlice, &into);
+  // Without memory for every piece the array is left empty, not short.
+  if (!into.complete) StringArrayFree(array);
   StringRelease(source);
   StringRelease(separator);
 }

@@ -36,8 +36,9 @@ StringRecord* Slice(StringRecord* record, uint32_t begin, uint32_t end) {
 }
 
 // Converts every non-empty record of the holders (owned references) to one
-// encoding, as a chain of concatenations would.
-void Unify(std::initializer_list<StringRecord**> holders) {
+// encoding, as a chain of concatenations would. False when a conversion ran
+// out of memory (that holder is then null).
+bool Unify(std::initializer_list<StringRecord**> holders) {
   bool any = false;
   TextEncoding target = Encoding::ASCII;
   for (StringRecord** h : holders) {
@@ -45,13 +46,16 @@ void Unify(std::initializer_list<StringRecord**> holders) {
     target = any ? TextEncodingCommon(target, (*h)->encoding) : (*h)->encoding;
     any = true;
   }
-  if (!any) return;
+  if (!any) return true;
+  bool complete = true;
   for (StringRecord** h : holders) {
     if (IsEmpty(*h) || (*h)->encoding == target) continue;
     StringRecord* converted = nullptr;
     StringConvertEncoding(&converted, target, *h);
     *h = converted;
+    if (!converted) complete = false;
   }
+  return complete;
 }
 
 // The references taken by a character-level operation on up to three
@@ -60,7 +64,13 @@ class Unified {
  public:
   Unified(StringRecord* a, StringRecord* b, StringRecord* c = nullptr)
       : a_(Retained(a)), b_(Retained(b)), c_(Retained(c)) {
-    Unify({&a_, &b_, &c_});
+    // A text that lost its conversion would silently take part as empty.
+    if (!Unify({&a_, &b_, &c_})) {
+      StringRelease(a_);
+      StringRelease(b_);
+      StringRelease(c_);
+      throw std::bad_alloc();
+    }
   }
   ~Unified() {
     StringRelease(a_);
@@ -628,10 +638,12 @@ void SplitRecord(StringRecord* source, StringRecord* separator, StringSplitCallb
     for (const auto& range : ranges) {
       StringRecord* slice = Slice(text, range.first, range.second);
       callback(context, slice);
+      if (!slice) return;
       StringRelease(slice);
       if (RaisedSince(mark)) break;
     }
   } catch (...) {
+    callback(context, nullptr);
   }
 }
 }  // namespace

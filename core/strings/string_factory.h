@@ -36,11 +36,13 @@
 #pragma once
 
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 // Reads the code points of a slice of a string, one at a time. The caller
 // owns it and deletes it; the string is retained while the scanner lives.
 class CodePointScanner {
  public:
+  RT_HEAP_ALLOCATED
   virtual ~CodePointScanner() = default;
   // True when no code point is left.
   virtual bool AtEnd() noexcept = 0;
@@ -51,7 +53,9 @@ class CodePointScanner {
 // Element getter of Join: the element at a zero-based index with one
 // reference that Join releases (an array's `get`).
 using StringJoinGetter = StringRecord* (*)(void* array, int32_t index);
-// Callback of Split: called once per slice in order; the slice is lent.
+// Callback of Split: called once per slice in order; the slice is lent (an
+// empty slice is an empty record, never null). A null slice means memory ran
+// out: it is the last call, and the slices before it are not the whole split.
 using StringSplitCallback = void (*)(void* context, StringRecord* slice);
 
 class StringFactory {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 
 namespace {
 int32_t g_liveRecords = 0;
@@ -16,7 +17,7 @@ RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept {
   // text, all four a 16-bit or 32-bit one. Sizes near 2 GB are refused.
   const uint64_t size = uint64_t(sizeof(StringRecord)) + 1 + uint64_t(length) + 4;
   if (size > 0x7FFFFFF0u) return nullptr;
-  auto* record = static_cast<StringRecord*>(std::malloc(size_t(size)));
+  auto* record = static_cast<StringRecord*>(RtAlloc(size_t(size)));
   if (!record) return nullptr;
   record->count = 1;
   record->buffer = reinterpret_cast<uint8_t*>(record + 1);
@@ -36,6 +37,6 @@ RT_ENTRY void StringRelease(StringRecord* record) noexcept {
   }
   if (--record->count == 0) {
     --g_liveRecords;
-    std::free(record);
+    RtFree(record);
   }
 }

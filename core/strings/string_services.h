@@ -16,7 +16,7 @@
 // source is taken over (by value). The same record comes back when it is in
 // the target already or is empty. Characters the target cannot hold become
 // its substitute character; text that cannot be read at all gives the empty
-// string. Returns out.
+// string; without memory for the result *out is null. Returns out.
 RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding target,
                                               StringRecord* source) noexcept;
 

@@ -1,4 +1,5 @@
 #include "core/strings/text_record.h"
+#include "core/base/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,12 @@ int32_t TextLiveRecordCount() noexcept { return g_liveTexts; }
 
 TextRecord* TextRecordNew(char16_t* units, int32_t length, int32_t graphemes) noexcept {
   if (!units || length < 1) {
-    delete[] units;
+    RtFree(units);
     return nullptr;
   }
-  auto* record = static_cast<TextRecord*>(std::calloc(1, sizeof(TextRecord)));
+  auto* record = static_cast<TextRecord*>(RtCalloc(1, sizeof(TextRecord)));
   if (!record) {
-    delete[] units;
+    RtFree(units);
     return nullptr;
   }
   record->count = 1;
@@ -31,7 +32,7 @@ TextRecord* TextRecordNew(char16_t* units, int32_t length, int32_t graphemes) no
 RT_ENTRY char16_t* TextBufferAlloc(int32_t n) noexcept {
   if (n < 0) return nullptr;
   // Value-initialised: every unit zero, so the terminating unit is in place.
-  return new (std::nothrow) char16_t[size_t(n)]();
+  return RtAllocArray<char16_t>(size_t(n));
 }
 
 RT_ENTRY TextRecord** TextWrapBuffer(TextRecord** out, char16_t* buffer, int32_t length,
@@ -60,12 +61,12 @@ RT_ENTRY TextRecord* TextRetain(TextRecord* record) noexcept {
 RT_ENTRY void TextRelease(TextRecord* record) noexcept {
   if (!record) return;
   if (--record->count != 0) return;
-  delete[] record->units;
+  RtFree(record->units);
   record->units = nullptr;
-  delete static_cast<char*>(record->auxiliary);
+  RtFree(record->auxiliary);
   record->auxiliary = nullptr;
   --g_liveTexts;
-  std::free(record);
+  RtFree(record);
 }
 
 RT_ENTRY void TextRetainAndRelease(TextRecord* a, TextRecord* b) noexcept {

@@ -8,10 +8,10 @@
 // aligned: dynamic values tag their pointers in the low two bits.
 struct TextRecord {
   int32_t count;         // 1 at creation; plain integer
-  char16_t* units;       // length + 1 units, the last one 0; array new
+  char16_t* units;       // length + 1 units, the last one 0; RtAlloc (TextBufferAlloc)
   int32_t length;        // UTF-16 units, at least 1
   int32_t graphemes;     // cached cluster count; below 1 = not counted
-  void* auxiliary;       // freed with the record (scalar delete); stays null here
+  void* auxiliary;       // an RtAlloc block freed with the record; stays null here
 };
 static_assert(sizeof(TextRecord) == 20);
 static_assert(alignof(TextRecord) >= 4);
@@ -21,13 +21,13 @@ static_assert(offsetof(TextRecord, length) == 8);
 static_assert(offsetof(TextRecord, graphemes) == 12);
 static_assert(offsetof(TextRecord, auxiliary) == 16);
 
-// Wraps `units` (array new, length + 1 units, the last 0; owned from now on)
+// Wraps `units` (an RtAlloc block, length + 1 units, the last 0; owned from now on)
 // in a new record with count 1 and the given grapheme cache. A null buffer
 // or a length below 1 gives null (and frees the buffer); so does memory
 // running out.
 TextRecord* TextRecordNew(char16_t* units, int32_t length, int32_t graphemes) noexcept;
 
-// A zero-filled array of n units (array new, nothrow); pass length + 1 for
+// A zero-filled array of n units (an RtAlloc block); pass length + 1 for
 // room for the terminating unit. A negative n or no memory gives null.
 RT_ENTRY char16_t* TextBufferAlloc(int32_t n) noexcept;
 

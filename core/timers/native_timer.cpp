@@ -1,5 +1,6 @@
 // Native timers over thread timers (SetTimer without a window).
 #include "core/timers/native_timer.h"
+#include "core/base/memory.h"
 
 #include <windows.h>
 
@@ -31,7 +32,7 @@ RT_ENTRY uint32_t NativeTimerStart(NativeTimerCallback callback, int32_t period,
   if (!callback) return 0;
   if (g_count == g_capacity) {
     const uint32_t capacity = g_capacity < 16 ? 16 : g_capacity * 2;
-    auto* grown = static_cast<Entry*>(std::realloc(g_entries, capacity * sizeof(Entry)));
+    auto* grown = static_cast<Entry*>(RtReallocKept(g_entries, capacity * sizeof(Entry)));
     if (!grown) return 0;
     g_entries = grown;
     g_capacity = capacity;

@@ -5,6 +5,8 @@
 #include "core/timers/native_timer.h"
 #include "core/timers/tick_clock.h"
 
+#include "core/base/memory.h"
+
 namespace {
 // The global timer array: grown by 16 entries at a time. Pointers are not
 // counted references: a timer takes itself off when it is destroyed.
@@ -62,7 +64,7 @@ RT_ENTRY void TimerArrayAppend(TimerRecord** timer) noexcept {
   if (!timer || !*timer || LastIndexOf(*timer) >= 0) return;
   if (g_timerCount == g_timerCapacity) {
     const int32_t capacity = g_timerCapacity + 16;
-    auto* grown = static_cast<TimerRecord**>(std::realloc(g_timers, capacity * sizeof *g_timers));
+    auto* grown = static_cast<TimerRecord**>(RtReallocKept(g_timers, capacity * sizeof *g_timers));
     if (!grown) return;
     g_timers = grown;
     g_timerCapacity = capacity;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/base/api.h"
+#include "core/base/memory.h"
 
 // A timer: {operation table, native timer id (0 = polled only), last fire
 // tick, period in ticks}. The operation table is the one compiled code and
@@ -17,6 +18,7 @@
 // timer and takes it off the global timer array.
 class TimerRecord {
  public:
+  RT_HEAP_ALLOCATED
   TimerRecord() noexcept = default;
   TimerRecord(const TimerRecord&) = delete;
   TimerRecord& operator=(const TimerRecord&) = delete;

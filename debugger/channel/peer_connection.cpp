@@ -105,6 +105,7 @@ bool PipeServerIsCurrentUser(HANDLE pipe) {
 }  // namespace
 
 struct PeerConnection::PipeState {
+  RT_HEAP_ALLOCATED
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool server = false;
   OVERLAPPED connect{};

@@ -17,6 +17,7 @@
 
 #include "core/base/api.h"
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 // The code of an Error notification that means the peer closed the
 // connection. Other codes are the platform's (Winsock or Win32) error codes.
@@ -38,6 +39,7 @@ class ConnectionListener {
 
 class PeerConnection {
  public:
+  RT_HEAP_ALLOCATED
   // A new connection with one reference for the caller, or null when memory
   // is short.
   static PeerConnection* New() noexcept;

@@ -19,6 +19,7 @@
 
 #include "core/base/check.h"
 #include "debugger/channel/local_connection.h"
+#include "core/base/memory.h"
 
 class PeerEndpoint;
 
@@ -39,6 +40,7 @@ class ChannelListener {
 
 class PeerEndpoint : public FailedCheckReporter {
  public:
+  RT_HEAP_ALLOCATED
   // Puts the saved reporter back when this endpoint is still the second one.
   ~PeerEndpoint() override;
   // The failed-check reporter operation: to the owner's CheckReported (a

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/memory.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
 #include "files/streams/byte_cursor.h"
@@ -21,7 +22,7 @@ void BlockInitialise(void*, RuntimeObject* object) {
 
 void BlockFinalise(void*, RuntimeObject* object) {
   ByteBlock* block = reinterpret_cast<ByteBlock*>(object);
-  if (block->bounded && block->size >= 0) std::free(block->data);
+  if (block->bounded && block->size >= 0) RtFree(block->data);
   block->data = nullptr;
   block->size = 0;
 }
@@ -109,13 +110,13 @@ ByteBlock* ByteBlockMakeEmpty() noexcept {
 
 bool ByteBlockResizeTo(ByteBlock* block, int32_t n) noexcept {
   if (n == 0) {
-    if (block->bounded) std::free(block->data);
+    if (block->bounded) RtFree(block->data);
     block->data = nullptr;
     block->size = 0;
     block->bounded = 1;
     return true;
   }
-  uint8_t* grown = static_cast<uint8_t*>(std::malloc(size_t(n)));
+  uint8_t* grown = static_cast<uint8_t*>(RtAlloc(size_t(n)));
   if (!grown) {
     RaiseOutOfMemory();
     return false;
@@ -123,7 +124,7 @@ bool ByteBlockResizeTo(ByteBlock* block, int32_t n) noexcept {
   const int32_t kept = block->bounded && block->data ? std::min(block->size, n) : 0;
   if (kept > 0) std::memcpy(grown, block->data, size_t(kept));
   std::memset(grown + kept, 0, size_t(n - kept));
-  if (block->bounded) std::free(block->data);
+  if (block->bounded) RtFree(block->data);
   block->data = grown;
   block->size = n;
   block->bounded = 1;
@@ -136,12 +137,12 @@ RT_ENTRY ByteBlock* ByteBlockNew(int32_t size, RtBool zeroFill) noexcept {
   if (size < 0) return nullptr;
   uint8_t* data = nullptr;
   if (size > 0) {
-    data = static_cast<uint8_t*>(zeroFill ? std::calloc(size_t(size), 1) : std::malloc(size_t(size)));
+    data = static_cast<uint8_t*>(zeroFill ? RtCalloc(size_t(size), 1) : RtAlloc(size_t(size)));
     if (!data) return nullptr;
   }
   ByteBlock* block = ByteBlockMakeEmpty();
   if (!block) {
-    std::free(data);
+    RtFree(data);
     return nullptr;
   }
   block->data = data;
@@ -156,7 +157,7 @@ RT_ENTRY void ByteBlockConstruct(ByteBlock* block, int32_t size) noexcept {
     RaiseNilObject();
     return;
   }
-  if (block->bounded) std::free(block->data);
+  if (block->bounded) RtFree(block->data);
   block->data = nullptr;
   block->size = 0;
   block->bounded = 1;
@@ -176,7 +177,7 @@ RT_ENTRY void ByteBlockFromString(ByteBlock* block, StringRecord** text) noexcep
   }
   ByteBlockConstruct(block, 0);
   if (length == 0) return;
-  uint8_t* data = static_cast<uint8_t*>(std::malloc(length));
+  uint8_t* data = static_cast<uint8_t*>(RtAlloc(length));
   if (!data) {
     RaiseOutOfMemory();
     return;

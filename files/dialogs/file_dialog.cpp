@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
 #include "core/startup/startup.h"
@@ -29,7 +30,7 @@ void SettingsInit(FileDialogSettings* s, int32_t kind) {
   s->kind = kind;
   s->top = -1;
   s->left = -1;
-  s->results = static_cast<PointerList*>(std::malloc(sizeof(PointerList)));
+  s->results = static_cast<PointerList*>(RtAlloc(sizeof(PointerList)));
   if (s->results) PointerListConstruct(s->results);
 }
 
@@ -49,7 +50,7 @@ void SettingsDestroy(void* data, RuntimeObject*) {
   ResultsClear(s);
   if (s->results) {
     PointerListFree(s->results);
-    std::free(s->results);
+    RtFree(s->results);
   }
   std::memset(s, 0, sizeof *s);
   s->kind = -1;

@@ -10,6 +10,7 @@
 #include "core/strings/string_core.h"
 #include "files/items/item_child_enumerator.h"
 #include "files/items/item_factories.h"
+#include "core/base/memory.h"
 
 namespace {
 struct FileItemPrivate {
@@ -267,7 +268,14 @@ RT_ENTRY RuntimeArray* ItemObjectChildren(RuntimeObject* object, RtBool resolve)
     return nullptr;
   }
   ItemList children;
+  const uint32_t refused = RtAllocFailureCount();
   item->ChildList(children, resolve ? kResolveAliases : 0);
+  // A child that could not be made would be missing from the array as if
+  // it had vanished: without memory there is no array.
+  if (RtAllocFailureCount() != refused) {
+    RaiseOutOfMemory();
+    return nullptr;
+  }
   // Holes (children that vanished during the scan) are left out.
   int32_t present = 0;
   for (uint32_t i = 0; i < children.count(); ++i)
@@ -279,7 +287,13 @@ RT_ENTRY RuntimeArray* ItemObjectChildren(RuntimeObject* object, RtBool resolve)
   int32_t index = 0;
   for (uint32_t i = 0; i < children.count(); ++i) {
     if (!children.at(i)) continue;
+    const uint32_t mark = RaiseMark();
     RuntimeObject* wrapper = FileItemObjectWrap(children.Take(i));
+    if (!wrapper) {
+      if (!RaisedSince(mark)) RaiseOutOfMemory();
+      ObjectRelease(&array->header);
+      return nullptr;
+    }
     set(array, wrapper, index++);
     ObjectRelease(wrapper);  // the array holds the only reference
   }

@@ -7,18 +7,19 @@
 #include "files/streams/byte_stream.h"
 #include "files/items/item_child_enumerator.h"
 #include "files/items/item_factories.h"
+#include "core/base/memory.h"
 
 // ---- ItemList ---------------------------------------------------------------------
 
 ItemList::~ItemList() {
   for (uint32_t i = 0; i < count_; ++i) ItemDestroy(items_[i]);
-  std::free(items_);
+  RtFree(items_);
 }
 
 bool ItemList::Append(FileSystemItem* item) noexcept {
   if (count_ == capacity_) {
     const uint32_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
-    auto* grown = static_cast<FileSystemItem**>(std::realloc(items_, capacity * sizeof *items_));
+    auto* grown = static_cast<FileSystemItem**>(RtRealloc(items_, capacity * sizeof *items_));
     if (!grown) {
       ItemDestroy(item);
       return false;

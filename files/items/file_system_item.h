@@ -44,6 +44,7 @@
 #include "core/base/api.h"
 #include "files/items/file_error.h"
 #include "core/strings/owned_string.h"
+#include "core/base/memory.h"
 
 class ByteStream;
 class ItemChildEnumerator;
@@ -75,6 +76,7 @@ class ItemList {
 
 class FileSystemItem {
  public:
+  RT_HEAP_ALLOCATED
   FileSystemItem() noexcept = default;
   FileSystemItem(const FileSystemItem&) = delete;
   FileSystemItem& operator=(const FileSystemItem&) = delete;

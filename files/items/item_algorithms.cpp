@@ -9,6 +9,7 @@
 #include "files/items/item_factories.h"
 #include "files/native/native_file_item.h"
 #include "core/timers/timer_record.h"
+#include "core/base/memory.h"
 
 namespace {
 constexpr uint32_t kCopyChunk = 4096;
@@ -81,7 +82,7 @@ RT_ENTRY RtBool ItemStreamCopy(FileSystemItem* source, FileSystemItem* destinati
     int64_t chunk = length < int64_t(kCopyChunk) ? length : int64_t(kCopyChunk);
     // At least one byte, so that an empty source is not mistaken for a
     // failed allocation.
-    buffer = std::malloc(chunk > 0 ? size_t(chunk) : 1);
+    buffer = RtAlloc(chunk > 0 ? size_t(chunk) : 1);
     ok = buffer != nullptr;
     int64_t remaining = length;
     while (ok && remaining > 0) {
@@ -97,7 +98,7 @@ RT_ENTRY RtBool ItemStreamCopy(FileSystemItem* source, FileSystemItem* destinati
     target->SetTypeCode(source->TypeCode());
     target->SetCreatorCode(source->CreatorCode());
   }
-  std::free(buffer);
+  RtFree(buffer);
   ByteStreamDestroy(output);
   ByteStreamDestroy(input);
   ItemDestroy(child);

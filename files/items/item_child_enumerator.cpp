@@ -1,4 +1,5 @@
 #include "files/items/item_child_enumerator.h"
+#include "core/base/memory.h"
 
 #include <cstdlib>
 #include <new>
@@ -12,7 +13,7 @@ ItemChildEnumerator::ItemChildEnumerator(FileSystemItem* folder, int32_t flags) 
   ItemList children;
   folder_->ChildList(children, 0);
   if (children.count() == 0) return;
-  names_ = static_cast<StringRecord**>(std::calloc(children.count(), sizeof *names_));
+  names_ = static_cast<StringRecord**>(RtCalloc(children.count(), sizeof *names_));
   if (!names_) return;
   for (uint32_t i = 0; i < children.count(); ++i) {
     // A child that vanished between the count and the scan leaves no name.
@@ -24,7 +25,7 @@ ItemChildEnumerator::~ItemChildEnumerator() {
   ItemDestroy(current_);
   ItemDestroy(folder_);
   for (uint32_t i = 0; i < nameCount_; ++i) StringRelease(names_[i]);
-  std::free(names_);
+  RtFree(names_);
 }
 
 bool ItemChildEnumerator::Next() noexcept {

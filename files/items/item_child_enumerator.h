@@ -8,9 +8,11 @@
 
 #include "core/base/api.h"
 #include "files/items/file_system_item.h"
+#include "core/base/memory.h"
 
 class ItemChildEnumerator {
  public:
+  RT_HEAP_ALLOCATED
   // Keeps a Clone of `folder` (borrowed) and the names of its children.
   ItemChildEnumerator(FileSystemItem* folder, int32_t flags) noexcept;
   ItemChildEnumerator(const ItemChildEnumerator&) = delete;

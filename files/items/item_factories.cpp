@@ -84,7 +84,7 @@ RT_ENTRY FileSystemItem* FileItemFromNativePath(StringRecord* path, uint8_t* inv
         absolute = true;
       }
     }
-    return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(utf8)), !absolute, false,
+    return NativeFileItemFromUTF8(utf8, !absolute, false,
                              invalidOut);
   } catch (...) {
     return nullptr;

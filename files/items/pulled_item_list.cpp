@@ -1,4 +1,5 @@
 #include "files/items/pulled_item_list.h"
+#include "core/base/memory.h"
 
 #include <cstdlib>
 
@@ -40,7 +41,7 @@ RT_ENTRY void PulledItemListConstruct(RuntimeObject* object) noexcept {
   if (!object) return;
   PulledItemListRecord* self = AsPulled(object);
   self->exhausted = 0;
-  self->items = static_cast<PointerList*>(std::malloc(sizeof(PointerList)));
+  self->items = static_cast<PointerList*>(RtAlloc(sizeof(PointerList)));
   if (self->items) PointerListConstruct(self->items);
 }
 
@@ -53,7 +54,7 @@ RT_ENTRY void PulledItemListDestruct(RuntimeObject* object) noexcept {
   for (int32_t i = 0; i < items->count; ++i)
     ObjectRelease(static_cast<RuntimeObject*>(items->items[i]));
   PointerListFree(items);
-  std::free(items);
+  RtFree(items);
 }
 
 RT_ENTRY RuntimeObject* PulledItemListNext(RuntimeObject* object) noexcept {

@@ -15,6 +15,7 @@
 #include "files/streams/file_streams.h"
 #include "files/items/item_factories.h"
 #include "files/native/native_path.h"
+#include "core/base/memory.h"
 
 namespace {
 StringRecord* g_appFolderOverride = nullptr;
@@ -205,7 +206,22 @@ void NativeFileItem::SetError(uint32_t win32) noexcept { lastError = FileErrorFr
 
 NativeFileItem* NativeFileItemNew(OwnedString path, bool relative, bool root,
                                   uint8_t* invalidOut) noexcept {
-  return new (std::nothrow) NativeFileItem(std::move(path), relative, root, invalidOut);
+  const uint32_t refused = RtAllocFailureCount();
+  NativeFileItem* item = new (std::nothrow) NativeFileItem(std::move(path), relative, root, invalidOut);
+  if (item && RtAllocFailureCount() != refused) {
+    // The constructor ran out of memory for the stored path: the item
+    // would name the wrong place (or none).
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+NativeFileItem* NativeFileItemFromUTF8(std::string_view path, bool relative, bool root,
+                                       uint8_t* invalidOut) noexcept {
+  OwnedString record = OwnedString::Adopt(PathRecordFromUTF8(path));
+  if (!path.empty() && record.empty()) return nullptr;
+  return NativeFileItemNew(std::move(record), relative, root, invalidOut);
 }
 
 RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringRecord* path, uint8_t relative,
@@ -300,9 +316,9 @@ FileSystemItem* NativeFileItem::Parent() noexcept {
     const NativePathParts parts = NativePathSplitBytes(path());
     if (parts.root.empty()) return nullptr;
     if (!parts.directory.empty())
-      return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(parts.root + parts.directory)),
+      return NativeFileItemFromUTF8(parts.root + parts.directory,
                                false, false, nullptr);
-    return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(parts.root)), false, true,
+    return NativeFileItemFromUTF8(parts.root, false, true,
                              nullptr);
   } catch (...) {
     return nullptr;
@@ -342,7 +358,7 @@ FileSystemItem* NativeFileItem::ChildNamed(std::string_view name, int32_t flags)
     if (IsFolder()) childPath.append(NativePathLiteral::Separator);
     childPath.append(name);
     FileSystemItem* child =
-        NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(childPath)), false, false, nullptr);
+        NativeFileItemFromUTF8(childPath, false, false, nullptr);
     if (child && flags) ItemResolveInPlace(&child, flags);
     return child;
   } catch (...) {
@@ -392,7 +408,7 @@ FileSystemItem* NativeFileItem::ResolveAlias(int32_t) noexcept {
   try {
     std::string target = ShellLinkTarget(path(), true);
     if (target.empty()) target.assign(path());
-    return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(target)), false, false, nullptr);
+    return NativeFileItemFromUTF8(target, false, false, nullptr);
   } catch (...) {
     return nullptr;
   }

@@ -132,6 +132,10 @@ class NativeFileItem final : public FileSystemItem {
 // Destroy(0)). The path is consumed; *invalidOut as for the constructor.
 RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringRecord* path, uint8_t relative,
                                                  uint8_t root, uint8_t* invalidOut) noexcept;
+// A new heap item of the UTF-8 path, or null when memory is short (also for
+// the path's record: an item of the empty path would name another place).
+NativeFileItem* NativeFileItemFromUTF8(std::string_view path, bool relative, bool root,
+                                       uint8_t* invalidOut) noexcept;
 // A new heap item, or null when memory is short.
 NativeFileItem* NativeFileItemNew(OwnedString path, bool relative, bool root,
                                   uint8_t* invalidOut) noexcept;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 uint32_t g_buffersMade = 0;
 
 void FreeChunk(ChunkNode* chunk) {
-  delete[] chunk->data;
-  delete chunk;
+  RtFree(chunk->data);
+  RtFree(chunk);
 }
 
 // A pooled chunk with its counts and links reset, or a new one; null when
@@ -29,11 +30,11 @@ ChunkNode* TakeChunk(ChunkQueue* q) {
       return chunk;
     }
   }
-  ChunkNode* chunk = new (std::nothrow) ChunkNode{};
+  ChunkNode* chunk = RtAllocArray<ChunkNode>(1);
   if (!chunk) return nullptr;
-  chunk->data = new (std::nothrow) uint8_t[size_t(q->chunkSize)];
+  chunk->data = static_cast<uint8_t*>(RtAlloc(size_t(q->chunkSize)));
   if (!chunk->data) {
-    delete chunk;
+    RtFree(chunk);
     return nullptr;
   }
   ++g_buffersMade;
@@ -64,7 +65,7 @@ void ChunkQueueDestruct(ChunkQueue* queue) noexcept {
   ChunkQueueClear(queue);
   while (queue->pool.count > 0)
     FreeChunk(reinterpret_cast<ChunkNode*>(uintptr_t(DynArrayPop(&queue->pool))));
-  std::free(queue->pool.items);
+  RtFree(queue->pool.items);
   queue->pool = DynArray{0, nullptr, 0, 0};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
@@ -183,7 +184,7 @@ RT_ENTRY void RegistryItemOpen(RuntimeObject* item, StringRecord** path, int32_t
     RaiseNilObject();
     return;
   }
-  auto* wrapper = RegistryKeyConstruct(std::malloc(sizeof(RegistryKeyWrapper)));
+  auto* wrapper = RegistryKeyConstruct(RtAlloc(sizeof(RegistryKeyWrapper)));
   if (!wrapper || !RegistryKeyOpenPath(wrapper, Retained(path), create)) {
     RegistryWrapperFree(wrapper);
     RaiseFailure();
@@ -201,7 +202,7 @@ RT_ENTRY void RegistryItemCopy(RuntimeObject* item, RuntimeObject* source) noexc
     return;
   }
   if (p->wrapper == from) return;
-  auto* wrapper = RegistryKeyConstruct(std::malloc(sizeof(RegistryKeyWrapper)));
+  auto* wrapper = RegistryKeyConstruct(RtAlloc(sizeof(RegistryKeyWrapper)));
   if (!wrapper) {
     RaiseOutOfMemory();
     return;

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/startup/exit_cleanup.h"
 #include "core/strings/string_core.h"
@@ -57,7 +58,7 @@ void LineStateSet(LineStateTable* table, int32_t key, uint8_t state) {
       e->state = state;
       return;
     }
-  auto* entry = static_cast<LineStateEntry*>(std::malloc(sizeof(LineStateEntry)));
+  auto* entry = static_cast<LineStateEntry*>(RtAlloc(sizeof(LineStateEntry)));
   if (!entry) return;
   *entry = {head, nullptr, key, state};
   head = entry;
@@ -70,7 +71,7 @@ void LineStateClear(LineStateTable* table) {
   if (!table) return;
   for (LineStateEntry* e = table->first; e;) {
     LineStateEntry* next = e->nextInOrder;
-    std::free(e);
+    RtFree(e);
     e = next;
   }
   std::memset(table, 0, sizeof *table);
@@ -100,6 +101,15 @@ SerialModemStatusSource g_modemStatus = nullptr;
 // Closes every open device when the process ends.
 class SerialExitCleanup final : public ExitCleanupNode {
  public:
+  // Made once, by whichever port comes first, and ended only at exit: kept
+  // out of the live count so that the first port's owner sees no leak.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    void* block = RtAlloc(size);
+    RtBlockKeep(block);
+    return block;
+  }
+  static void operator delete(void* block) noexcept { RtFreeKept(block); }
+  static void operator delete(void* block, const std::nothrow_t&) noexcept { RtFreeKept(block); }
   ~SerialExitCleanup() override { SerialCloseAll(); }
 };
 bool g_cleanupRegistered = false;
@@ -228,11 +238,11 @@ void SettingChanged(SerialPortRecord* port) {
 // ---- The system's native layer ----------------------------------------------------
 
 OVERLAPPED* NewOverlapped() {
-  auto* overlapped = static_cast<OVERLAPPED*>(std::calloc(1, sizeof(OVERLAPPED)));
+  auto* overlapped = static_cast<OVERLAPPED*>(RtCalloc(1, sizeof(OVERLAPPED)));
   if (!overlapped) return nullptr;
   overlapped->hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!overlapped->hEvent) {
-    std::free(overlapped);
+    RtFree(overlapped);
     return nullptr;
   }
   return overlapped;
@@ -243,7 +253,7 @@ void FreeOverlapped(void** field) {
   *field = nullptr;
   if (!overlapped) return;
   CloseHandle(overlapped->hEvent);
-  std::free(overlapped);
+  RtFree(overlapped);
 }
 
 bool SystemApply(SerialPortRecord* port) {
@@ -419,7 +429,7 @@ RT_ENTRY void SerialPortConstruct(RuntimeObject* object) noexcept {
   port->open = port->spareByte = port->lastByte = 0;
   port->objectProperty = nullptr;
   port->flagProperty = 0;
-  port->lines = static_cast<LineStateTable*>(std::calloc(1, sizeof(LineStateTable)));
+  port->lines = static_cast<LineStateTable*>(RtCalloc(1, sizeof(LineStateTable)));
   port->watchedLines = 0;
   port->handle = INVALID_HANDLE_VALUE;
   port->readOverlapped = port->writeOverlapped = nullptr;
@@ -457,7 +467,7 @@ RT_ENTRY void SerialPortDestruct(RuntimeObject* object) noexcept {
   Replace(&port->pendingOutput, nullptr);
   ObjectRelease(std::exchange(port->objectProperty, nullptr));
   LineStateClear(port->lines);
-  std::free(std::exchange(port->lines, nullptr));
+  RtFree(std::exchange(port->lines, nullptr));
 }
 
 RT_ENTRY int32_t SerialPortCount() noexcept { return g_portCount; }

@@ -99,7 +99,7 @@ bool ShellFolderPath(int32_t csidl, bool* lookedUp, std::wstring* path) {
 FileSystemItem* ItemForPath(const std::wstring& path) {
   if (path.empty()) return nullptr;
   try {
-    return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(UTF8FromWide(path))), false,
+    return NativeFileItemFromUTF8(UTF8FromWide(path), false,
                              false, nullptr);
   } catch (...) {
     return nullptr;
@@ -157,7 +157,7 @@ RT_ENTRY FileSystemItem* SpecialFolderItemGet(int32_t code) noexcept {
         // Taken as it is: no test of the text (it may even be empty).
         const std::wstring current =
             SizedText([](wchar_t* b, UINT n) { return UINT(GetCurrentDirectoryW(n, b)); });
-        return NativeFileItemNew(OwnedString::Adopt(PathRecordFromUTF8(UTF8FromWide(current))),
+        return NativeFileItemFromUTF8(UTF8FromWide(current),
                                  false, false, nullptr);
       }
       default:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -173,13 +174,13 @@ RT_ENTRY TextRecord* BinaryStreamReadText(BinaryStream* object, int32_t count,
                                           RuntimeObject* encoding) noexcept {
   ByteStream* stream = StreamOf(object, true);
   if (!stream || count <= 0) return nullptr;
-  uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(count)));
+  uint8_t* bytes = static_cast<uint8_t*>(RtAlloc(size_t(count)));
   if (!bytes) return nullptr;
   uint32_t got = 0;
   TextRecord* text = nullptr;
   if (stream->Read(bytes, uint32_t(count), &got) && got > 0)
     TextFromBytes(&text, bytes, int32_t(std::min(got, uint32_t(count))), EncodingOf(encoding));
-  std::free(bytes);
+  RtFree(bytes);
   return text;
 }
 

@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
@@ -28,14 +29,14 @@ class ByteRun {
   ByteRun(const ByteRun&) = delete;
   ByteRun& operator=(const ByteRun&) = delete;
   ~ByteRun() {
-    if (data_ != small_) std::free(data_);
+    if (data_ != small_) RtFree(data_);
   }
 
   bool Reserve(size_t capacity) {
     if (capacity <= capacity_) return true;
     if (capacity > kMaxResult) return false;
     // Short lines stay in the inline bytes: no allocation per line.
-    void* grown = data_ == small_ ? std::malloc(capacity) : std::realloc(data_, capacity);
+    void* grown = data_ == small_ ? RtAlloc(capacity) : RtRealloc(data_, capacity);
     if (!grown) return false;
     if (data_ == small_ && size_) std::memcpy(grown, small_, size_);
     data_ = static_cast<uint8_t*>(grown);

@@ -1,4 +1,5 @@
 #include "files/streams/buffered_stream.h"
+#include "core/base/memory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,11 +31,11 @@ BufferedStream::~BufferedStream() {
   }
   Drain();
   delete inner_;
-  std::free(block_);
+  RtFree(block_);
 }
 
 bool BufferedStream::EnsureBlock() noexcept {
-  if (!block_) block_ = static_cast<uint8_t*>(std::malloc(kBufferedStreamBlock));
+  if (!block_) block_ = static_cast<uint8_t*>(RtAlloc(kBufferedStreamBlock));
   return block_ != nullptr;
 }
 

@@ -12,9 +12,11 @@
 
 #include "core/base/api.h"
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 class ByteStream {
  public:
+  RT_HEAP_ALLOCATED
   ByteStream() noexcept = default;
   ByteStream(const ByteStream&) = delete;
   ByteStream& operator=(const ByteStream&) = delete;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/memory.h"
 #include "files/streams/byte_cursor.h"
 
 namespace {
@@ -29,13 +30,13 @@ int32_t ClampedPosition(int64_t position, int32_t length) {
 }  // namespace
 
 MemoryStream::~MemoryStream() {
-  if (ownsBuffer_) std::free(buffer_);
+  if (ownsBuffer_) RtFree(buffer_);
 }
 
 bool MemoryStream::Reserve(int64_t capacity) noexcept {
   if (capacity <= capacity_) return true;
   if (capacity > INT32_MAX) capacity = INT32_MAX;
-  void* grown = std::realloc(buffer_, size_t(capacity));
+  void* grown = RtRealloc(buffer_, size_t(capacity));
   if (!grown) {
     lastError = kStreamNoMemory;
     return false;

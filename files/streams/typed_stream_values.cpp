@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "core/base/memory.h"
 #include "files/streams/compact_integer.h"
 
 namespace {
@@ -43,12 +44,12 @@ RT_ENTRY RtBool StreamWriteLine(ByteStream* stream, StringRecord* text) noexcept
     // One Write, so a line never reaches the file without its end.
     char small[256];
     char* line = length + 2 <= sizeof small ? small
-                                             : static_cast<char*>(std::malloc(size_t(length) + 2));
+                                             : static_cast<char*>(RtAlloc(size_t(length) + 2));
     if (line) {
       if (length) std::memcpy(line, StringBytes(text), length);
       std::memcpy(line + length, kStreamLineEnd, 2);
       ok = stream->Write(line, length + 2);
-      if (line != small) std::free(line);
+      if (line != small) RtFree(line);
     }
   }
   StringRelease(text);

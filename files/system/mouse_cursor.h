@@ -1,12 +1,14 @@
 // Mouse cursors: the framework's cursor object and its native holder.
 #pragma once
 
+#include "core/base/memory.h"
 #include "core/objects/class_ref.h"
 
 // Holds one cursor handle; Handle is its first operation (the one the
 // application object and the peers ask).
 class MouseCursorHandle {
  public:
+  RT_HEAP_ALLOCATED
   // `cursor` (HCURSOR); `owned`: destroyed with the holder (cursors loaded
   // from files); shared system cursors are not.
   MouseCursorHandle(void* cursor, bool owned) noexcept : cursor_(cursor), owned_(owned) {}

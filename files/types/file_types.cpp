@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
@@ -72,7 +73,7 @@ void FreeNode(FileTypeNode* node) {
   StringRelease(node->typeCode);
   StringRelease(node->creatorCode);
   StringRelease(node->extensions);
-  std::free(node);
+  RtFree(node);
 }
 
 StringRecord* Held(StringRecord** holder) { return holder ? *holder : nullptr; }
@@ -90,7 +91,7 @@ void FileTypeRegistryClear() noexcept {
 
 RT_ENTRY void FileTypeRegister(StringRecord** name, StringRecord** typeCode,
                                StringRecord** creatorCode, StringRecord** extensions) noexcept {
-  auto* node = static_cast<FileTypeNode*>(std::calloc(1, sizeof(FileTypeNode)));
+  auto* node = static_cast<FileTypeNode*>(RtCalloc(1, sizeof(FileTypeNode)));
   if (!node) {
     RT_CHECK_FAILED("no memory to register a file type");
     return;

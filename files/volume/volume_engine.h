@@ -14,6 +14,7 @@
 #include "core/objects/object.h"
 #include "core/strings/string_core.h"
 #include "files/streams/byte_stream.h"
+#include "core/base/memory.h"
 
 constexpr int32_t kVolumeRootKind = 2;
 constexpr uint32_t kVolumeFolderType = 0x666F6C64;  // 'fold'
@@ -101,6 +102,7 @@ class VolumeEntryStream : public ByteStream {
 // in are consumed. None raises.
 class VolumeEngine {
  public:
+  RT_HEAP_ALLOCATED
   virtual ~VolumeEngine();
   // True and the folder's entries, in the engine's order.
   virtual bool VolumeListFolder(const VolumeEntryRecord& folder, VolumeEntryList* out) noexcept = 0;

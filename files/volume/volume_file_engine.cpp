@@ -8,6 +8,7 @@
 
 #include "files/native/native_file_item.h"
 #include "files/native/native_path.h"
+#include "core/base/memory.h"
 
 namespace {
 std::string TextOf(StringRecord* name) {
@@ -349,7 +350,7 @@ FileSystemItem* VolumeFileRootItem(OwnedString path, bool create) noexcept {
     RuntimeObject* volume = VolumeObjectNew(engine);
     VolumeEntryItem* item = nullptr;
     if (volume) {
-      void* memory = ::operator new(sizeof(VolumeEntryItem), std::nothrow);
+      void* memory = RtAlloc(sizeof(VolumeEntryItem));
       if (memory) item = VolumeEntryItemConstruct(memory, volume, &root);
       ObjectRelease(volume);  // the item holds its own reference
     }

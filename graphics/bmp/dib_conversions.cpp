@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "graphics/bmp/bmp_decode.h"
 
@@ -238,13 +239,13 @@ RT_ENTRY HPALETTE SystemPaletteCreate() noexcept {
   if (bits >= 1 && bits <= 8) {
     const int32_t n = 1 << bits;
     const size_t bytes = sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * size_t(n);
-    auto* logical = static_cast<LOGPALETTE*>(calloc(1, bytes));
+    auto* logical = static_cast<LOGPALETTE*>(RtCalloc(1, bytes));
     if (logical) {
       logical->palVersion = 0x300;
       logical->palNumEntries = WORD(n);
       GetSystemPaletteEntries(screen, 0, UINT(n), logical->palPalEntry);
       palette = CreatePalette(logical);
-      free(logical);
+      RtFree(logical);
     }
   }
   ReleaseDC(nullptr, screen);

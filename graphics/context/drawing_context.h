@@ -10,6 +10,7 @@
 #include "core/strings/owned_string.h"
 #include "graphics/context/drawing_target.h"
 #include "graphics/context/drawing_types.h"
+#include "core/base/memory.h"
 
 class PicturePort;
 struct RuntimeArray;
@@ -26,6 +27,7 @@ constexpr float kDefaultTextStyleSize = 12.0f;
 // own for, so that a context without a back end is inert, never unsafe.
 class DrawingContext {
  public:
+  RT_HEAP_ALLOCATED
   // The base initialisation (DrawingContextConstruct): count 1, default
   // font, opaque black, pen 1 x 1, opacity 1, antialias on.
   explicit DrawingContext(DrawingTarget* target) noexcept;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "graphics/gdiplus/gdiplus_context.h"
 #include "graphics/gdiplus/gdiplus_startup.h"
@@ -47,7 +48,7 @@ ArgbPicture::ArgbPicture(uint32_t first, uint32_t second) noexcept
     PictureCreationFailureRaise(ERROR_DLL_INIT_FAILED);
     return;
   }
-  pixels_ = static_cast<uint32_t*>(calloc(size_t(width_) * size_t(height_), 4));
+  pixels_ = static_cast<uint32_t*>(RtCalloc(size_t(width_) * size_t(height_), 4));
   if (!pixels_) {
     PictureCreationFailureRaise(ERROR_NOT_ENOUGH_MEMORY);
     return;
@@ -55,7 +56,7 @@ ArgbPicture::ArgbPicture(uint32_t first, uint32_t second) noexcept
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(width_, height_, 4 * width_, PixelFormat32bppARGB,
                                 reinterpret_cast<BYTE*>(pixels_), &bitmap) != Ok) {
-    free(pixels_);
+    RtFree(pixels_);
     pixels_ = nullptr;
     PictureCreationFailureRaise(GetLastError());
     return;
@@ -70,7 +71,7 @@ ArgbPicture::~ArgbPicture() {
     DeleteDC(layerDc_);
   }
   if (layerBitmap_) DeleteObject(layerBitmap_);
-  free(pixels_);
+  RtFree(pixels_);
 }
 
 bool ArgbPicture::PixelBufferGet(int32_t* depth, uint8_t** bits, int32_t* rowBytes) noexcept {

@@ -11,6 +11,8 @@
 #include "core/strings/string_core.h"
 #include "graphics/pictures/alpha_drawing.h"
 
+#include "core/base/memory.h"
+
 namespace {
 
 constexpr RGBQUAD Quad(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
@@ -34,7 +36,7 @@ int32_t PaletteEntriesOf(int32_t depth) {
 BITMAPINFO* HeaderMake(int32_t width, int32_t height, int32_t depth, int32_t* headerSize) {
   const int32_t entries = PaletteEntriesOf(depth);
   const int32_t size = 40 + 4 * entries;
-  auto* info = static_cast<BITMAPINFO*>(std::calloc(1, size_t(size)));
+  auto* info = static_cast<BITMAPINFO*>(RtCalloc(1, size_t(size)));
   if (!info) return nullptr;
   info->bmiHeader.biSize = 40;
   info->bmiHeader.biWidth = width;
@@ -119,7 +121,7 @@ RT_ENTRY HBITMAP DibSectionCreate(int32_t width, int32_t height, int32_t depth, 
   if (!header) return nullptr;
   void* pixels = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, header, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  std::free(header);
+  RtFree(header);
   if (!bitmap) return nullptr;
   if (bits) *bits = pixels;
   if (rowBytes) *rowBytes = DibRowBytes(width, depth);
@@ -188,7 +190,7 @@ DibPicture::~DibPicture() {
   if (whiteMaskBitmap_) DeleteObject(whiteMaskBitmap_);
   if (copyBitmap_) DeleteObject(copyBitmap_);
   if (exportedBlock_) GlobalFree(exportedBlock_);
-  std::free(header_);
+  RtFree(header_);
 }
 
 HDC DibPicture::PictureDcLock(int32_t* cookie) noexcept {
@@ -456,8 +458,15 @@ void DibPicture::PictureDrawRect(DrawingContext* context, const ShortRect* sourc
 }
 
 RT_ENTRY DibPicture* DibPictureNew(int32_t depth, uint32_t first, uint32_t second) noexcept {
+  const uint32_t refused = RtAllocFailureCount();
+  const uint32_t mark = RaiseMark();
   auto* picture = new (std::nothrow) DibPicture(depth, first, second);
-  if (!picture) RaiseOutOfMemory();
+  if (picture && !picture->IsValid() && RtAllocFailureCount() != refused) {
+    // Its bitmap header could not be made: a picture that draws nothing.
+    PicturePortRelease(picture);
+    picture = nullptr;
+  }
+  if (!picture && !RaisedSince(mark)) RaiseOutOfMemory();
   return picture;
 }
 

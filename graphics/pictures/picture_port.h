@@ -10,6 +10,7 @@
 #include "core/strings/owned_string.h"
 #include "graphics/context/drawing_context.h"
 #include "graphics/context/drawing_target.h"
+#include "core/base/memory.h"
 
 class PictureBase;
 class PicturePort;
@@ -31,6 +32,7 @@ void PictureDestroyListenerRemove(PictureDestroyListener* listener) noexcept;
 // What picture ports, export targets and printer pages share.
 class PictureBase : public DrawingTarget {
  public:
+  RT_HEAP_ALLOCATED
   explicit PictureBase(ShortRect bounds) noexcept : bounds_(bounds) {}
   // Runs PictureBaseDestroy.
   ~PictureBase() override;

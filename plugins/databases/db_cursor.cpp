@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "core/containers/string_hash_table.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
@@ -30,7 +31,7 @@ void BuilderDestruct(void*, RuntimeObject* object) {
     builder->first = node->next;
     StringRelease(node->name);
     StringRelease(node->value);
-    std::free(node);
+    RtFree(node);
   }
 }
 
@@ -69,7 +70,7 @@ void DiscardPending(DbCursor* cursor) {
   while (DbPendingEdit* node = cursor->pending) {
     cursor->pending = node->next;
     StringRelease(node->value);
-    std::free(node);
+    RtFree(node);
   }
 }
 
@@ -245,15 +246,15 @@ namespace {
 void FreeItems(DbEditItem* items) {
   while (DbEditItem* item = items) {
     items = item->next;
-    std::free(item->first);
-    std::free(item->second);
+    RtFree(item->first);
+    RtFree(item->second);
     StringRelease(item->value);
-    std::free(item);
+    RtFree(item);
   }
 }
 
 uint8_t* Copy(const uint8_t* bytes, int32_t length) {
-  auto* copy = static_cast<uint8_t*>(std::malloc(size_t(length) + 1));
+  auto* copy = static_cast<uint8_t*>(RtAlloc(size_t(length) + 1));
   if (copy && length) std::memcpy(copy, bytes, size_t(length));
   if (copy) copy[length] = 0;
   return copy;
@@ -273,12 +274,12 @@ DbEditItem* EditItemsOf(DbCursor* cursor) {
       RT_CHECK_FAILED("A database engine gave a malformed column identity");
       continue;
     }
-    auto* item = static_cast<DbEditItem*>(std::malloc(sizeof(DbEditItem)));
+    auto* item = static_cast<DbEditItem*>(RtAlloc(sizeof(DbEditItem)));
     uint8_t* firstCopy = item ? Copy(first, firstLength) : nullptr;
     uint8_t* secondCopy = firstCopy ? Copy(second, secondLength) : nullptr;
     if (!secondCopy) {
-      std::free(firstCopy);
-      std::free(item);
+      RtFree(firstCopy);
+      RtFree(item);
       RT_CHECK_FAILED("Out of memory for a row update");
       continue;
     }
@@ -344,7 +345,7 @@ bool DbCursorPendingSet(DbCursor* cursor, int32_t column, StringRecord* value,
     edit->type = type;
     return true;
   }
-  auto* edit = static_cast<DbPendingEdit*>(std::malloc(sizeof(DbPendingEdit)));
+  auto* edit = static_cast<DbPendingEdit*>(RtAlloc(sizeof(DbPendingEdit)));
   if (!edit) return false;
   StringRetainRecord(value);
   *edit = DbPendingEdit{cursor->pending, column, value, type};
@@ -372,7 +373,7 @@ RT_ENTRY void DbRowBuilderSet(RuntimeObject* object, StringRecord** name, String
     node->type = type;
     return;
   }
-  auto* node = static_cast<DbValueNode*>(std::malloc(sizeof(DbValueNode)));
+  auto* node = static_cast<DbValueNode*>(RtAlloc(sizeof(DbValueNode)));
   if (!node) {
     RT_CHECK_FAILED("Out of memory for a row value");
     return;

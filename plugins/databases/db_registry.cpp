@@ -2,6 +2,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "plugins/databases/database.h"
 
 namespace {
@@ -14,7 +15,7 @@ bool Unlink(DbRegistryNode** list, RuntimeObject* object) {
     if ((*link)->object != object) continue;
     DbRegistryNode* node = *link;
     *link = node->next;
-    std::free(node);
+    RtFree(node);
     return true;
   }
   return false;
@@ -27,7 +28,7 @@ bool Lists(DbRegistryNode* list, RuntimeObject* object) {
 }
 
 void Prepend(DbRegistryNode** list, RuntimeObject* object) {
-  auto* node = static_cast<DbRegistryNode*>(std::malloc(sizeof(DbRegistryNode)));
+  auto* node = static_cast<DbRegistryNode*>(RtAlloc(sizeof(DbRegistryNode)));
   if (!node) {
     RT_CHECK_FAILED("Out of memory for the database registry");
     return;
@@ -65,7 +66,7 @@ DbRegistry::~DbRegistry() {
   while (connections) {
     DbRegistryNode* node = connections;
     connections = node->next;
-    std::free(node);
+    RtFree(node);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/strings/string_core.h"
 #include "plugins/declarations/declaration.h"
 #include "plugins/plugin_interface.h"
+#include "core/base/memory.h"
 
 // ---- Records -----------------------------------------------------------------------
 
@@ -41,7 +42,7 @@ RtBool ParameterArrayReserve(DynArray* array) noexcept {
     return 0;
   }
   auto* items = static_cast<ParameterDescriptor*>(
-      std::calloc(size_t(capacity), sizeof(ParameterDescriptor)));
+      RtCalloc(size_t(capacity), sizeof(ParameterDescriptor)));
   if (!items) {
     RT_CHECK_FAILED("Out of memory for parameters");
     return 0;
@@ -51,7 +52,7 @@ RtBool ParameterArrayReserve(DynArray* array) noexcept {
     ParameterDescriptorAssign(&items[i], &old[i]);
     ParameterDescriptorRelease(&old[i]);
   }
-  std::free(old);
+  RtFree(old);
   array->items = items;
   array->capacity = uint32_t(capacity);
   return 1;
@@ -85,7 +86,7 @@ void ParsedDeclarationRelease(ParsedDeclaration* declaration) noexcept {
   StringRelease(declaration->resultType);
   auto* items = static_cast<ParameterDescriptor*>(declaration->parameters.items);
   for (uint32_t i = 0; i < declaration->parameters.count; ++i) ParameterDescriptorRelease(&items[i]);
-  std::free(items);
+  RtFree(items);
   *declaration = ParsedDeclaration{};
 }
 

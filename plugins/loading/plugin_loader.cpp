@@ -13,6 +13,7 @@
 #include "core/strings/utf8_wide.h"
 #include "files/native/native_file_item.h"
 #include "plugins/lookup/function_lookup.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ PluginNode* PluginLoadFromFile(FileSystemItem* item) noexcept {
     }
     // Never freed: registrations point into the node for the life of the
     // process.
-    auto* node = static_cast<PluginNode*>(::operator new(sizeof(PluginNode), std::nothrow));
+    auto* node = static_cast<PluginNode*>(RtAlloc(sizeof(PluginNode)));
+    RtBlockKeep(node);
     if (!node) {
       RT_CHECK_FAILED("Out of memory for a plug-in");
       return nullptr;

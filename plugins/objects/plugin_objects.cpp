@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/memory.h"
 #include "core/base/ascii.h"
 #include "core/base/check.h"
 #include "core/exceptions/exception_dispatch.h"
@@ -213,14 +214,14 @@ RtBool PluginStringExport(StringRecord* string, TextEncoding encoding,
   StringFactory* factory = StringFactoryGet();
   const int32_t needed = factory->Export(string, nullptr, 0, encoding);
   if (needed <= 0) return 0;
-  auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(needed) + 4));
+  auto* buffer = static_cast<uint8_t*>(RtAlloc(size_t(needed) + 4));
   if (!buffer) {
     RT_CHECK_FAILED("Out of memory exporting a string");
     return 0;
   }
   const int32_t written = factory->Export(string, buffer, needed, encoding);
   if (written <= 0) {
-    std::free(buffer);
+    RtFree(buffer);
     return 0;
   }
   std::memset(buffer + written, 0, 4);
@@ -237,7 +238,7 @@ void PluginStringExportRelease(PluginStringExportRecord* record) noexcept {
   if (record->source)
     StringFactoryGet()->Release(static_cast<StringRecord*>(record->source));
   else
-    std::free(const_cast<void*>(record->text));
+    RtFree(const_cast<void*>(record->text));
   ClearRecord(record);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
@@ -188,7 +189,7 @@ PluginControlDefinition* PluginControlDefinitionUpgrade(PluginControlDefinitionV
   // of the process.
   const size_t bytes = sizeof(PluginControlDefinition) + size_t(propertyCount) * sizeof(PluginPropertyEntry) +
                        size_t(methodCount) * sizeof(PluginMethodEntry);
-  auto* block = static_cast<uint8_t*>(std::calloc(1, bytes));
+  auto* block = static_cast<uint8_t*>(RtCalloc(1, bytes));
   if (!block) {
     RT_CHECK_FAILED("Out of memory upgrading a plug-in control");
     return nullptr;
@@ -246,7 +247,7 @@ void PluginControlDefinitionRegister(StringRecord* name, PluginControlDefinition
   if (!cls) return;
   definition->result = PLUGIN_CONTROL_BOUND;
   BindEvents(cls, definition->events, definition->eventCount, eventStride);
-  auto* node = static_cast<PluginControlListNode*>(std::malloc(sizeof(PluginControlListNode)));
+  auto* node = static_cast<PluginControlListNode*>(RtAlloc(sizeof(PluginControlListNode)));
   if (!node) {
     RT_CHECK_FAILED("Out of memory for a plug-in control node");
     return;
@@ -465,10 +466,10 @@ void NamedFactoryRegister(const char* typeName, PluginNamedFactoryCallback callb
     RT_CHECK_FAILED("A named factory needs a name and a callback");
     return;
   }
-  auto* node = static_cast<NamedFactory*>(std::malloc(sizeof(NamedFactory)));
+  auto* node = static_cast<NamedFactory*>(RtAlloc(sizeof(NamedFactory)));
   StringRecord* name = Ascii(typeName, std::strlen(typeName));
   if (!node || !name) {
-    std::free(node);
+    RtFree(node);
     StringRelease(name);
     RT_CHECK_FAILED("Out of memory for a named factory");
     return;

@@ -5,6 +5,7 @@
 
 #include "core/base/check.h"
 #include "core/startup/startup.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ struct TimerMap {
   void FreeAll() {
     for (TimerNode* node = first; node;) {
       TimerNode* next = node->orderNext;
-      std::free(node);
+      RtFreeKept(node);
       node = next;
     }
     *this = TimerMap{};
@@ -135,11 +136,14 @@ void PluginTimerMapSet(int32_t id, void* timer) noexcept {
     node->value = timer;
     return;
   }
-  auto* node = static_cast<TimerNode*>(std::malloc(sizeof(TimerNode)));
+  auto* node = static_cast<TimerNode*>(RtAlloc(sizeof(TimerNode)));
   if (!node) {
     RT_CHECK_FAILED("Out of memory for a plug-in timer");
     return;
   }
+  // An id stays filed after its timer goes (a later lookup must still find
+  // it ended), so the node lasts as long as the process.
+  RtBlockKeep(node);
   TimerNode*& head = g_timers.buckets[PluginTimerBucket(uint32_t(id))];
   *node = TimerNode{head, nullptr, id, timer};
   head = node;

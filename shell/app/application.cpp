@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
@@ -92,11 +93,12 @@ void* VersionBlock() {
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(path, &handle);
   if (size == 0) return nullptr;
-  void* block = std::malloc(size);
+  // Cached until the version module changes: kept out of the live count.
+  void* block = RtReallocKept(nullptr, size);
   if (!block) return nullptr;
   if (!GetFileVersionInfoW(path, 0, size, block)) {
     // Forgotten: the next call tries again.
-    std::free(block);
+    RtFreeKept(block);
     return nullptr;
   }
   g_versionBlock = block;
@@ -434,7 +436,7 @@ RT_ENTRY int32_t AppVersionNumber(int32_t kind) noexcept {
 
 void AppVersionModuleSet(HMODULE module) noexcept {
   g_versionModule = module;
-  std::free(g_versionBlock);
+  RtFreeKept(g_versionBlock);
   g_versionBlock = nullptr;
 }
 

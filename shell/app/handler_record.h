@@ -2,6 +2,7 @@
 // on every pass (the last registered first).
 #pragma once
 
+#include "core/base/memory.h"
 #include "core/objects/class_ref.h"
 
 // Plain polymorphic base: only a virtual destructor.
@@ -15,6 +16,7 @@ class PolymorphicBase {
 // handler class, else null (such a record runs nothing).
 class HandlerRecord : public PolymorphicBase {
  public:
+  RT_HEAP_ALLOCATED
   using Callback = void (*)(RuntimeObject* object);
   // Retains the object; a null object is a failed check (the record then
   // holds nothing and runs nothing).

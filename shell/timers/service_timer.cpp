@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/base/memory.h"
 #include "core/startup/run_state.h"
 #include "core/timers/native_timer.h"
 #include "shell/app/handler_record.h"
@@ -58,7 +59,8 @@ void ServiceTimerUseAdd() noexcept {
   if (!g_instance) {
     // Never destroyed: the native timer and the array refer to it until
     // the process ends.
-    void* memory = std::malloc(sizeof(ServiceTimer));
+    void* memory = RtAlloc(sizeof(ServiceTimer));
+    RtBlockKeep(memory);
     if (memory) ServiceTimerConstruct(memory);
   } else if (before <= 0) {
     g_instance->period = kServiceTimerPeriod;
@@ -77,7 +79,7 @@ RT_ENTRY void HandlerListRegister(HandlerRecord* record) noexcept {
   if (g_handlerCount == g_handlerCapacity) {
     const int32_t capacity = g_handlerCapacity < 16 ? 16 : g_handlerCapacity * 2;
     auto* grown =
-        static_cast<HandlerRecord**>(std::realloc(g_handlers, capacity * sizeof *g_handlers));
+        static_cast<HandlerRecord**>(RtReallocKept(g_handlers, capacity * sizeof *g_handlers));
     if (!grown) return;
     g_handlers = grown;
     g_handlerCapacity = capacity;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
 #include "core/strings/string_core.h"
@@ -171,7 +172,7 @@ void CollectWindows(RuntimeObject* window, DynArray* out, bool all, DynArray* se
 void CollectTree(RuntimeObject* window, DynArray* out, bool all) {
   DynArray seen{};
   CollectWindows(window, out, all, &seen);
-  std::free(seen.items);
+  RtFree(seen.items);
 }
 
 }  // namespace
@@ -412,7 +413,7 @@ RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept 
       ObjectRetain(w);
       windows.push_back(w);
     }
-    std::free(tree.items);
+    RtFree(tree.items);
     bool refused = false;
     for (size_t i = windows.size(); i-- > 0 && !refused;) {
       UserWindowData* wd = UserWindowOf(windows[i]);
@@ -638,7 +639,7 @@ RT_ENTRY void ControlTreeCollectEntries(RuntimeObject* window, DynArray* out) no
       Append(out, static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it)));
     StringHashTableIteratorDestroy(&it);
   }
-  std::free(windows.items);
+  RtFree(windows.items);
 }
 
 RT_ENTRY void ControlTreeCollectControls(RuntimeObject* window, DynArray* out) noexcept {
@@ -649,7 +650,7 @@ RT_ENTRY void ControlTreeCollectControls(RuntimeObject* window, DynArray* out) n
     auto* entry = At(&entries, i);
     if (g_services.isControl(entry)) Append(out, entry);
   }
-  std::free(entries.items);
+  RtFree(entries.items);
 }
 
 RT_ENTRY void ControlTreeCollectActive(RuntimeObject* window, DynArray* out) noexcept {

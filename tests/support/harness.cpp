@@ -1,5 +1,7 @@
 #include "tests/support/harness.h"
 
+#include "core/base/memory.h"
+
 void CheckCapture::Report(const char* detail, const char* file, int32_t line, const char* message,
                           const char* extra) noexcept {
   reports.push_back({detail, file, line, message, extra});
@@ -36,6 +38,7 @@ void LeakCheckedTest::SetUp() {
   strings_ = StringLiveRecordCount();
   texts_ = TextLiveRecordCount();
   objects_ = ObjectLiveCount();
+  blocks_ = RtLiveBlockCount();
   checksAtStart_ = CheckCount();
 }
 
@@ -43,6 +46,7 @@ void LeakCheckedTest::TearDown() {
   EXPECT_EQ(StringLiveRecordCount(), strings_) << "string records leaked or over-released";
   EXPECT_EQ(TextLiveRecordCount(), texts_) << "text records leaked or over-released";
   EXPECT_EQ(ObjectLiveCount(), objects_) << "objects leaked or over-released";
+  EXPECT_EQ(RtLiveBlockCount(), blocks_) << "heap blocks leaked or freed twice";
   const size_t checks = ChecksSinceStart();
   if (checks != expectedChecks_) {
     ADD_FAILURE() << "failed checks: expected " << expectedChecks_ << ", got " << checks;

@@ -51,8 +51,9 @@ class RaiseCapture {
   std::vector<RuntimeObject*> raised_;
 };
 
-// Fails the test when string records, text records or objects made during
-// it are still alive at its end (or more were freed than made), and when a
+// Fails the test when string records, text records, objects or heap blocks
+// of the library made during it are still alive at its end (or more were
+// freed than made), and when a
 // failed check was reported that the test did not expect. A test that
 // expects failed checks calls ExpectChecks(n).
 class LeakCheckedTest : public ::testing::Test {
@@ -63,6 +64,6 @@ class LeakCheckedTest : public ::testing::Test {
   size_t ChecksSinceStart() const { return CheckCount() - checksAtStart_; }
 
  private:
-  int32_t strings_ = 0, texts_ = 0, objects_ = 0;
+  int32_t strings_ = 0, texts_ = 0, objects_ = 0, blocks_ = 0;
   size_t checksAtStart_ = 0, expectedChecks_ = 0;
 };

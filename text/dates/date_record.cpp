@@ -6,6 +6,8 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
+#include "core/exceptions/raise.h"
 
 namespace {
 
@@ -121,7 +123,7 @@ RT_ENTRY DateImpl* DateImplConstruct(void* storage) noexcept {
 }
 
 RT_ENTRY DateImpl* DateImplNew() noexcept {
-  void* storage = ::operator new(sizeof(DateImpl), std::nothrow);
+  void* storage = RtAlloc(sizeof(DateImpl));
   return storage ? DateImplConstruct(storage) : nullptr;
 }
 
@@ -302,7 +304,10 @@ RT_ENTRY void DateObjectConstructor(RuntimeObject* object) noexcept {
   if (!object || ObjectIsStandIn(object)) return;
   auto* data = static_cast<DateObjectData*>(ObjectPrivateDataUnchecked(object, &DateDescriptor));
   if (!data->impl) data->impl = DateImplNew();
-  if (data->impl) data->impl->EnsureValid();
+  if (data->impl)
+    data->impl->EnsureValid();
+  else
+    RaiseOutOfMemory();  // a date without its state would silently do nothing
 }
 
 RT_ENTRY void DateObjectDestructor(RuntimeObject* object) noexcept {

@@ -10,6 +10,7 @@
 
 #include "core/objects/class_descriptor.h"
 #include "core/strings/string_record.h"
+#include "core/base/memory.h"
 
 struct _FILETIME;
 struct _SYSTEMTIME;
@@ -33,6 +34,7 @@ constexpr int32_t DayOfWeek = 6, DayOfYear = 7, WeekOfYear = 8;  // read only
 // slot order; call them through the DateImpl... functions below.
 class DateImpl {
  public:
+  RT_HEAP_ALLOCATED
   virtual ~DateImpl();
   virtual void Normalize() noexcept;
   virtual void EnsureValid() noexcept;
@@ -153,7 +155,8 @@ struct DateObjectData {
 };
 // DateClass / DateDescriptor: the framework's date class, named "Date".
 RT_DECLARE_BUILTIN_CLASS(Date);
-// Constructor hook: gives the object a record set to now. Null: nothing.
+// Constructor hook: gives the object a record set to now (no memory for it:
+// OutOfMemoryException, the object stays without a record). Null: nothing.
 RT_ENTRY void DateObjectConstructor(RuntimeObject* object) noexcept;
 // Destructor hook: deletes the record. Null: nothing.
 RT_ENTRY void DateObjectDestructor(RuntimeObject* object) noexcept;

@@ -3,6 +3,7 @@
 #include <unicode/ustring.h>
 
 #include "text/compare/text_compare.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TextRecord* Map(CaseMapping mapping, RuntimeObject* locale, TextRecord* text) {
   const int32_t written = mapping(buffer, length + 1, text->units, text->length, identifier,
                                   &status);
   if (U_FAILURE(status) || written <= 0 || written > length) {
-    delete[] buffer;
+    RtFree(buffer);
     return nullptr;
   }
   return TextRecordNew(buffer, written, 0);

@@ -6,6 +6,7 @@
 
 #include "core/objects/object.h"
 #include "text/compare/text_compare.h"
+#include "core/base/memory.h"
 
 // A new record holding a copy of `length` units, with the given grapheme
 // cache; null for a length of 0 or less or when memory runs out.
@@ -43,11 +44,11 @@ class PodBuffer {
   PodBuffer() noexcept = default;
   PodBuffer(const PodBuffer&) = delete;
   PodBuffer& operator=(const PodBuffer&) = delete;
-  ~PodBuffer() { std::free(items_); }
+  ~PodBuffer() { RtFree(items_); }
   bool Append(const T& value) noexcept {
     if (size_ == capacity_) {
       const int32_t capacity = capacity_ ? capacity_ * 2 : 16;
-      void* grown = std::realloc(items_, size_t(capacity) * sizeof(T));
+      void* grown = RtRealloc(items_, size_t(capacity) * sizeof(T));
       if (!grown) return false;
       items_ = static_cast<T*>(grown);
       capacity_ = capacity;

@@ -2,6 +2,7 @@
 
 #include "text/compare/text_searcher.h"
 #include "text/edit/text_pieces.h"
+#include "core/base/memory.h"
 
 // ---- TextSubstringVector ---------------------------------------------------------
 
@@ -12,7 +13,7 @@ bool TextSubstringVector::Append(TextRecord* text) noexcept {
 bool TextSubstringVector::AppendAdopted(TextRecord* text) noexcept {
   if (size_ == capacity_) {
     const int32_t capacity = capacity_ ? capacity_ * 2 : 8;
-    void* grown = std::realloc(items_, size_t(capacity) * sizeof(TextRecord*));
+    void* grown = RtRealloc(items_, size_t(capacity) * sizeof(TextRecord*));
     if (!grown) {
       TextRelease(text);
       return false;
@@ -32,7 +33,7 @@ void TextSubstringVector::Clear() noexcept {
   items_ = nullptr;
   size_ = capacity_ = 0;
   for (int32_t i = 0; i < size; ++i) TextRelease(items[i]);
-  std::free(items);
+  RtFree(items);
 }
 
 // ---- Split and join --------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/strings/encoding_table.h"
 #include "text/records/text_conversions.h"
 #include "text/records/text_exceptions.h"
+#include "core/base/memory.h"
 
 CharsetConverter::~CharsetConverter() = default;
 
@@ -49,7 +50,7 @@ ResultRecord* DecodeInto(ResultRecord* out, int32_t length, Fill fill) {
   char16_t* buffer = TextBufferAlloc(length + 1);
   if (!buffer) return OutOfMemory(out);
   if (!fill(buffer)) {
-    delete[] buffer;
+    RtFree(buffer);
     return Failed(out, kDecodeFailed);
   }
   TextRecord* text = nullptr;

@@ -4,12 +4,14 @@
 #include "core/strings/string_record.h"
 #include "text/encodings/byte_vector_sink.h"
 #include "text/records/result_record.h"
+#include "core/base/memory.h"
 
 // The flag is 0 from the string conversions and 1 from text-encoding
 // objects; both substitute what cannot be converted (U+FFFD when decoding,
 // the character set's substitute when encoding) rather than fail.
 class CharsetConverter {
  public:
+  RT_HEAP_ALLOCATED
   virtual ~CharsetConverter();
   // Appends the bytes of the whole text (*text, borrowed; null = empty) to
   // the sink, with no terminating zero. *out: done (no box), or an error.

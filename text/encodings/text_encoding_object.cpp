@@ -13,6 +13,7 @@
 #include "text/encodings/text_encoding_names.h"
 #include "text/records/text_exceptions.h"
 #include "text/records/text_holder.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ RT_ENTRY char* TextEncodingObjectEncode(TextRecord* text, RuntimeObject* encodin
   char* block = nullptr;
   if (!result.hasValue) {
     RtRaiseException(result.error);
-  } else if (!(block = static_cast<char*>(std::malloc(bytes.size() + 1)))) {
+  } else if (!(block = static_cast<char*>(RtAlloc(bytes.size() + 1)))) {
     RuntimeObject* exception = ResultOutOfMemoryError();
     RtRaiseException(exception);
     ObjectRelease(exception);

@@ -25,7 +25,7 @@ TextEncodingObjectData* TextEncodingObjectDataOf(RuntimeObject* object) noexcept
 // Null bytes or a null object raise NilObjectException; a converter error is
 // raised; all give null.
 RT_ENTRY TextRecord* TextEncodingObjectDecode(const char* bytes, RuntimeObject* encoding) noexcept;
-// A malloc'd block of the encoded bytes plus one zero byte (so reading it as
+// An RtAlloc block of the encoded bytes plus one zero byte (so reading it as
 // a C string stops at the first zero byte, while the block holds all of
 // them), entered in the dynamic values' C-text map with count 1 (the caller
 // drops it with CStringBlockRelease); null after a raise (null object,

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include "core/base/memory.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ uint32_t HashUnits(const UChar* units, int32_t length) {
 }
 
 struct UnitsDeleter {
-  void operator()(UChar* units) const { delete[] units; }
+  void operator()(UChar* units) const { RtFree(units); }
 };
 using OwnedUnits = std::unique_ptr<UChar[], UnitsDeleter>;
 
@@ -94,7 +95,7 @@ OwnedUnits Fold(const UChar* units, int32_t length, int32_t* folded) {
   UErrorCode status = U_ZERO_ERROR;
   const int32_t needed = u_strFoldCase(nullptr, 0, units, length, U_FOLD_CASE_DEFAULT, &status);
   if (needed <= 0 || (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)) return nullptr;
-  OwnedUnits buffer(new (std::nothrow) UChar[size_t(needed)]);
+  OwnedUnits buffer(RtAllocArray<UChar>(size_t(needed)));
   if (!buffer) return nullptr;
   status = U_ZERO_ERROR;
   *folded = u_strFoldCase(buffer.get(), needed, units, length, U_FOLD_CASE_DEFAULT, &status);
@@ -124,7 +125,7 @@ RT_ENTRY uint32_t TextHash(TextRecord** text) noexcept {
   const int32_t needed = unorm2_normalize(nfc, units, length, nullptr, 0, &status);
   if (needed <= 0 || (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR))
     return HashUnits(units, length);
-  OwnedUnits normal(new (std::nothrow) UChar[size_t(needed)]);
+  OwnedUnits normal(RtAllocArray<UChar>(size_t(needed)));
   if (!normal) return HashUnits(units, length);
   status = U_ZERO_ERROR;
   const int32_t written = unorm2_normalize(nfc, units, length, normal.get(), needed, &status);

@@ -14,6 +14,7 @@
 #include "text/records/text_conversions.h"
 #include "text/records/text_exceptions.h"
 #include "text/records/text_holder.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TextRecord* FormatToText(Format format) {
   status = U_ZERO_ERROR;
   length = format(buffer, length + 1, &status);
   if (U_FAILURE(status)) {
-    delete[] buffer;
+    RtFree(buffer);
     return nullptr;
   }
   return *TextWrapBuffer(&text, buffer, length, 0);

@@ -6,6 +6,7 @@
 
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
+#include "core/base/memory.h"
 
 RT_ENTRY RtBool ResultHasValue(const ResultRecord* record) noexcept {
   return RtBoolOf(record && record->hasValue);
@@ -40,7 +41,7 @@ RT_ENTRY void ResultDestroy(ResultRecord* record) noexcept {
   if (!record) return;
   if (record->hasValue && record->value) {
     TextRelease(*static_cast<TextRecord**>(record->value));
-    std::free(record->value);
+    RtFree(record->value);
   }
   record->value = nullptr;
   record->hasValue = 0;
@@ -49,7 +50,7 @@ RT_ENTRY void ResultDestroy(ResultRecord* record) noexcept {
 
 RT_ENTRY void ResultDestroyPlain(ResultRecord* record) noexcept {
   if (!record) return;
-  if (record->hasValue) std::free(record->value);
+  if (record->hasValue) RtFree(record->value);
   record->value = nullptr;
   record->hasValue = 0;
   ReleaseError(record);
@@ -59,7 +60,7 @@ namespace {
 // A box of `size` bytes holding a copy of `value`, or, when memory is short,
 // the record becomes an error record.
 bool SetBox(ResultRecord* record, const void* value, size_t size) {
-  void* box = std::malloc(size);
+  void* box = RtAlloc(size);
   if (!box) {
     ResultSetError(record, ResultOutOfMemoryError());
     return false;

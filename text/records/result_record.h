@@ -6,7 +6,7 @@
 #include "core/strings/text_record.h"
 
 // {has-value byte, owned value box, owned exception object when no value}.
-// The box (malloc'd) holds one TextRecord reference, an int64_t or a double,
+// The box (an RtAlloc block) holds one TextRecord reference, an int64_t or a double,
 // or is null when the operation has no value to give (encoders).
 struct ResultRecord {
   uint8_t hasValue;

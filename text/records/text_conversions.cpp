@@ -20,6 +20,7 @@
 #include "text/encodings/text_encoding_names.h"
 #include "text/numbers/c_locale_format.h"
 #include "text/records/text_exceptions.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ UTF8DecodeStatus TextDecodeUTF8(const char* bytes, int32_t count, TextRecord** o
   status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(buffer, length + 1, nullptr, bytes, count, 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) {
-    delete[] buffer;
+    RtFree(buffer);
     return UTF8DecodeStatus::Refused;
   }
   TextWrapBuffer(out, buffer, length, 0);

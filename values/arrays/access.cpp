@@ -10,6 +10,7 @@
 #include "core/strings/string_core.h"
 #include "text/compare/text_compare.h"
 #include "core/strings/text_record.h"
+#include "core/base/memory.h"
 
 namespace array_impl {
 namespace {
@@ -342,7 +343,7 @@ void RecordInsert(RuntimeArray* array, int32_t index, const void* record) noexce
   const int32_t size = array ? Records(array)->elementSize : 0;
   // The record may lie inside the array's own buffer, which the insert moves.
   uint8_t inlineCopy[64];
-  uint8_t* copy = size <= 64 ? inlineCopy : new (std::nothrow) uint8_t[size_t(size)];
+  uint8_t* copy = size <= 64 ? inlineCopy : RtAllocArray<uint8_t>(size_t(size));
   if (!copy) {
     RaiseOutOfMemory();
     return;
@@ -350,7 +351,7 @@ void RecordInsert(RuntimeArray* array, int32_t index, const void* record) noexce
   std::memcpy(copy, record, size_t(size));
   uint8_t* gap = InsertGap(array, index);
   if (gap) std::memcpy(gap, copy, size_t(size));
-  if (copy != inlineCopy) delete[] copy;
+  if (copy != inlineCopy) RtFree(copy);
 }
 
 int32_t RecordIndexOf(RuntimeArray*, const void*, int32_t) noexcept { return -1; }

@@ -51,7 +51,7 @@ using ArraySlot = void (*)();
 struct RuntimeArray {
   RuntimeObject header;             // class = ArrayClass
   const ArrayMethodTable* table;    // of (dimension class, kind)
-  void* data;                       // array new, zero-filled; null when empty
+  void* data;                       // RtAlloc, zero-filled; null when empty
   int32_t dimensionCount;
   int32_t allocatedBytes;           // byte size of data
   int32_t growthStep;               // elements added by insert's next growth

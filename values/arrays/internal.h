@@ -62,7 +62,7 @@ int64_t CheckedElementCount(const int32_t* upperBounds, int32_t dimensionCount,
                             int32_t elementSize) noexcept;
 // Raises what CheckedElementCount's negative result stands for.
 void RaiseForBadCount(int64_t count) noexcept;
-// Zero-filled buffer of `bytes` (array new, nothrow); null for 0 bytes or
+// Zero-filled buffer of `bytes` (an RtAlloc block); null for 0 bytes or
 // when memory is short (out-of-memory raised then).
 uint8_t* BufferNew(int64_t bytes) noexcept;
 void BufferFree(void* buffer) noexcept;

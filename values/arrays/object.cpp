@@ -8,6 +8,7 @@
 #include "values/arrays/internal.h"
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
+#include "core/base/memory.h"
 
 using namespace array_impl;
 
@@ -27,7 +28,7 @@ void ArrayObjectDestruct(void*, RuntimeObject* object) noexcept {
   Erase(array);
   if (array->table == &kRecordArrayTable) {
     auto* records = reinterpret_cast<StructArray*>(array);
-    std::free(records->structureName);
+    RtFree(records->structureName);
     records->structureName = nullptr;
   }
 }
@@ -119,14 +120,14 @@ class BoundList {
     if (dims <= 0) return;
     if (dims > kInline) {
       if (dims > (1 << 20)) return;
-      heap_ = new (std::nothrow) int32_t[size_t(dims)];
+      heap_ = RtAllocArray<int32_t>(size_t(dims));
       if (!heap_) return;
     }
     int32_t* bounds = heap_ ? heap_ : inline_;
     for (int32_t k = 0; k < dims; ++k) bounds[k] = va_arg(ap, int32_t);
     ok_ = true;
   }
-  ~BoundList() { delete[] heap_; }
+  ~BoundList() { RtFree(heap_); }
   bool ok(int32_t dims) const { return dims <= 0 || ok_; }
   const int32_t* get() const { return heap_ ? heap_ : inline_; }
 
@@ -173,7 +174,7 @@ RT_ENTRY RuntimeArray* StructArrayNew(const char* structureName, int32_t dimensi
     return nullptr;
   }
   EnsureTables();
-  char* name = strdup(structureName ? structureName : "");
+  char* name = RtStrDup(structureName);
   if (!name) {
     RaiseOutOfMemory();
     return nullptr;
@@ -183,7 +184,7 @@ RT_ENTRY RuntimeArray* StructArrayNew(const char* structureName, int32_t dimensi
   RuntimeObject* object = MakeStoring(ObjectBytes(offsetof(StructArray, upperBounds), dims),
                                       bounds.get(), dims, elementSize, &data, &bytes);
   if (!object) {
-    std::free(name);
+    RtFree(name);
     return nullptr;
   }
   auto* array = reinterpret_cast<StructArray*>(object);

@@ -7,6 +7,7 @@
 #include "values/arrays/internal.h"
 #include "core/exceptions/raise.h"
 #include "values/numeric/seeded_random.h"
+#include "core/base/memory.h"
 
 namespace array_impl {
 namespace {
@@ -25,7 +26,7 @@ void ShuffleWords(T* e, int64_t n) {
 
 void ShuffleRecords(uint8_t* e, int64_t n, int32_t size) {
   uint8_t inlineTemp[64];
-  uint8_t* temp = size <= 64 ? inlineTemp : new (std::nothrow) uint8_t[size_t(size)];
+  uint8_t* temp = size <= 64 ? inlineTemp : RtAllocArray<uint8_t>(size_t(size));
   if (!temp) {
     RaiseOutOfMemory();
     return;
@@ -37,7 +38,7 @@ void ShuffleRecords(uint8_t* e, int64_t n, int32_t size) {
     std::memcpy(e + i * size, e + j * size, size_t(size));
     std::memcpy(e + j * size, temp, size_t(size));
   }
-  if (temp != inlineTemp) delete[] temp;
+  if (temp != inlineTemp) RtFree(temp);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/exceptions/raise.h"
 #include "core/strings/string_factory.h"
 #include "text/compare/text_compare.h"
+#include "core/base/memory.h"
 
 using namespace array_sort;
 
@@ -112,7 +113,7 @@ constexpr auto MakeSortSlots(std::index_sequence<K...>) {
 // Applies a permutation without checking it (the caller made it).
 bool ApplyUnchecked(void* elements, const int32_t* perm, int32_t n, int32_t width) {
   if (n <= 1) return true;
-  auto* placed = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
+  auto* placed = static_cast<uint8_t*>(RtCalloc(size_t(n), 1));
   if (!placed) {
     RaiseOutOfMemory();
     return false;
@@ -133,7 +134,7 @@ bool ApplyUnchecked(void* elements, const int32_t* perm, int32_t n, int32_t widt
     default:
       break;
   }
-  std::free(placed);
+  RtFree(placed);
   return true;
 }
 
@@ -195,9 +196,9 @@ void SortWithV(RuntimeArray* keyArray, va_list ap) noexcept {
     if (target == key || Contains(list, target)) continue;
     if (list.count == capacity) {
       capacity = capacity ? capacity * 2 : 8;
-      void* grown = std::realloc(list.items, capacity * sizeof(RuntimeArray*));
+      void* grown = RtRealloc(list.items, capacity * sizeof(RuntimeArray*));
       if (!grown) {
-        std::free(list.items);
+        RtFree(list.items);
         RaiseOutOfMemory();
         return;
       }
@@ -207,12 +208,12 @@ void SortWithV(RuntimeArray* keyArray, va_list ap) noexcept {
     static_cast<RuntimeArray**>(list.items)[list.count++] = target;
   }
   if (refused) {
-    std::free(list.items);
+    RtFree(list.items);
     RaiseOutOfBounds();
     return;
   }
   ArraySortWithApply(&list, key, nullptr);
-  std::free(list.items);
+  RtFree(list.items);
 }
 
 }  // namespace array_impl
@@ -244,13 +245,13 @@ RT_ENTRY void IndexQuickSort(const uint32_t* keys, int32_t* permutation, int32_t
 
 RT_ENTRY void DynArrayAssign(DynArray* destination, const DynArray* source) noexcept {
   if (!destination || !source || destination == source) return;
-  std::free(destination->items);
+  RtFree(destination->items);
   destination->items = nullptr;
   destination->growStep = source->growStep;
   destination->count = destination->capacity = 0;
   if (source->capacity == 0) return;
   const uint32_t count = source->count < source->capacity ? source->count : source->capacity;
-  void* items = std::calloc(source->capacity, sizeof(uint32_t));
+  void* items = RtCalloc(source->capacity, sizeof(uint32_t));
   if (!items) {
     RT_CHECK_FAILED("DynArrayAssign: no memory for the copy");
     return;
@@ -283,13 +284,13 @@ RT_ENTRY void PermutationApply(void* elements, const int32_t* permutation, int32
     RT_CHECK_FAILED("PermutationApply with an element size other than 1, 2, 4 or 8");
     return;
   }
-  auto* seen = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
+  auto* seen = static_cast<uint8_t*>(RtCalloc(size_t(n), 1));
   if (!seen) {
     RaiseOutOfMemory();
     return;
   }
   const bool valid = PermutationIsValid(permutation, n, seen);
-  std::free(seen);
+  RtFree(seen);
   if (!valid) {
     RT_CHECK_FAILED("PermutationApply with an index list that is not a permutation");
     return;
@@ -303,7 +304,7 @@ RT_ENTRY void ArraySortWithApply(DynArray* list, RuntimeArray* keyArray,
   Fields kf = FieldsOf(key);
   if (!kf.valid() || !*kf.data || kf.upperBounds[0] < 1) return;
   const int32_t n = kf.upperBounds[0] + 1;
-  auto* perm = new (std::nothrow) int32_t[size_t(n)];
+  auto* perm = RtAllocArray<int32_t>(size_t(n));
   if (!perm) {
     RaiseOutOfMemory();
     return;
@@ -320,7 +321,7 @@ RT_ENTRY void ArraySortWithApply(DynArray* list, RuntimeArray* keyArray,
   }
   if (!sorted) {
     RT_CHECK_FAILED("sortWith of an array whose elements have no order");
-    delete[] perm;
+    RtFree(perm);
     return;
   }
   if (ApplyUnchecked(*kf.data, perm, n, kf.elementSize) && list) {
@@ -339,5 +340,5 @@ RT_ENTRY void ArraySortWithApply(DynArray* list, RuntimeArray* keyArray,
       if (!ApplyUnchecked(*lf.data, perm, n, width)) break;
     }
   }
-  delete[] perm;
+  RtFree(perm);
 }

@@ -11,6 +11,7 @@
 #include "core/exceptions/raise.h"
 #include "core/strings/string_record.h"
 #include "core/strings/text_record.h"
+#include "core/base/memory.h"
 
 namespace array_impl {
 
@@ -105,12 +106,12 @@ uint8_t* BufferNew(int64_t bytes) noexcept {
     RaiseOutOfMemory();
     return nullptr;
   }
-  auto* buffer = new (std::nothrow) uint8_t[size_t(bytes)]();
+  auto* buffer = RtAllocArray<uint8_t>(size_t(bytes));
   if (!buffer) RaiseOutOfMemory();
   return buffer;
 }
 
-void BufferFree(void* buffer) noexcept { delete[] static_cast<uint8_t*>(buffer); }
+void BufferFree(void* buffer) noexcept { RtFree(static_cast<uint8_t*>(buffer)); }
 
 int64_t PositionV(const int32_t* upperBounds, int32_t dimensionCount, va_list indexes) noexcept {
   int64_t position = 0, stride = 1;
@@ -154,7 +155,7 @@ void Redim1(RuntimeArray* array, int32_t upperBound) noexcept {
   }
   uint8_t* fresh = nullptr;
   if (bytes > 0) {
-    fresh = new (std::nothrow) uint8_t[size_t(bytes)];
+    fresh = RtAllocArray<uint8_t>(size_t(bytes));
     if (!fresh) {
       RaiseOutOfMemory();
       return;
@@ -212,7 +213,7 @@ void RedimBounds(RuntimeArray* array, const int32_t* bounds, int32_t count) noex
   const bool counted = KindHoldsReferences(f.kind);
   if (oldData && oldCount > 0) {
     if (counted) {
-      dropped = new (std::nothrow) uint32_t[size_t(oldCount)];
+      dropped = RtAllocArray<uint32_t>(size_t(oldCount));
       if (!dropped) {
         BufferFree(fresh);
         RaiseOutOfMemory();
@@ -220,10 +221,10 @@ void RedimBounds(RuntimeArray* array, const int32_t* bounds, int32_t count) noex
       }
     }
     int32_t inlineIndex[8] = {};
-    int32_t* index = dims <= 8 ? inlineIndex : new (std::nothrow) int32_t[size_t(dims)]();
+    int32_t* index = dims <= 8 ? inlineIndex : RtAllocArray<int32_t>(size_t(dims));
     if (!index) {
       BufferFree(fresh);
-      delete[] dropped;
+      RtFree(dropped);
       RaiseOutOfMemory();
       return;
     }
@@ -246,7 +247,7 @@ void RedimBounds(RuntimeArray* array, const int32_t* bounds, int32_t count) noex
         index[k] = 0;
       }
     }
-    if (index != inlineIndex) delete[] index;
+    if (index != inlineIndex) RtFree(index);
   }
   *f.data = fresh;
   *f.allocatedBytes = int32_t(newCount * size);
@@ -254,7 +255,7 @@ void RedimBounds(RuntimeArray* array, const int32_t* bounds, int32_t count) noex
   for (int32_t k = 0; k < dims; ++k) f.upperBounds[k] = bounds[k];
   if (dims == 0) f.upperBounds[0] = newCount > 0 ? 0 : -1;
   for (int64_t i = 0; i < droppedCount; ++i) ReleaseElement(f.kind, dropped[i]);
-  delete[] dropped;
+  RtFree(dropped);
   BufferFree(oldData);
 }
 
@@ -266,14 +267,14 @@ void RedimV(RuntimeArray* array, va_list ap) noexcept {
   }
   const int32_t dims = f.dims();
   int32_t inlineBounds[8] = {};
-  int32_t* bounds = dims <= 8 ? inlineBounds : new (std::nothrow) int32_t[size_t(dims)];
+  int32_t* bounds = dims <= 8 ? inlineBounds : RtAllocArray<int32_t>(size_t(dims));
   if (!bounds) {
     RaiseOutOfMemory();
     return;
   }
   for (int32_t k = 0; k < dims; ++k) bounds[k] = va_arg(ap, int32_t);
   RedimBounds(array, bounds, dims);
-  if (bounds != inlineBounds) delete[] bounds;
+  if (bounds != inlineBounds) RtFree(bounds);
 }
 
 // ---- insert and remove --------------------------------------------------------------
@@ -315,7 +316,7 @@ uint8_t* InsertGap(RuntimeArray* array, int32_t index) noexcept {
       grown = needed;
     }
     if (grown > kMaxArrayBytes) grown = needed;
-    auto* fresh = new (std::nothrow) uint8_t[size_t(grown)];
+    auto* fresh = RtAllocArray<uint8_t>(size_t(grown));
     if (!fresh) {
       RaiseOutOfMemory();
       return nullptr;
@@ -363,7 +364,7 @@ void Remove(RuntimeArray* array, int32_t index) noexcept {
   }
   const int64_t newBytes = size * ub;
   // A zero-length buffer for the last element, as the array always had.
-  auto* fresh = new (std::nothrow) uint8_t[size_t(newBytes > 0 ? newBytes : 0)];
+  auto* fresh = RtAllocArray<uint8_t>(size_t(newBytes > 0 ? newBytes : 0));
   if (!fresh) {
     RaiseOutOfMemory();
     return;

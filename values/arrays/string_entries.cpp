@@ -2,6 +2,7 @@
 #include "values/arrays/string_entries.h"
 
 #include "core/base/check.h"
+#include "core/exceptions/raise.h"
 #include "core/strings/string_factory.h"
 
 namespace {
@@ -10,6 +11,10 @@ namespace {
 // array takes its own reference.
 void AppendPiece(void* context, StringRecord* piece) {
   auto* array = static_cast<RuntimeArray*>(context);
+  if (!piece) {
+    RaiseOutOfMemory();
+    return;
+  }
   const int32_t ub = array->table->ubound(array, 1);
   ArraySlotAs<ArrayInsertSlot<StringRecord*>>(array->table->insert)(array, ub + 1, piece);
 }
@@ -18,10 +23,16 @@ RuntimeArray* Split(StringRecord* s, StringRecord* separator, bool bytes) {
   RuntimeArray* array = ArrayNew(1, kArrayKindString, -1);
   if (!array || !s) return array;
   StringFactory* factory = StringFactoryGet();
+  const uint32_t mark = RaiseMark();
   if (bytes)
     factory->SplitBytes(s, separator, &AppendPiece, array);
   else
     factory->Split(s, separator, &AppendPiece, array);
+  // A growth or a piece that ran out of memory raised: the neutral result.
+  if (RaisedSince(mark)) {
+    ObjectRelease(&array->header);
+    return nullptr;
+  }
   return array;
 }
 

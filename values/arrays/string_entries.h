@@ -9,8 +9,9 @@
 
 // A new 1-dimensional String array of the pieces of `s` between the
 // separators (character positions; an empty separator gives one piece per
-// character). A null or empty `s` gives an empty array; null only when the
-// array cannot be made.
+// character). A null or empty `s` gives an empty array; null when the
+// array cannot be made, and (after OutOfMemoryException) when a piece or the
+// array's growth ran out of memory: never an array short of pieces.
 RT_ENTRY RuntimeArray* StringSplitToArrayEntry(StringRecord* s, StringRecord* separator) noexcept;
 // The same counting bytes.
 RT_ENTRY RuntimeArray* StringSplitBytesToArrayEntry(StringRecord* s,

@@ -1,4 +1,5 @@
 #include "values/data/id_map.h"
+#include "core/base/memory.h"
 
 #include <cstdlib>
 #include <new>
@@ -23,7 +24,7 @@ void RemoveLast(IdMap* map) {
   const uint32_t last = map->entries.count - 1;
   IdMapEntry* e = IdMapEntryAt(map, last);
   if (e && e->value == 0) --map->zeroValueCount;
-  std::free(e);
+  RtFree(e);
   DynArrayRemoveAt(&map->entries, last);
 }
 
@@ -63,7 +64,7 @@ RT_ENTRY uint32_t IdMapSerialize(IdMap* map, uint8_t** block) noexcept {
   if (!map) return 0;
   const uint32_t n = map->entries.count;
   const uint32_t size = kIdMapHeaderSize + kIdMapEntrySize * n;
-  uint8_t* out = new (std::nothrow) uint8_t[size];
+  uint8_t* out = RtAllocArray<uint8_t>(size);
   if (!out) return 0;
   for (int i = 0; i < 4; ++i) out[i] = kMagic[i];
   PutBigEndian(out + 4, int32_t(n));
@@ -89,10 +90,10 @@ RT_ENTRY RtBool IdMapDeserialize(IdMap* map, const uint8_t* blob, uint32_t lengt
   const uint32_t before = map->entries.count;
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* p = blob + kIdMapHeaderSize + kIdMapEntrySize * uint32_t(i);
-    auto* e = static_cast<IdMapEntry*>(std::malloc(sizeof(IdMapEntry)));
+    auto* e = static_cast<IdMapEntry*>(RtAlloc(sizeof(IdMapEntry)));
     uint32_t word = reinterpret_cast<uintptr_t>(e);
     if (!e || DynArrayAppend(&map->entries, &word) == 0) {
-      std::free(e);
+      RtFree(e);
       while (map->entries.count > before) RemoveLast(map);
       return false;
     }
@@ -108,7 +109,7 @@ RT_ENTRY RtBool IdMapDeserialize(IdMap* map, const uint8_t* blob, uint32_t lengt
 RT_ENTRY void IdMapDestroy(IdMap* map) noexcept {
   if (!map) return;
   while (map->entries.count > 0) RemoveLast(map);
-  std::free(map->entries.items);
+  RtFree(map->entries.items);
   map->entries.items = nullptr;
   map->entries.capacity = 0;
   map->zeroValueCount = 0;

@@ -12,7 +12,7 @@ struct IdMapEntry {
 };
 static_assert(sizeof(IdMapEntry) == 12);
 
-// {DynArray of IdMapEntry* (malloc'd), zero-value count, change count}. A
+// {DynArray of IdMapEntry* (RtAlloc blocks), zero-value count, change count}. A
 // zeroed record is an empty map.
 struct IdMap {
   DynArray entries;
@@ -34,7 +34,7 @@ RT_ENTRY void IdMapValueSet(IdMap* map, int32_t key, int32_t value, int32_t flag
 // value and a flag word of 0: its key goes to *key and its index is the
 // result. None (or a null map): *key = -1 and -1.
 RT_ENTRY int32_t IdMapKeyFind(IdMap* map, int32_t value, int32_t* key, int32_t start) noexcept;
-// *block = a new[] block of the blob (the caller frees it with delete[]);
+// *block = an RtAlloc block of the blob (the caller frees it with RtFree);
 // returns its byte count. A null map or no memory: *block = null, 0.
 RT_ENTRY uint32_t IdMapSerialize(IdMap* map, uint8_t** block) noexcept;
 // Appends the blob's entries (the map's own stay in front) and resets the

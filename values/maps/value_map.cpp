@@ -9,6 +9,7 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "values/variants/variant_services.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ ValueMapNode** Entries(ValueMap* map) { return static_cast<ValueMapNode**>(map->
 void FreeNode(ValueMapNode* node) {
   VariantRelease(node->key);
   VariantRelease(node->value);
-  std::free(node);
+  RtFree(node);
 }
 
 ValueMapNode* Find(ValueMap* map, VariantValue key, uint32_t hash) {
@@ -57,6 +58,24 @@ ValueMapNode* Find(ValueMap* map, VariantValue key, uint32_t hash) {
     if (node->hash == hash && ValueEquals(node->key, key) == 0) return node;
   }
   return nullptr;
+}
+
+// Find for a key given by the application. Text keys are hashed and
+// compared through their UTF-8 forms; when memory for one runs out the key
+// would land in the wrong chain or match the wrong entry, so the search
+// fails instead: OutOfMemoryException, *failed true, null.
+ValueMapNode* FindOrRaise(ValueMap* map, VariantValue key, bool* failed) {
+  *failed = false;
+  const uint32_t refused = RtAllocFailureCount();
+  uint32_t hash = 0;
+  ValueMapNode* node = nullptr;
+  if (ValueHashComplete(key, 0, &hash)) node = Find(map, key, hash);
+  if (RtAllocFailureCount() != refused) {
+    *failed = true;
+    RaiseOutOfMemory();
+    return nullptr;
+  }
+  return node;
 }
 
 // What a map held before it was emptied: its nodes live on only here, so
@@ -83,12 +102,12 @@ DetachedNodes Detach(ValueMap* map) {
 // Frees detached nodes (releasing keys and values) and their storage.
 void FreeDetached(const DetachedNodes& detached) {
   for (uint32_t i = 0; i < detached.count && detached.entries; ++i) FreeNode(detached.entries[i]);
-  std::free(detached.buckets);
-  std::free(detached.entries);
+  RtFree(detached.buckets);
+  RtFree(detached.entries);
 }
 
 void InitialState(ValueMap* map) {
-  map->buckets = static_cast<ValueMapNode**>(std::calloc(kValueMapInitialBuckets,
+  map->buckets = static_cast<ValueMapNode**>(RtCalloc(kValueMapInitialBuckets,
                                                          sizeof(ValueMapNode*)));
   map->bucketCount = map->buckets ? kValueMapInitialBuckets : 0;
   if (!map->buckets) RaiseOutOfMemory();
@@ -152,12 +171,12 @@ void ValueMapRehash(ValueMap* map, int64_t n) {
     }
   }
   if (uint32_t(n) == map->bucketCount && map->buckets) return;
-  auto* buckets = static_cast<ValueMapNode**>(std::calloc(size_t(n), sizeof(ValueMapNode*)));
+  auto* buckets = static_cast<ValueMapNode**>(RtCalloc(size_t(n), sizeof(ValueMapNode*)));
   if (!buckets) {
     RT_CHECK_FAILED("no memory for the value map's buckets");
     return;
   }
-  std::free(map->buckets);
+  RtFree(map->buckets);
   map->buckets = buckets;
   map->bucketCount = uint32_t(n);
   ValueMapNode** entries = Entries(map);
@@ -179,7 +198,14 @@ void ValueMapRehash(ValueMap* map, int64_t n) {
 ValueMapNode* ValueMapInsertNode(ValueMap* map, ValueMapNode* node) {
   if (!map->buckets) InitialState(map);
   if (!map->buckets) return node;
-  if (ValueMapNode* existing = Find(map, node->key, node->hash)) {
+  const uint32_t refused = RtAllocFailureCount();
+  ValueMapNode* existing = Find(map, node->key, node->hash);
+  if (RtAllocFailureCount() != refused) {
+    // A key compare that could not read a text: an equal key may be there.
+    RaiseOutOfMemory();
+    return node;
+  }
+  if (existing) {
     VariantValue old = existing->value;
     existing->value = node->value;
     node->value = old;
@@ -189,7 +215,10 @@ ValueMapNode* ValueMapInsertNode(ValueMap* map, ValueMapNode* node) {
   uint32_t word = 0;
   std::memcpy(&word, &node, sizeof word);
   DynArrayAppend(&map->entries, &word);
-  if (map->entries.count == before) return node;  // no memory: nothing appended
+  if (map->entries.count == before) {  // no memory: nothing appended
+    RaiseOutOfMemory();
+    return node;
+  }
   node->index = before;
   ValueMapNode*& head = map->buckets[node->hash % map->bucketCount];
   node->next = head;
@@ -248,14 +277,19 @@ RT_ENTRY void ValueMapSet(ValueMap* map, VariantValue key, VariantValue value) n
   {
     BusyGuard guard(map);
     if (!guard.ok()) return;
-    auto* node = static_cast<ValueMapNode*>(std::malloc(sizeof(ValueMapNode)));
+    uint32_t hash = 0;
+    if (!ValueHashComplete(key, 0, &hash)) {
+      RaiseOutOfMemory();
+      return;
+    }
+    auto* node = static_cast<ValueMapNode*>(RtAlloc(sizeof(ValueMapNode)));
     if (!node) {
       RaiseOutOfMemory();
       return;
     }
     VariantRetain(key);
     VariantRetain(value);
-    *node = {key, value, ValueHash(key, 0), 0, nullptr};
+    *node = {key, value, hash, 0, nullptr};
     spare = value_map_steps::ValueMapInsertNode(map, node);
   }
   if (spare) FreeNode(spare);
@@ -266,9 +300,10 @@ RT_ENTRY VariantValue ValueMapGet(ValueMap* map, VariantValue key) noexcept {
     RaiseNilObject();
     return 0;
   }
-  ValueMapNode* node = Find(map, key, ValueHash(key, 0));
+  bool failed;
+  ValueMapNode* node = FindOrRaise(map, key, &failed);
   if (!node) {
-    RaiseKeyNotFound();
+    if (!failed) RaiseKeyNotFound();
     return 0;
   }
   VariantRetain(node->value);
@@ -281,7 +316,9 @@ RT_ENTRY VariantValue ValueMapLookup(ValueMap* map, VariantValue key,
     RaiseNilObject();
     return 0;
   }
-  ValueMapNode* node = Find(map, key, ValueHash(key, 0));
+  bool failed;
+  ValueMapNode* node = FindOrRaise(map, key, &failed);
+  if (failed) return 0;
   VariantValue value = node ? node->value : fallback;
   VariantRetain(value);
   return value;
@@ -292,7 +329,8 @@ RT_ENTRY RtBool ValueMapHasKey(ValueMap* map, VariantValue key) noexcept {
     RaiseNilObject();
     return 0;
   }
-  return RtBoolOf(Find(map, key, ValueHash(key, 0)) != nullptr);
+  bool failed;
+  return RtBoolOf(FindOrRaise(map, key, &failed) != nullptr);
 }
 
 RT_ENTRY void ValueMapRemove(ValueMap* map, VariantValue key) noexcept {
@@ -304,9 +342,10 @@ RT_ENTRY void ValueMapRemove(ValueMap* map, VariantValue key) noexcept {
   {
     BusyGuard guard(map);
     if (!guard.ok()) return;
-    node = Find(map, key, ValueHash(key, 0));
+    bool failed;
+    node = FindOrRaise(map, key, &failed);
     if (!node) {
-      RaiseKeyNotFound();
+      if (!failed) RaiseKeyNotFound();
       return;
     }
     if (!value_map_steps::ValueMapUnlink(map, node)) {

@@ -83,7 +83,7 @@ RT_ENTRY void ValueMapDestructAlt(ValueMap* map) noexcept;
 
 // The steps the operations above are made of, for code that builds its own
 // nodes. Each marks the map busy for its duration, like the operations.
-// Takes over a node from malloc whose key and value each hold one reference
+// Takes over a node from RtAlloc whose key and value each hold one reference
 // and whose hash is ValueHash (key, 0): a new key is put at the head of its
 // bucket chain and appended to the entries (resizing past three quarters
 // load unless the bucket count is fixed); for a key already there the entry

@@ -7,6 +7,7 @@
 #include "core/base/check.h"
 #include "core/strings/string_factory.h"
 #include "values/variants/variant_blocks.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -268,10 +269,10 @@ RT_ENTRY VariantValue VariantFromWString(const char16_t* text) noexcept {
   if (text) {
     size_t n = 0;
     while (text[n]) ++n;
-    auto* copy = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
+    auto* copy = static_cast<char16_t*>(RtAlloc((n + 1) * sizeof(char16_t)));
     if (copy) {
       std::memcpy(copy, text, (n + 1) * sizeof(char16_t));
-    } else if ((copy = static_cast<char16_t*>(std::malloc(sizeof(char16_t))))) {
+    } else if ((copy = static_cast<char16_t*>(RtAlloc(sizeof(char16_t))))) {
       copy[0] = 0;
     }
     if (copy && WideStringBlockAdopt(copy)) box->payload[0] = WordOf(copy);
@@ -283,11 +284,11 @@ RT_ENTRY VariantValue VariantFromPString(const uint8_t* text) noexcept {
   VariantBox* box = VariantBoxNew(kValuePStringBlock);
   if (!box) return 0;
   size_t n = text ? size_t(text[0]) + 1 : 1;
-  auto* copy = static_cast<uint8_t*>(std::malloc(n));
+  auto* copy = static_cast<uint8_t*>(RtAlloc(n));
   if (copy && text) {
     std::memcpy(copy, text, n);
   } else {
-    if (!copy) copy = static_cast<uint8_t*>(std::malloc(1));
+    if (!copy) copy = static_cast<uint8_t*>(RtAlloc(1));
     if (copy) copy[0] = 0;
   }
   if (copy && PascalStringBlockAdopt(copy)) box->payload[0] = WordOf(copy);
@@ -304,11 +305,11 @@ RT_ENTRY VariantValue VariantFromStructure(uint32_t size, const void* data,
   if (!box) return 0;
   const char* source = name ? name : "";
   size_t nameLength = std::strlen(source);
-  auto* nameCopy = static_cast<char*>(std::malloc(nameLength + 1));
-  void* dataCopy = size ? std::malloc(size) : nullptr;
+  auto* nameCopy = static_cast<char*>(RtAlloc(nameLength + 1));
+  void* dataCopy = size ? RtAlloc(size) : nullptr;
   if (!nameCopy || (size && !dataCopy)) {
-    std::free(nameCopy);
-    std::free(dataCopy);
+    RtFree(nameCopy);
+    RtFree(dataCopy);
     ObjectRelease(&box->header);
     return 0;
   }
@@ -384,8 +385,8 @@ RT_ENTRY void VariantFreePayload(VariantBox* box) noexcept {
       PascalStringBlockRelease(PointerOf<uint8_t>(box->payload[0]));
       break;
     case kValueStructure:
-      std::free(PointerOf<char>(box->payload[0]));
-      std::free(PointerOf<void>(box->payload[1]));
+      RtFree(PointerOf<char>(box->payload[0]));
+      RtFree(PointerOf<void>(box->payload[1]));
       break;
     default:
       break;

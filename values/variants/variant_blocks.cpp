@@ -10,6 +10,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "text/records/text_conversions.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ size_t WideLength(const char16_t* text) {
 }
 
 char16_t* WideBlockOf(const char16_t* units, size_t count) {
-  auto* block = static_cast<char16_t*>(std::malloc((count + 1) * sizeof(char16_t)));
+  auto* block = static_cast<char16_t*>(RtAlloc((count + 1) * sizeof(char16_t)));
   if (!block) return nullptr;
   if (count) std::memcpy(block, units, count * sizeof(char16_t));
   block[count] = 0;
@@ -101,7 +102,7 @@ RT_ENTRY StringRecord* PStringBlockToString(const uint8_t* block) noexcept {
 RT_ENTRY char* StringToCStringBlock(StringRecord* string) noexcept {
   StringRecord* system = Converted(string, Encoding::Unknown);
   uint32_t length = StringByteLength(system);
-  auto* block = static_cast<char*>(std::malloc(length + 1));
+  auto* block = static_cast<char*>(RtAlloc(length + 1));
   if (block) {
     if (length) std::memcpy(block, StringTextOf(system), length);
     block[length] = 0;
@@ -127,7 +128,7 @@ RT_ENTRY uint8_t* StringToPStringBlock(StringRecord* string) noexcept {
   StringRecord* system = Converted(string, Encoding::Unknown);
   uint32_t length = StringByteLength(system);
   if (length > 255) length = 255;
-  auto* block = static_cast<uint8_t*>(std::malloc(length + 1));
+  auto* block = static_cast<uint8_t*>(RtAlloc(length + 1));
   if (block) {
     block[0] = uint8_t(length);
     if (length) std::memcpy(block + 1, StringTextOf(system), length);

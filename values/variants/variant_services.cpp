@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/ascii.h"
+#include "core/base/memory.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -25,11 +26,15 @@ bool IsNumeric(int32_t kind) { return kind >= kValueInt8 && kind <= kValueCurren
 
 // The UTF-8 string of a value of a kind with text (a new reference; null for
 // the empty text). Conversions of these kinds never raise.
-StringRecord* Utf8Of(VariantValue value) {
+// The value's text in UTF-8; *complete false when memory for it ran out (the
+// empty result then stands for a text that could not be read).
+StringRecord* Utf8Of(VariantValue value, bool* complete = nullptr) {
+  const uint32_t refused = RtAllocFailureCount();
   StringRecord* string = VariantAsString(value);
   StringRecord* utf8 = nullptr;
   StringToUTF8(&string, &utf8);
   StringRelease(string);
+  if (complete) *complete = RtAllocFailureCount() == refused;
   return utf8;
 }
 
@@ -176,10 +181,12 @@ uint32_t Hash64(uint32_t h, uint64_t v) {
 
 // Equality of the UTF-8 texts, ignoring the case of ASCII letters.
 bool TextsEqual(VariantValue a, VariantValue b) {
-  StringRecord* sa = Utf8Of(a);
-  StringRecord* sb = Utf8Of(b);
+  bool completeA, completeB;
+  StringRecord* sa = Utf8Of(a, &completeA);
+  StringRecord* sb = Utf8Of(b, &completeB);
   uint32_t n = StringByteLength(sa);
-  bool equal = n == StringByteLength(sb);
+  // Texts that could not be read are equal to nothing.
+  bool equal = completeA && completeB && n == StringByteLength(sb);
   const uint8_t* x = StringTextOf(sa);
   const uint8_t* y = StringTextOf(sb);
   // Exactly the folding the hash applies: ASCII letters only.
@@ -351,7 +358,24 @@ RT_ENTRY VariantValue VariantMakeObject(RuntimeObject* object) noexcept {
   return VariantFromObject(object);
 }
 
+namespace {
+uint32_t ValueHashOf(VariantValue value, uint32_t seed) noexcept;
+}  // namespace
+
 RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept {
+  uint32_t hash = 0;
+  ValueHashComplete(value, seed, &hash);
+  return hash;
+}
+
+bool ValueHashComplete(VariantValue value, uint32_t seed, uint32_t* hash) noexcept {
+  const uint32_t refused = RtAllocFailureCount();
+  *hash = ValueHashOf(value, seed);
+  return RtAllocFailureCount() == refused;
+}
+
+namespace {
+uint32_t ValueHashOf(VariantValue value, uint32_t seed) noexcept {
   uint32_t h = 2166136261u ^ Mix(seed);
   if (value == 0u) return Mix(h);
   int32_t kind = VariantKindOf(value);
@@ -393,6 +417,7 @@ RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept {
       return Hash64(h ^ 0x4u, value);
   }
 }
+}  // namespace
 
 RT_ENTRY int32_t ValueEquals(VariantValue a, VariantValue b) noexcept {
   if (a == b) return 0;

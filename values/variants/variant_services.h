@@ -67,6 +67,9 @@ RT_ENTRY VariantValue VariantMakeObject(RuntimeObject* object) noexcept;
 // kinds (Int32 1, a boxed Int64 1 and Double 1.0 hash alike). `seed` is
 // mixed in.
 RT_ENTRY uint32_t ValueHash(VariantValue value, uint32_t seed) noexcept;
+// ValueHash that says whether it could read the value's text: false (and
+// *hash unset) when memory for its UTF-8 form ran out.
+bool ValueHashComplete(VariantValue value, uint32_t seed, uint32_t* hash) noexcept;
 // 0 when the two values are equal, non-zero otherwise. Numbers are equal by
 // their mathematical values through the common kind (a NaN equals nothing);
 // strings, texts, four-character codes and text blocks when their UTF-8

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/exceptions/raise.h"
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
@@ -287,9 +288,9 @@ TEST_F(ControlContainerTest, PagesReachTheSubtreeAndTreeWalksListTheControls) {
   };
   EXPECT_EQ(at(controls, 0), outside) << "controls come from the last entry to the first";
   EXPECT_EQ(at(controls, 2), box);
-  std::free(all.items);
-  std::free(entries.items);
-  std::free(controls.items);
+  RtFree(all.items);
+  RtFree(entries.items);
+  RtFree(controls.items);
   ObjectRelease(plain);
 }
 

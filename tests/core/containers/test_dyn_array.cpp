@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
 #include "core/strings/string_core.h"
 #include "tests/support/harness.h"
@@ -15,7 +16,7 @@ class DynArrayTest : public LeakCheckedTest {
  protected:
   void TearDown() override {
     for (DynArray* a : arrays_) {
-      std::free(a->items);
+      RtFree(a->items);
       *a = {};
     }
     LeakCheckedTest::TearDown();
@@ -180,7 +181,7 @@ TEST_F(DynArrayTest, PopAndWordStack) {
   EXPECT_EQ(WordStackPeek(), 9u);
   EXPECT_EQ(WordStackPop(), 9u);
   EXPECT_EQ(WordStackPop(), 7u);
-  std::free(WordStack()->items);
+  RtFree(WordStack()->items);
   *WordStack() = {};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/exceptions/exception_table.h"
 #include "tests/support/harness.h"
 #include "tests/core/exceptions/exception_builder.h"
@@ -184,7 +185,7 @@ TEST_F(ExceptionTableTest, CallSiteTablesGiveAbsoluteStartsAndPads) {
     EXPECT_EQ(records[i].length, expected[i].length) << i;
     EXPECT_EQ(records[i].landingPad, expected[i].landingPad) << i;
   }
-  std::free(records);
+  RtFree(records);
 }
 
 struct EmptyTableCase {
@@ -236,7 +237,7 @@ TEST_F(ExceptionTableTest, ReadsStayInsideTheirTableAndTheGivenMemory) {
   CallSiteRecord* records =
       EhCallSitesReadIn(fde, &count, EhMemory{uintptr_t(cie), lsdaEnd});
   EXPECT_EQ(count, 2u);
-  std::free(records);
+  RtFree(records);
 
   // The call-site table runs past the memory's end: refused whole.
   records = EhCallSitesReadIn(fde, &count, EhMemory{uintptr_t(cie), lsdaEnd - 2});
@@ -261,7 +262,7 @@ TEST_F(ExceptionTableTest, ReadsStayInsideTheirTableAndTheGivenMemory) {
   records = EhCallSitesRead(fde, &count);
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(records[0].landingPad, uintptr_t(pages.base()) + 8);
-  std::free(records);
+  RtFree(records);
   ExpectChecks(1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/image/code_image.h"
 #include "core/image/resource_table.h"
 #include "tests/support/harness.h"
@@ -34,7 +35,7 @@ class TestImage : public CodeImage {
   ~TestImage() override {
     for (uint32_t i = 0; i < table.count; ++i)
       if (!ResourceIdIsNumber(table.items[i].idOrName))
-        std::free(reinterpret_cast<void*>(table.items[i].idOrName));
+        RtFree(reinterpret_cast<void*>(table.items[i].idOrName));
     ResourceArrayFree(&table);
   }
   ExternalLibrary* LoadExternal(const char* name, StringRecord** error) noexcept override {

@@ -9,6 +9,7 @@
 #include "core/objects/class_descriptor.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ TEST_F(ClassDescriptorTest, NewInstanceAndFinalisers) {
   OwnedObjectDestroy(&holder);
   EXPECT_EQ(deletes, 2);
   OwnedObjectDestroy(&holder);
-  void* record[2] = {nullptr, std::malloc(16)};
+  void* record[2] = {nullptr, RtAlloc(16)};
   OwnedBufferFree(record);
   EXPECT_EQ(record[1], nullptr);
   OwnedBufferFree(record);

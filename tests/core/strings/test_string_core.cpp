@@ -6,6 +6,7 @@
 #include "core/strings/string_services.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
+#include "core/base/memory.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ TEST_F(StringCore, ToSystemCString) {
   char* text = StringToSystemCString(utf8.h());
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "caf\xE9");
-  delete[] text;
+  RtFree(text);
   EXPECT_EQ(StringToSystemCString(none.h()), nullptr);
   EXPECT_EQ(StringToSystemCString(empty.h()), nullptr);
 }

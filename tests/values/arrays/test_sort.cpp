@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "values/arrays/array.h"
 #include "values/arrays/sort.h"
 #include "core/containers/dyn_array.h"
@@ -372,10 +373,10 @@ TEST_F(ArraySortTest, IndexQuickSortWithAndWithoutComparison) {
 }
 
 TEST_F(ArraySortTest, DynArrayAssignCopiesWords) {
-  DynArray source = {8, std::calloc(4, 4), 3, 4};
+  DynArray source = {8, RtCalloc(4, 4), 3, 4};
   const uint32_t words[3] = {7, 8, 9};
   std::memcpy(source.items, words, sizeof words);
-  DynArray copy = {0, std::calloc(2, 4), 1, 2};
+  DynArray copy = {0, RtCalloc(2, 4), 1, 2};
   DynArrayAssign(&copy, &source);
   EXPECT_EQ(copy.growStep, 8u);
   EXPECT_EQ(copy.count, 3u);
@@ -384,8 +385,8 @@ TEST_F(ArraySortTest, DynArrayAssignCopiesWords) {
   EXPECT_EQ(std::memcmp(copy.items, words, sizeof words), 0);
   DynArrayAssign(&copy, &copy);
   EXPECT_EQ(copy.count, 3u);
-  std::free(copy.items);
-  std::free(source.items);
+  RtFree(copy.items);
+  RtFree(source.items);
 }
 
 }  // namespace

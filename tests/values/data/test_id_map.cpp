@@ -1,6 +1,7 @@
 // The id map and its big-endian saved form.
 #include <vector>
 
+#include "core/base/memory.h"
 #include "tests/support/harness.h"
 #include "values/data/id_map.h"
 
@@ -21,7 +22,7 @@ class IdMapTest : public ::testing::Test {
     uint8_t* block = nullptr;
     const uint32_t n = IdMapSerialize(&map, &block);
     std::vector<uint8_t> out(block, block + n);
-    delete[] block;
+    RtFree(block);
     return out;
   }
   IdMap map{};

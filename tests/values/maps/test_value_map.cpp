@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "values/arrays/array.h"
 #include "core/strings/string_core.h"
 #include "values/maps/value_map.h"
@@ -378,7 +379,7 @@ TEST_F(ValueMapFinaliserTest, FinalisersCanChangeTheMapThatReleasedThem) {
 // the caller.
 TEST_F(ValueMapTest, StepsAsEntryPoints) {
   auto makeNode = [](VariantValue key, VariantValue value) {
-    auto* node = static_cast<ValueMapNode*>(std::malloc(sizeof(ValueMapNode)));
+    auto* node = static_cast<ValueMapNode*>(RtAlloc(sizeof(ValueMapNode)));
     VariantRetain(key);
     VariantRetain(value);
     *node = {key, value, ValueHash(key, 0), 77, nullptr};
@@ -429,7 +430,7 @@ TEST_F(ValueMapTest, StepsAsEntryPoints) {
   EXPECT_EQ(Record(key)->count, 2) << "an unlinked node stays the caller's";
   VariantRelease(first->key);
   VariantRelease(first->value);
-  std::free(first);
+  RtFree(first);
 
   RaiseCapture capture;
   ValueMapInsertNode(nullptr, nullptr);
