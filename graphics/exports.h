@@ -156,3 +156,20 @@ RT_EXPORT(PictureVectorGet)
 RT_EXPORT(PictureVectorSet)
 RT_EXPORT(PicturePixelString)
 RT_EXPORT(PictureFormatNameKnown)
+
+// ---- Icon and cursor files ---------------------------------------------------------------
+RT_EXPORT(IconFileRead)
+RT_EXPORT(IconFileFree)
+RT_EXPORT(IconImageCreate)
+RT_EXPORT(IconFileToPictures)
+RT_EXPORT(CursorFileLoad)
+RT_EXPORT(IconFromPicture)
+
+// ---- Pixel surface -----------------------------------------------------------------------
+RT_EXPORT(PixelSurfaceClassRef)
+RT_EXPORT(PictureRGBSurface)
+RT_EXPORT(PixelGet)
+RT_EXPORT(PixelSet)
+RT_EXPORT(PixelFloodFill)
+RT_EXPORT(ChannelMapApply)
+RT_EXPORT(ChannelMapApplyAll)
