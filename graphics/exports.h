@@ -173,3 +173,11 @@ RT_EXPORT(PixelSet)
 RT_EXPORT(PixelFloodFill)
 RT_EXPORT(ChannelMapApply)
 RT_EXPORT(ChannelMapApplyAll)
+
+// ---- Picture saving ----------------------------------------------------------------------
+RT_EXPORT(ImageEncoderFind)
+RT_EXPORT(PictureSaveGdiplus)
+RT_EXPORT(PictureExportToFile)
+RT_EXPORT(PictureSave)
+RT_EXPORT(PictureSaveDefault)
+RT_EXPORT(PictureNativeBitmap)
