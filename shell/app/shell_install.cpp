@@ -1,5 +1,8 @@
 #include "shell/app/shell_install.h"
 
+#include <windows.h>
+#include <commdlg.h>
+
 #include <string>
 
 #include "core/exceptions/exception_dispatch.h"
@@ -7,6 +10,7 @@
 #include "core/strings/string_core.h"
 #include "core/windows/window_services.h"
 #include "files/native/native_shell_hooks.h"
+#include "graphics/printing/printing.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
@@ -42,9 +46,49 @@ int32_t FileOperationThroughPlatform(uint32_t operation, const char16_t* from, c
                                      uint16_t flags, int32_t* aborted) {
   return PlatformHooksCurrent().fileOperation(operation, from, to, flags, aborted);
 }
+
+// The dialogs work on the setup's own DEVMODE and DEVNAMES; the dialog may
+// hand back new blocks, which the setup then owns instead.
+void AdoptDialogBlocks(NativePrinterSetup* setup, HGLOBAL devMode, HGLOBAL devNames) {
+  if (devMode != setup->devMode) {
+    if (setup->devMode) GlobalFree(setup->devMode);
+    setup->devMode = devMode;
+  }
+  if (devNames != setup->devNames) {
+    if (setup->devNames) GlobalFree(setup->devNames);
+    setup->devNames = devNames;
+  }
+  setup->hasDevMode = setup->devMode ? 1 : 0;
+}
+
+bool PrintDialogThroughPlatform(NativePrinterSetup* setup, void* owner) {
+  PRINTDLGA dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = static_cast<HWND>(owner ? owner : FrontWindowHandleGet());
+  dialog.hDevMode = setup->devMode;
+  dialog.hDevNames = setup->devNames;
+  dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
+  const bool chosen = PlatformHooksCurrent().printDialog(&dialog) != 0;
+  AdoptDialogBlocks(setup, dialog.hDevMode, dialog.hDevNames);
+  return chosen;
+}
+
+int32_t PageSetupDialogThroughPlatform(NativePrinterSetup* setup) {
+  PAGESETUPDLGA dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = static_cast<HWND>(FrontWindowHandleGet());
+  dialog.hDevMode = setup->devMode;
+  dialog.hDevNames = setup->devNames;
+  const int32_t result = PlatformHooksCurrent().pageSetupDialog(&dialog);
+  AdoptDialogBlocks(setup, dialog.hDevMode, dialog.hDevNames);
+  return result;
+}
+
 }  // namespace
 
 void ShellInstall() noexcept {
+  PrinterPlatformGet()->printDialog = &PrintDialogThroughPlatform;
+  PrinterPlatformGet()->pageSetupDialog = &PageSetupDialogThroughPlatform;
   UnhandledExceptionDecisionSet(&AppUnhandledException);
   FrontWindowProviderSet(&FrontWindowHandle);
   StartupTextPresenterSet(&PresentStartupText);

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <ole2.h>
+#include <commdlg.h>
 
 namespace {
 
@@ -44,12 +45,19 @@ int32_t PlatformDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffect
 
 void PlatformAddToRecentDocs(const char16_t* path) { SHAddToRecentDocs(SHARD_PATHW, path); }
 
+int32_t PlatformPrintDialog(void* dialog) { return PrintDlgA(static_cast<PRINTDLGA*>(dialog)); }
+int32_t PlatformPageSetupDialog(void* dialog) {
+  return PageSetupDlgA(static_cast<PAGESETUPDLGA*>(dialog));
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
   if (!hooks.fileOperation) hooks.fileOperation = &PlatformFileOperation;
   if (!hooks.doDragDrop) hooks.doDragDrop = &PlatformDoDragDrop;
   if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
+  if (!hooks.printDialog) hooks.printDialog = &PlatformPrintDialog;
+  if (!hooks.pageSetupDialog) hooks.pageSetupDialog = &PlatformPageSetupDialog;
   return hooks;
 }
 

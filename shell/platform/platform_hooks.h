@@ -28,6 +28,10 @@ struct PlatformHooks {
                         uint32_t* effect) = nullptr;
   // SHAddToRecentDocs (SHARD_PATHW, path).
   void (*addToRecentDocs)(const char16_t* path) = nullptr;
+  // PrintDlgA / PageSetupDlgA on a PRINTDLGA / PAGESETUPDLGA the caller
+  // filled: nonzero when the user confirmed.
+  int32_t (*printDialog)(void* printDlgA) = nullptr;
+  int32_t (*pageSetupDialog)(void* pageSetupDlgA) = nullptr;
 };
 
 // The table in force (never null; entries never null).

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,7 +249,7 @@ TEST_F(PrintingTest, OverlappingJobsKeepTheirOwnSetups) {
   // The user lets both setups go; the jobs still hold theirs.
   setupA.reset();
   setupB.reset();
-  EXPECT_EQ(PrinterSetupLandscapeGet(jobA.get() ? PrinterSetupCurrent() : nullptr), 0);
+  EXPECT_EQ(nativeA->inUse, 1) << "setup A lives on with its job";
   jobA.reset();  // frees setup A (only the job held it), not B
   ASSERT_NE(PrinterSetupCurrent(), nullptr);
   EXPECT_EQ(PrinterSetupNative(PrinterSetupCurrent())->inUse, 1);
