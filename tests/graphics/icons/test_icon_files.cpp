@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -401,6 +402,68 @@ TEST_F(IconFilesTest, IconFromPictureSetsAlphaExplicitly) {
   EXPECT_EQ(IconPixels(icon, 2, 2)[3], 0xFFFFFFFFu) << "white, opaque";
   DestroyIcon(icon);
   EXPECT_EQ(IconFromPicture(nullptr, 0, 0), nullptr);
+}
+
+// ImageMagick's icons of one source picture, against ImageMagick's own
+// reading of them: the colours Windows makes of each image, and for the
+// 32-bit one the picture's pixels, pixel by pixel.
+std::string FixturePath(const char* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring full(path, n);
+  full = full.substr(0, full.find_last_of(L"\\/") + 1) + L"icon-fixtures\\";
+  return UTF8FromWide(full) + name;
+}
+
+std::vector<uint32_t> ReadPpm(const std::string& path, int32_t* w, int32_t* h) {
+  std::vector<uint32_t> pixels;
+  HANDLE f = CreateFileW(WideFromUTF8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return pixels;
+  Bytes b(GetFileSize(f, nullptr));
+  DWORD got = 0;
+  ReadFile(f, b.data(), DWORD(b.size()), &got, nullptr);
+  CloseHandle(f);
+  const std::string text(b.begin(), b.end());
+  int maxval = 0, used = 0;
+  if (sscanf(text.c_str(), "P6 %d %d %d%n", w, h, &maxval, &used) != 3) return pixels;
+  const uint8_t* p = b.data() + used + 1;
+  for (int32_t i = 0; i < *w * *h; ++i, p += 3)
+    pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+  return pixels;
+}
+
+TEST_F(IconFilesTest, ImageMagickIconsMatchItsOwnReading) {
+  for (const char* name : {"ico32", "ico4"}) {
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> want = ReadPpm(FixturePath(name) + ".ppm", &w, &h);
+    ASSERT_FALSE(want.empty()) << name;
+    IconFile* file = IconFileRead((FixturePath(name) + ".ico").c_str());
+    ASSERT_NE(file, nullptr) << name;
+    ASSERT_EQ(file->count, 1) << name;
+    EXPECT_EQ(file->images[0].width, w) << name;
+    EXPECT_EQ(file->images[0].height, h) << name;
+    HICON icon = IconImageCreate(&file->images[0]);
+    ASSERT_NE(icon, nullptr) << name;
+    const std::vector<uint32_t> got = IconPixels(icon, w, h);
+    DestroyIcon(icon);
+    IconFileFree(file);
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); ++i) wrong += (got[i] & 0xFFFFFF) != want[i];
+    EXPECT_EQ(wrong, 0) << name;
+  }
+  ObjectPtr item = Item(FixturePath("ico32.ico"));
+  RuntimeArray* pictures = IconFileToPictures(item.get());
+  ASSERT_NE(pictures, nullptr);
+  ASSERT_EQ(ArrayUBound(pictures), 0);
+  RuntimeObject* picture = static_cast<RuntimeObject**>(pictures->data)[0];
+  int32_t w = 0, h = 0;
+  const std::vector<uint32_t> want = ReadPpm(FixturePath("ico32.ppm"), &w, &h);
+  int wrong = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) wrong += PixelOf(picture, x, y) != want[size_t(y * w + x)];
+  EXPECT_EQ(wrong, 0);
+  ArrayRelease(pictures);
 }
 
 }  // namespace
