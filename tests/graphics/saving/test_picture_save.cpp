@@ -212,4 +212,39 @@ TEST_F(PictureSaveTest, NativeBitmapOfAPicture) {
   EXPECT_EQ(PictureNativeBitmap(nullptr, 0, 0), nullptr);
 }
 
+// Files for the ImageMagick check that runs after this program
+// (tests/graphics/saving/check_saved.sh): each format and the BMP writer,
+// with the sample's own pixels as a PPM reference, beside the program.
+TEST_F(PictureSaveTest, FilesForTheImageMagickCheck) {
+  wchar_t exe[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring folder(exe, n);
+  folder = folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"saved-pictures\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::string base = UTF8FromWide(folder);
+  ObjectPtr picture = SamplePicture();
+  struct Case {
+    int32_t code;
+    const char* name;
+    bool encoders;
+  } const cases[] = {
+      {350, "sample.bmp", true}, {150, "sample.png", true},  {402, "sample.gif", true},
+      {403, "sample.tif", true}, {151, "sample.jpg", true}, {0, "writer.bmp", false},
+  };
+  for (const Case& c : cases) {
+    PictureSaveEncodersDisable(!c.encoders);
+    ObjectPtr item = Item(base + c.name);
+    EXPECT_EQ(PictureSave(item.get(), picture.get(), c.code, -1), 1) << c.name;
+  }
+  PictureSaveEncodersDisable(false);
+  const std::string ppm = std::string("P6\n3 2\n255\n") +
+                          std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9) +
+                          std::string("\x00\x00\x00\xFF\xFF\xFF\x80\x80\x80", 9);
+  HANDLE f = CreateFileW((folder + L"sample.ppm").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(f, ppm.data(), DWORD(ppm.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
 }  // namespace
