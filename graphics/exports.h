@@ -159,3 +159,44 @@ RT_EXPORT(PictureFormatNameKnown)
 
 // ---- Bitmap resources ----------------------------------------------------------
 RT_EXPORT(AppResourceBitmap)
+
+// ---- Icon and cursor files ---------------------------------------------------------------
+RT_EXPORT(IconFileRead)
+RT_EXPORT(IconFileFree)
+RT_EXPORT(IconImageCreate)
+RT_EXPORT(IconFileToPictures)
+RT_EXPORT(CursorFileLoad)
+RT_EXPORT(IconFromPicture)
+
+// ---- Pixel surface -----------------------------------------------------------------------
+RT_EXPORT(PixelSurfaceClassRef)
+RT_EXPORT(PictureRGBSurface)
+RT_EXPORT(PixelGet)
+RT_EXPORT(PixelSet)
+RT_EXPORT(PixelFloodFill)
+RT_EXPORT(ChannelMapApply)
+RT_EXPORT(ChannelMapApplyAll)
+
+// ---- Picture saving ----------------------------------------------------------------------
+RT_EXPORT(ImageEncoderFind)
+RT_EXPORT(PictureSaveGdiplus)
+RT_EXPORT(PictureExportToFile)
+RT_EXPORT(PictureSave)
+RT_EXPORT(PictureSaveDefault)
+RT_EXPORT(PictureNativeBitmap)
+
+// ---- Printing ----------------------------------------------------------------------------
+RT_EXPORT(PrinterSetupClassRef)
+RT_EXPORT(PrinterOpen)
+RT_EXPORT(PrinterOpenNoDialog)
+RT_EXPORT(PrintNextPage)
+RT_EXPORT(PrintPageSize)
+RT_EXPORT(PrintPageContextNative)
+RT_EXPORT(PrinterSetupLandscapeGet)
+RT_EXPORT(PrinterSetupLandscapeSet)
+RT_EXPORT(PrinterSetupTextGet)
+RT_EXPORT(PrinterSetupTextSet)
+RT_EXPORT(PrinterSetupValueSet)
+RT_EXPORT(PrinterSetupCodedValueSet)
+RT_EXPORT(PrinterSetupPageDialog)
+RT_EXPORT(PrinterSetupPlatformCall)

@@ -1,5 +1,8 @@
 #include "shell/app/shell_install.h"
 
+#include <windows.h>
+#include <commdlg.h>
+
 #include <string>
 
 #include "core/exceptions/exception_dispatch.h"
@@ -10,6 +13,8 @@
 #include "files/native/native_shell_hooks.h"
 #include "files/serial/serial_port.h"
 #include "graphics/context/drawing_context.h"
+
+#include "graphics/printing/printing.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
 #include "shell/platform/platform_hooks.h"
@@ -55,9 +60,49 @@ int32_t FolderDialogThroughPlatform(void* browseInfo, char16_t* path) {
 }
 
 void BeforeModalDialog() { ActivePeerStateReset(); }
+
+// The dialogs work on the setup's own DEVMODE and DEVNAMES; the dialog may
+// hand back new blocks, which the setup then owns instead.
+void AdoptDialogBlocks(NativePrinterSetup* setup, HGLOBAL devMode, HGLOBAL devNames) {
+  if (devMode != setup->devMode) {
+    if (setup->devMode) GlobalFree(setup->devMode);
+    setup->devMode = devMode;
+  }
+  if (devNames != setup->devNames) {
+    if (setup->devNames) GlobalFree(setup->devNames);
+    setup->devNames = devNames;
+  }
+  setup->hasDevMode = setup->devMode ? 1 : 0;
+}
+
+bool PrintDialogThroughPlatform(NativePrinterSetup* setup, void* owner) {
+  PRINTDLGA dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = static_cast<HWND>(owner ? owner : FrontWindowHandleGet());
+  dialog.hDevMode = setup->devMode;
+  dialog.hDevNames = setup->devNames;
+  dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
+  const bool chosen = PlatformHooksCurrent().printDialog(&dialog) != 0;
+  AdoptDialogBlocks(setup, dialog.hDevMode, dialog.hDevNames);
+  return chosen;
+}
+
+int32_t PageSetupDialogThroughPlatform(NativePrinterSetup* setup) {
+  PAGESETUPDLGA dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = static_cast<HWND>(FrontWindowHandleGet());
+  dialog.hDevMode = setup->devMode;
+  dialog.hDevNames = setup->devNames;
+  const int32_t result = PlatformHooksCurrent().pageSetupDialog(&dialog);
+  AdoptDialogBlocks(setup, dialog.hDevMode, dialog.hDevNames);
+  return result;
+}
+
 }  // namespace
 
 void ShellInstall() noexcept {
+  PrinterPlatformGet()->printDialog = &PrintDialogThroughPlatform;
+  PrinterPlatformGet()->pageSetupDialog = &PageSetupDialogThroughPlatform;
   UnhandledExceptionDecisionSet(&AppUnhandledException);
   FrontWindowProviderSet(&FrontWindowHandle);
   StartupTextPresenterSet(&PresentStartupText);

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <ole2.h>
+#include <commdlg.h>
 
 namespace {
 
@@ -68,6 +69,11 @@ int32_t PlatformFolderDialog(void* browseInfo, char16_t* path) {
   return chosen;
 }
 
+int32_t PlatformPrintDialog(void* dialog) { return PrintDlgA(static_cast<PRINTDLGA*>(dialog)); }
+int32_t PlatformPageSetupDialog(void* dialog) {
+  return PageSetupDlgA(static_cast<PAGESETUPDLGA*>(dialog));
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
@@ -76,6 +82,9 @@ PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.addToRecentDocs) hooks.addToRecentDocs = &PlatformAddToRecentDocs;
   if (!hooks.fileDialog) hooks.fileDialog = &PlatformFileDialog;
   if (!hooks.folderDialog) hooks.folderDialog = &PlatformFolderDialog;
+
+  if (!hooks.printDialog) hooks.printDialog = &PlatformPrintDialog;
+  if (!hooks.pageSetupDialog) hooks.pageSetupDialog = &PlatformPageSetupDialog;
   return hooks;
 }
 

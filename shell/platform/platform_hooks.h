@@ -35,6 +35,11 @@ struct PlatformHooks {
   // the chosen folder's path written into `path` (260 units): non-zero when
   // a folder with a file-system path was chosen.
   int32_t (*folderDialog)(void* browseInfo, char16_t* path) = nullptr;
+
+  // PrintDlgA / PageSetupDlgA on a PRINTDLGA / PAGESETUPDLGA the caller
+  // filled: nonzero when the user confirmed.
+  int32_t (*printDialog)(void* printDlgA) = nullptr;
+  int32_t (*pageSetupDialog)(void* pageSetupDlgA) = nullptr;
 };
 
 // The table in force (never null; entries never null).
