@@ -9,6 +9,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "plugins/databases/database.h"
+#include "plugins/databases/db_fields.h"
 
 namespace {
 
@@ -381,4 +382,17 @@ RT_ENTRY void DbRowBuilderSet(RuntimeObject* object, StringRecord** name, String
   StringRetainRecord(text);
   *node = DbValueNode{builder->first, key, text, type};
   builder->first = node;
+}
+
+bool DbRowBuilderAppend(DbRowBuilder* builder, StringRecord* name, StringRecord* value,
+                        int32_t type) noexcept {
+  auto* node = static_cast<DbValueNode*>(std::malloc(sizeof(DbValueNode)));
+  if (!node) return false;
+  StringRetainRecord(name);
+  StringRetainRecord(value);
+  *node = DbValueNode{nullptr, name, value, type};
+  DbValueNode** tail = &builder->first;
+  while (*tail) tail = &(*tail)->next;
+  *tail = node;
+  return true;
 }
