@@ -206,6 +206,10 @@ RT_ENTRY void DbCursorWriteSnapshot(DbSnapshot* snapshot, DbCursor* cursor) noex
     RT_CHECK_FAILED("A snapshot was written twice");
     return;
   }
+  if (!cursor->handle) {
+    DbCursorIsEOF(cursor);  // the closed-cursor failure, once
+    return;
+  }
   const int32_t columns = DbCursorColumnCount(cursor);
   snapshot->store = IndexedRecordStoreNew();
   snapshot->columnCount = columns;

@@ -465,6 +465,18 @@ TEST_F(Snapshots, RowsReadBackByNumberAfterTheCursorHasMovedOn) {
   ObjectRelease(&cursor->header);
 }
 
+TEST_F(Snapshots, AColumnTheCursorNoLongerHasIsWrittenAsNil) {
+  // From the second row on the engine reports one column fewer.
+  engine.cursor.columnCount = [](DbEngineHandle) -> int32_t { return g_engine->position >= 1 ? 2 : 3; };
+  DbCursor* cursor = DbCursorWrap(FakeEngine::kCursorBase, &engine.cursor);
+  DbCursorWriteSnapshot(snapshot, cursor);
+  ASSERT_EQ(DbSnapshotRowCount(snapshot), 3);
+  EXPECT_EQ(Row(1), "r0c0|r0c1|r0c2");
+  EXPECT_EQ(Row(2), "r1c0|r1c1|") << "the record keeps its alignment";
+  EXPECT_EQ(Row(3), "r2c0|r2c1|");
+  ObjectRelease(&cursor->header);
+}
+
 TEST_F(Snapshots, EmptyAndClosedCursors) {
   engine.rows = 0;
   DbCursor* empty = DbCursorWrap(FakeEngine::kCursorBase, &engine.cursor);
@@ -480,6 +492,7 @@ TEST_F(Snapshots, EmptyAndClosedCursors) {
   DbCursorClose(closed);
   RaiseCapture raises;
   DbCursorWriteSnapshot(second, closed);
+  EXPECT_EQ(raises.count(), 1u);
   EXPECT_EQ(raises.lastClassName(), "OperationFailedException");
   EXPECT_EQ(DbSnapshotRowCount(second), 0);
   ObjectRelease(&closed->header);
