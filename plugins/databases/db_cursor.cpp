@@ -13,8 +13,7 @@
 
 namespace {
 
-// The name a column gets when the engine gives none, before its number.
-constexpr const char* kColumnLiteral = "Field";
+constexpr const char* kColumnLiteral = kDbColumnLiteral;
 
 void CursorDestruct(void*, RuntimeObject* object) {
   DbCursorClose(reinterpret_cast<DbCursor*>(object));

@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* kTrueText = kDbTrueText;
 constexpr const char* kFalseText = kDbFalseText;
-constexpr char kColumnLiteral[] = "Field";
 
 StringRecord* Ascii(const char* text) {
   return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
@@ -259,7 +258,7 @@ RT_ENTRY StringRecord* DbFieldName(DbField* field) noexcept {
   if (cursor && cursor->handle && cursor->table && cursor->table->columnName)
     return cursor->table->columnName(cursor->handle, field->column);
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%s%ld", kColumnLiteral, long(field->column) + 1);
+  std::snprintf(buffer, sizeof buffer, "%s%ld", kDbColumnLiteral, long(field->column) + 1);
   return Ascii(buffer);
 }
 

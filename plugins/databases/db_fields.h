@@ -17,8 +17,7 @@
 #include "plugins/databases/database.h"
 #include "values/variants/variant.h"
 
-// The literal that prefixes a column's 1-based number when the engine names
-// no column, and the Boolean texts stored and read.
+// The Boolean texts the setters store and the getters compare against.
 constexpr const char* kDbTrueText = "True";
 constexpr const char* kDbFalseText = "False";
 
