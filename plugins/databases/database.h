@@ -151,6 +151,9 @@ RT_ENTRY ClassRef* DbCursorClassRef() noexcept;
 DbConnection* DbConnectionOf(RuntimeObject* object) noexcept;
 DbCursor* DbCursorOf(RuntimeObject* object) noexcept;
 
+// The name a column gets when the engine gives none, before its 1-based number.
+constexpr const char* kDbColumnLiteral = "Field";
+
 // The message of the failure every operation of a closed cursor raises.
 constexpr const char* kDbCursorClosedMessage = "The cursor is closed";
 

@@ -10,11 +10,11 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "plugins/databases/database.h"
+#include "plugins/databases/db_fields.h"
 
 namespace {
 
-// The name a column gets when the engine gives none, before its number.
-constexpr const char* kColumnLiteral = "Field";
+constexpr const char* kColumnLiteral = kDbColumnLiteral;
 
 void CursorDestruct(void*, RuntimeObject* object) {
   DbCursorClose(reinterpret_cast<DbCursor*>(object));
@@ -382,4 +382,17 @@ RT_ENTRY void DbRowBuilderSet(RuntimeObject* object, StringRecord** name, String
   StringRetainRecord(text);
   *node = DbValueNode{builder->first, key, text, type};
   builder->first = node;
+}
+
+bool DbRowBuilderAppend(DbRowBuilder* builder, StringRecord* name, StringRecord* value,
+                        int32_t type) noexcept {
+  auto* node = static_cast<DbValueNode*>(RtAlloc(sizeof(DbValueNode)));
+  if (!node) return false;
+  StringRetainRecord(name);
+  StringRetainRecord(value);
+  *node = DbValueNode{nullptr, name, value, type};
+  DbValueNode** tail = &builder->first;
+  while (*tail) tail = &(*tail)->next;
+  *tail = node;
+  return true;
 }
