@@ -6,6 +6,7 @@
 
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
+#include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -197,4 +198,68 @@ void UserWindowView::Resized(bool live) noexcept {
   if (d && BoundsRead(&r)) d->requested = ShortRectOf(r);
   Relayout();
   if (!closed && window && d && d->openedOnce) RaisePlain(window, kWindowEventResized);
+}
+
+namespace {
+
+using DragHandler = int32_t (*)(RuntimeObject*, RuntimeObject*, int32_t);
+using DragOverHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, RuntimeObject*, int32_t);
+
+// Makes the package readable for the handlers of one call and keeps it
+// alive across them.
+class PackageRead {
+ public:
+  explicit PackageRead(RuntimeObject* package) : package_(package), data_(DragPackageOf(package)) {
+    ObjectRetain(package_);
+    if (data_) {
+      saved_ = data_->reading;
+      data_->reading = 1;
+    }
+  }
+  ~PackageRead() {
+    if (data_) data_->reading = saved_;
+    ObjectRelease(package_);
+  }
+  PackageRead(const PackageRead&) = delete;
+  PackageRead& operator=(const PackageRead&) = delete;
+  int32_t action() const { return data_ ? data_->action : 0; }
+
+ private:
+  RuntimeObject* package_;
+  DragPackageData* data_;
+  uint8_t saved_ = 0;
+};
+
+int32_t RaiseDrag(RuntimeObject* window, int event, RuntimeObject* package) {
+  auto h = HandlerOf<DragHandler>(window, event);
+  if (!h) return 0;
+  PackageRead read(package);
+  WindowHold hold(window);
+  return h(window, package, read.action());
+}
+
+}  // namespace
+
+bool UserWindowView::DragEntered(RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  return LowByte(RaiseDrag(window, kWindowEventDragEnter, package));
+}
+
+bool UserWindowView::DragExited(RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  return LowByte(RaiseDrag(window, kWindowEventDragExit, package));
+}
+
+bool UserWindowView::DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  auto h = HandlerOf<DragOverHandler>(window, kWindowEventDragOver);
+  if (!h) return true;
+  PackageRead read(package);
+  WindowHold hold(window);
+  return !LowByte(h(window, x, y, package, read.action()));
+}
+
+void UserWindowView::Dropped(RuntimeObject* package) noexcept {
+  if (closed || !window || !package) return;
+  RaiseDrag(window, kWindowEventDropObject, package);
 }

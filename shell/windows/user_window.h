@@ -131,6 +131,14 @@ class UserWindowView final : public WindowView {
   void MovedNotify() noexcept;
   // A key went up (WM_KEYUP): the key-up event with the key's character.
   bool KeyReleased(uint32_t virtualKey) noexcept;
+  // The drop side, called by the drop handling with the package being
+  // dragged over the window (the package is readable while the handlers
+  // run). Enter and exit pass the handler's result back; drag over is true
+  // (accept) unless a handler refused; a drop raises only for a package.
+  bool DragEntered(RuntimeObject* package) noexcept;
+  bool DragExited(RuntimeObject* package) noexcept;
+  bool DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept;
+  void Dropped(RuntimeObject* package) noexcept;
   uint8_t mouseInside = 0;
 
   RuntimeObject* window = nullptr;   // counted while open

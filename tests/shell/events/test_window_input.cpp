@@ -7,8 +7,10 @@
 #include <string>
 
 #include "shell/app/shell_names.h"
+#include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
 #include "tests/support/harness.h"
+#include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
 #include "tests/support/window_class.h"
 
@@ -162,6 +164,63 @@ TEST_F(WindowInputTest, AHandlerClosingItsOwnAndAnotherWindowIsSafe) {
   EXPECT_FALSE(IsWindow(hwnd_));
   EXPECT_NE(GetCapture(), hwnd_);
   ObjectRelease(other);
+}
+
+int32_t g_dragLeft = -1;
+int32_t OnDrag(const char* name, RuntimeObject* package, int32_t action) {
+  g_log += std::string(name) + "(" + std::to_string(action) + "),";
+  g_dragLeft = DragItemLeft(package);
+  return g_result;
+}
+int32_t DragEnter(RuntimeObject*, RuntimeObject* p, int32_t a) { return OnDrag("enter", p, a); }
+int32_t DragExit(RuntimeObject*, RuntimeObject* p, int32_t a) { return OnDrag("exit", p, a); }
+int32_t Drop(RuntimeObject*, RuntimeObject* p, int32_t a) { return OnDrag("drop", p, a); }
+int32_t DragOver(RuntimeObject*, int32_t x, int32_t y, RuntimeObject* p, int32_t a) {
+  g_log += "over(" + std::to_string(x) + "," + std::to_string(y) + "),";
+  return OnDrag("", p, a);
+}
+
+RuntimeClass* AppDragClass() {
+  static RuntimeClassBuilder* builder = [] {
+    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
+    ClassRegister(b->Build());
+    ClassDescriptorsLink();
+    return b;
+  }();
+  return builder->Build();
+}
+
+TEST_F(WindowInputTest, DropTargetEvents) {
+  AppDragClass();
+  RuntimeObject* package = NewObject(AppDragClass());
+  DragPackageData* d = DragPackageOf(package);
+  ASSERT_NE(d, nullptr);
+  d->action = 2;
+  d->current->left = 7;
+  UserWindowView* view = WindowViewOf(window_);
+
+  EXPECT_TRUE(view->DragOverAt(1, 2, package)) << "no handler: accept";
+  SetWindowHandler(window_, kWindowEventDragEnter, (void*)&DragEnter);
+  SetWindowHandler(window_, kWindowEventDragExit, (void*)&DragExit);
+  SetWindowHandler(window_, kWindowEventDragOver, (void*)&DragOver);
+  SetWindowHandler(window_, kWindowEventDropObject, (void*)&Drop);
+  struct Row { int32_t result; bool enter, over; } rows[] = {
+      {0, false, true}, {1, true, false}, {0x101, true, false}, {0x100, false, true},
+  };
+  for (const Row& r : rows) {
+    g_result = r.result;
+    EXPECT_EQ(view->DragEntered(package), r.enter) << r.result;
+    EXPECT_EQ(view->DragOverAt(4, 5, package), r.over) << r.result << ": true refuses";
+  }
+  g_log.clear();
+  g_dragLeft = -1;
+  view->Dropped(package);
+  EXPECT_EQ(g_dragLeft, 7) << "readable while the handler runs";
+  EXPECT_EQ(DragItemLeft(package), 0) << "and not after";
+  view->Dropped(nullptr);
+  view->DragExited(package);
+  EXPECT_EQ(g_log, "drop(2),exit(2),");
+  ObjectRelease(package);
 }
 
 }  // namespace
