@@ -144,5 +144,12 @@ RT_ENTRY void DragPackageSetBounds(RuntimeObject* package, RuntimeObject* window
 // a missing class is a failed check: null.
 RT_ENTRY RuntimeObject* DragPackageForControl(RuntimeObject* window, int32_t x, int32_t y,
                                               int32_t width, int32_t height) noexcept;
+// Runs the drag of the package through the platform's drag loop (the
+// platform-hook table): the first item's text is offered as Unicode text
+// (converted from its encoding). Returns the effect
+// the drop chose (DROPEFFECT bits, 0 when cancelled). Not a package:
+// failed check, 0.
+RT_ENTRY int32_t DragPackageStart(RuntimeObject* package) noexcept;
+// The source, one reference for the caller (or null); the setter retains.
 RT_ENTRY RuntimeObject* DragSourceGet(RuntimeObject* package) noexcept;
 RT_ENTRY void DragSourceSet(RuntimeObject* package, RuntimeObject* source) noexcept;

@@ -3,6 +3,13 @@
 // windows.
 #include "shell/drag/drag_package.h"
 
+#include <windows.h>
+#include <ole2.h>
+
+#include <string>
+
+#include "shell/platform/platform_hooks.h"
+
 #include "shell/windows/user_window.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
@@ -157,6 +164,50 @@ TEST_F(DragPackageTest, NotAPackageIsAFailedCheck) {
   EXPECT_EQ(DragTextGet(plain), nullptr);
   DragTextSet(nullptr, 0, nullptr);
   ObjectRelease(plain);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string g_dragged;
+uint32_t g_allowed = 0;
+int32_t FakeDoDragDrop(void* dataObject, void* dropSource, uint32_t okEffects, uint32_t* effect) {
+  g_allowed = okEffects;
+  auto* data = static_cast<IDataObject*>(dataObject);
+  auto* source = static_cast<IDropSource*>(dropSource);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK) << "button down: go on";
+  EXPECT_EQ(source->QueryContinueDrag(TRUE, MK_LBUTTON), DRAGDROP_S_CANCEL);
+  FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (data->GetData(&format, &medium) == S_OK) {
+    g_dragged = static_cast<const char16_t*>(GlobalLock(medium.hGlobal));
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+  }
+  *effect = DROPEFFECT_COPY;
+  return source->QueryContinueDrag(FALSE, 0);  // the button went up: drop
+}
+
+TEST_F(DragPackageTest, StartOffersTheFirstItemsTextToTheDragLoop) {
+  PlatformHooks hooks = PlatformHooksCurrent();
+  hooks.doDragDrop = &FakeDoDragDrop;
+  const PlatformHooks saved = PlatformHooksSet(hooks);
+  g_dragged.clear();
+  StringRecord* text = NewUtf8("caf\xC3\xA9");
+  DragTextSet(package_, 0, text);
+  DragItemAdd(package_, 0, 0, 1, 1);  // the text stays with the first item
+  EXPECT_EQ(DragPackageStart(package_), int32_t(DROPEFFECT_COPY));
+  EXPECT_EQ(g_dragged, u"caf\u00E9");
+  EXPECT_EQ(g_allowed, uint32_t(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+
+  RuntimeObject* empty = NewObject(AppDragClass());
+  g_dragged = u"untouched";
+  EXPECT_EQ(DragPackageStart(empty), int32_t(DROPEFFECT_COPY));
+  EXPECT_EQ(g_dragged, u"untouched") << "no text: no text format offered";
+  ObjectRelease(empty);
+  StringRelease(text);
+  PlatformHooksSet(saved);
 }
 
 }  // namespace
