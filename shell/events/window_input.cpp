@@ -173,7 +173,9 @@ void UserWindowView::Activated(bool active) noexcept {
 void UserWindowView::MovedNotify() noexcept {
   if (closed || !window) return;
   RECT r;
-  if (BoundsRead(&r)) {
+  // A minimised window sits far off screen with an empty client area; its
+  // bounds are not the ones to restore.
+  if (!IsIconic(Handle()) && BoundsRead(&r)) {
     if (UserWindowData* d = UserWindowOf(window)) d->requested = ShortRectOf(r);
   }
   RaisePlain(window, kWindowEventMoved);
@@ -195,7 +197,7 @@ void UserWindowView::Resized(bool live) noexcept {
     RaisePlain(window, kWindowEventResizing);
     return;
   }
-  if (d && BoundsRead(&r)) d->requested = ShortRectOf(r);
+  if (d && !IsIconic(Handle()) && BoundsRead(&r)) d->requested = ShortRectOf(r);
   Relayout();
   if (!closed && window && d && d->openedOnce) RaisePlain(window, kWindowEventResized);
 }

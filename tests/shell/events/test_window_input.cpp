@@ -224,3 +224,29 @@ TEST_F(WindowInputTest, DropTargetEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_resized = 0;
+int32_t Resized(RuntimeObject*) { ++g_resized; return 0; }
+
+TEST_F(WindowInputTest, MovesAndResizesKeepTheBoundsToRestore) {
+  SetWindowHandler(window_, kWindowEventResized, (void*)&Resized);
+  g_resized = 0;
+  ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER));
+  RECT client;
+  ASSERT_TRUE(WindowViewOf(window_)->BoundsRead(&client));
+  const ShortRect& requested = UserWindowOf(window_)->requested;
+  EXPECT_EQ(requested.right - requested.left, client.right - client.left);
+  EXPECT_EQ(requested.bottom - requested.top, client.bottom - client.top);
+  EXPECT_GE(g_resized, 1) << "opened once: the resized event fires";
+
+  const ShortRect before = requested;
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  if (IsIconic(hwnd_)) {
+    EXPECT_EQ(requested.left, before.left) << "a minimised window keeps the bounds to restore";
+    EXPECT_EQ(requested.right, before.right);
+  }
+}
+
+}  // namespace
