@@ -85,19 +85,41 @@ inline constexpr const char* kWindowEventNames[] = {
     "ContentsChanged",          // 26
     "FirstOpen",                // 27 once per window object, before the first build
     "ContainerOpen",            // 28 (window, container)
+    "DragEnter",                // 29 (window, drag object, action) -> passed back
+    "DragExit",                 // 30 (window, drag object, action) -> passed back
+    "DragOver",                 // 31 (window, x, y, drag object, action) -> refuse
 };
 inline constexpr int kWindowEventCount = int(sizeof(kWindowEventNames) / sizeof(kWindowEventNames[0]));
 enum WindowEvent : int {
   kWindowEventOpen = 1,
   kWindowEventClose = 2,
   kWindowEventCancelClose = 3,
+  kWindowEventActivate = 4,
+  kWindowEventDeactivate = 5,
+  kWindowEventPaint = 6,
+  kWindowEventMouseDown = 7,
+  kWindowEventMouseDrag = 8,
+  kWindowEventMouseUp = 9,
+  kWindowEventMouseMove = 10,
+  kWindowEventMouseEnter = 11,
+  kWindowEventMouseExit = 12,
+  kWindowEventKeyDown = 13,
+  kWindowEventKeyUp = 14,
+  kWindowEventMoved = 15,
+  kWindowEventResizing = 16,
+  kWindowEventResized = 17,
   kWindowEventMaximize = 18,
   kWindowEventMinimize = 19,
   kWindowEventRestore = 20,
+  kWindowEventDropObject = 22,
+  kWindowEventMouseWheel = 23,
   kWindowEventFirstOpen = 27,
   kWindowEventContainerOpen = 28,
+  kWindowEventDragEnter = 29,
+  kWindowEventDragExit = 30,
+  kWindowEventDragOver = 31,
 };
-static_assert(kWindowEventCount == 28);
+static_assert(kWindowEventCount == 31);
 
 // The separator between a control-array member's name and its index in the
 // window's control table.

@@ -59,6 +59,7 @@ NativeChildTarget* NativeChildTargetGet(HWND control) noexcept {
 }
 
 uint32_t EventModifiersGet() noexcept { return g_modifiers; }
+void EventModifiersSet(uint32_t bits) noexcept { g_modifiers = bits; }
 
 uint32_t EventModifiersCapture() noexcept {
   uint32_t bits = 0;

@@ -69,6 +69,9 @@ NativeChildTarget* NativeChildTargetGet(HWND control) noexcept;
 uint32_t EventModifiersGet() noexcept;
 // Reads the keyboard state into the modifier bits and keeps them.
 uint32_t EventModifiersCapture() noexcept;
+// Replaces the kept modifier bits (input injected by the library itself and
+// tests that stand in for a message).
+void EventModifiersSet(uint32_t bits) noexcept;
 
 // 1 while the mouse-down operation of a window or control peer runs.
 extern uint8_t MouseDownActive;

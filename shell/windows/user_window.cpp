@@ -351,7 +351,22 @@ bool UserWindowView::SizeLimits(MINMAXINFO* info) noexcept {
 
 LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   ++messageDepth;
-  const LRESULT result = WindowView::OnMessage(message, wParam, lParam);
+  LRESULT result = 0;
+  switch (message) {
+    case WM_MOUSELEAVE:
+      MouseLeft();
+      break;
+    case WM_MOVE:
+      MovedNotify();
+      break;
+    case WM_KEYUP:
+      EventModifiersCapture();
+      if (!KeyReleased(uint32_t(wParam))) result = WindowView::OnMessage(message, wParam, lParam);
+      break;
+    default:
+      result = WindowView::OnMessage(message, wParam, lParam);
+      break;
+  }
   if (--messageDepth == 0 && closed && !window) delete this;
   return result;
 }

@@ -105,6 +105,42 @@ class UserWindowView final : public WindowView {
   // A closed view is deleted when its outermost message returns.
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept override;
 
+  // Input and window events (shell/events/window_input.cpp): each raises
+  // the window's event with the window first. A handler may close this
+  // window or any other: the window is retained around every call, and
+  // nothing of the view is touched once it reports closed.
+  // Mouse down: true when the handler took it; the view then captures the
+  // mouse until mouse up, so a drag that leaves the window is not lost.
+  bool MouseDown(int32_t x, int32_t y, int32_t button) noexcept override;
+  // Mouse up: releases the capture, returns the handler's result.
+  bool MouseUp(int32_t x, int32_t y, int32_t button) noexcept override;
+  // With the capture: the drag event; otherwise enter (the first move
+  // inside) and move.
+  bool MouseMove(int32_t x, int32_t y) noexcept override;
+  // The wheel event with (x, y, 0, lines): lines positive away from the
+  // user turned into the framework's downward-positive count.
+  bool MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept override;
+  // A character: codes below 128 go through WindowCharacterDispatch, the
+  // others raise the key-down event with their UTF-8 text.
+  bool CharTyped(uint32_t code) noexcept override;
+  void Activated(bool active) noexcept override;
+  void Resized(bool live) noexcept override;
+  // The mouse left the client area (WM_MOUSELEAVE).
+  void MouseLeft() noexcept;
+  // The window moved (WM_MOVE).
+  void MovedNotify() noexcept;
+  // A key went up (WM_KEYUP): the key-up event with the key's character.
+  bool KeyReleased(uint32_t virtualKey) noexcept;
+  // The drop side, called by the drop handling with the package being
+  // dragged over the window (the package is readable while the handlers
+  // run). Enter and exit pass the handler's result back; drag over is true
+  // (accept) unless a handler refused; a drop raises only for a package.
+  bool DragEntered(RuntimeObject* package) noexcept;
+  bool DragExited(RuntimeObject* package) noexcept;
+  bool DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept;
+  void Dropped(RuntimeObject* package) noexcept;
+  uint8_t mouseInside = 0;
+
   RuntimeObject* window = nullptr;   // counted while open
   int32_t placementCode = -2;
   uint8_t shown = 0, maximised = 0, minimised = 0;
@@ -113,6 +149,11 @@ class UserWindowView final : public WindowView {
   void* restoreHandler = nullptr;
   int32_t messageDepth = 0;
 };
+
+// Raises the window's key-down event with the one-byte text of `character`
+// (a code below 128) on the view's window; true when a handler took it or
+// the window closed meanwhile. A null view gives false.
+bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept;
 
 // The window's private data, or null (for null or another class).
 UserWindowData* UserWindowOf(RuntimeObject* window) noexcept;

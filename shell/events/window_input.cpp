@@ -1,0 +1,267 @@
+// The window's input and window events: the operations of UserWindowView
+// that the message map calls for a top-level window.
+#include <windows.h>
+
+#include <string>
+
+#include "core/strings/string_core.h"
+#include "shell/app/shell_names.h"
+#include "shell/drag/drag_package.h"
+#include "shell/windows/user_window.h"
+
+namespace {
+
+bool LowByte(int32_t value) { return (value & 0xFF) != 0; }
+
+ShortRect ShortRectOf(const RECT& r) { return ShortRectMake(r.top, r.left, r.bottom, r.right); }
+
+// Keeps the window alive across a handler that may close it (and so drop
+// the view's reference).
+class WindowHold {
+ public:
+  explicit WindowHold(RuntimeObject* window) : window_(window) { ObjectRetain(window_); }
+  ~WindowHold() { ObjectRelease(window_); }
+  WindowHold(const WindowHold&) = delete;
+  WindowHold& operator=(const WindowHold&) = delete;
+
+ private:
+  RuntimeObject* window_;
+};
+
+template <typename Handler>
+Handler HandlerOf(RuntimeObject* window, int event) {
+  return window ? reinterpret_cast<Handler>(WindowEventHandler(window, event)) : nullptr;
+}
+
+using PlainHandler = int32_t (*)(RuntimeObject*);
+using PointHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
+using WheelHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, int32_t, int32_t);
+using TextHandler = int32_t (*)(RuntimeObject*, StringRecord*);
+
+// Raises a handler of (window) and gives its result (0 without handler).
+int32_t RaisePlain(RuntimeObject* window, int event) {
+  auto h = HandlerOf<PlainHandler>(window, event);
+  if (!h) return 0;
+  WindowHold hold(window);
+  return h(window);
+}
+
+int32_t RaisePoint(RuntimeObject* window, int event, int32_t x, int32_t y) {
+  auto h = HandlerOf<PointHandler>(window, event);
+  if (!h) return 0;
+  WindowHold hold(window);
+  return h(window, x, y);
+}
+
+// The UTF-8 bytes of one code point; a surrogate or a value beyond the
+// code space gives U+FFFD.
+std::string Utf8OfCodePoint(uint32_t code) {
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+  std::string out;
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+// Raises a key event with `text` (borrowed by the handler, released here);
+// true when the handler took it.
+bool RaiseText(RuntimeObject* window, int event, const std::string& bytes, TextEncoding encoding) {
+  auto h = HandlerOf<TextHandler>(window, event);
+  if (!h) return false;
+  StringRecord* text = StringMake(bytes.data(), uint32_t(bytes.size()), encoding);
+  WindowHold hold(window);
+  const bool taken = LowByte(h(window, text));
+  if (text) StringRelease(text);
+  return taken;
+}
+
+}  // namespace
+
+bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept {
+  if (!view || view->closed || !view->window) return false;
+  UserWindowData* d = UserWindowOf(view->window);
+  if (!d || !d->created) return false;
+  // Below 128 the byte is the same in every system encoding the framework
+  // knows, so the text is tagged ASCII.
+  const bool taken = RaiseText(view->window, kWindowEventKeyDown, std::string(1, char(character)),
+                               Encoding::ASCII);
+  return taken || view->closed;
+}
+
+bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
+  if (closed || !window) return false;
+  if (!HandlerOf<PointHandler>(window, kWindowEventMouseDown)) return false;
+  const bool taken = LowByte(RaisePoint(window, kWindowEventMouseDown, x, y));
+  if (closed) return true;
+  if (!taken) return false;
+  SetCapture(Handle());
+  return true;
+}
+
+bool UserWindowView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
+  if (GetCapture() == Handle() && Handle()) ReleaseCapture();
+  if (closed || !window) return false;
+  return LowByte(RaisePoint(window, kWindowEventMouseUp, x, y));
+}
+
+bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
+  if (closed || !window) return false;
+  if (Handle() && GetCapture() == Handle())
+    return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
+  if (!mouseInside) {
+    mouseInside = 1;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+    TrackMouseEvent(&track);
+    RaisePlain(window, kWindowEventMouseEnter);
+    if (closed || !window) return true;
+  }
+  RaisePoint(window, kWindowEventMouseMove, x, y);
+  return false;
+}
+
+void UserWindowView::MouseLeft() noexcept {
+  if (!mouseInside) return;
+  mouseInside = 0;
+  if (!closed && window) RaisePlain(window, kWindowEventMouseExit);
+}
+
+bool UserWindowView::MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept {
+  if (closed || !window) return false;
+  auto h = HandlerOf<WheelHandler>(window, kWindowEventMouseWheel);
+  if (!h) return false;
+  // The message gives the point in screen coordinates; handlers get it
+  // relative to the client area as for every other mouse event.
+  POINT p{x, y};
+  if (Handle()) ScreenToClient(Handle(), &p);
+  RuntimeObject* w = window;
+  WindowHold hold(w);
+  return LowByte(h(w, p.x, p.y, 0, -delta / WHEEL_DELTA)) || closed;
+}
+
+bool UserWindowView::CharTyped(uint32_t code) noexcept {
+  if (closed || !window) return false;
+  if (code < 128) return WindowCharacterDispatch(this, uint8_t(code));
+  return RaiseText(window, kWindowEventKeyDown, Utf8OfCodePoint(code), Encoding::UTF8) || closed;
+}
+
+bool UserWindowView::KeyReleased(uint32_t virtualKey) noexcept {
+  if (closed || !window) return false;
+  const uint32_t code = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+  if (code == 0) return false;
+  const TextEncoding encoding = code < 128 ? Encoding::ASCII : Encoding::UTF8;
+  return RaiseText(window, kWindowEventKeyUp, Utf8OfCodePoint(code), encoding) || closed;
+}
+
+void UserWindowView::Activated(bool active) noexcept {
+  if (closed || !window) return;
+  RaisePlain(window, active ? kWindowEventActivate : kWindowEventDeactivate);
+}
+
+void UserWindowView::MovedNotify() noexcept {
+  if (closed || !window) return;
+  RECT r;
+  // A minimised window sits far off screen with an empty client area; its
+  // bounds are not the ones to restore.
+  if (!IsIconic(Handle()) && BoundsRead(&r)) {
+    if (UserWindowData* d = UserWindowOf(window)) d->requested = ShortRectOf(r);
+  }
+  RaisePlain(window, kWindowEventMoved);
+}
+
+void UserWindowView::Resized(bool live) noexcept {
+  if (closed || !window) return;
+  RECT r;
+  UserWindowData* d = UserWindowOf(window);
+  if (live) {
+    // While the frame is dragged: the bounds follow only when the system
+    // draws whole windows during the drag.
+    BOOL full = FALSE;
+    if (!SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0)) full = FALSE;
+    if ((full || styleCode == 12) && d && BoundsRead(&r)) {
+      d->requested = ShortRectOf(r);
+      Relayout();
+    }
+    RaisePlain(window, kWindowEventResizing);
+    return;
+  }
+  if (d && !IsIconic(Handle()) && BoundsRead(&r)) d->requested = ShortRectOf(r);
+  Relayout();
+  if (!closed && window && d && d->openedOnce) RaisePlain(window, kWindowEventResized);
+}
+
+namespace {
+
+using DragHandler = int32_t (*)(RuntimeObject*, RuntimeObject*, int32_t);
+using DragOverHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, RuntimeObject*, int32_t);
+
+// Makes the package readable for the handlers of one call and keeps it
+// alive across them.
+class PackageRead {
+ public:
+  explicit PackageRead(RuntimeObject* package) : package_(package), data_(DragPackageOf(package)) {
+    ObjectRetain(package_);
+    if (data_) {
+      saved_ = data_->reading;
+      data_->reading = 1;
+    }
+  }
+  ~PackageRead() {
+    if (data_) data_->reading = saved_;
+    ObjectRelease(package_);
+  }
+  PackageRead(const PackageRead&) = delete;
+  PackageRead& operator=(const PackageRead&) = delete;
+  int32_t action() const { return data_ ? data_->action : 0; }
+
+ private:
+  RuntimeObject* package_;
+  DragPackageData* data_;
+  uint8_t saved_ = 0;
+};
+
+int32_t RaiseDrag(RuntimeObject* window, int event, RuntimeObject* package) {
+  auto h = HandlerOf<DragHandler>(window, event);
+  if (!h) return 0;
+  PackageRead read(package);
+  WindowHold hold(window);
+  return h(window, package, read.action());
+}
+
+}  // namespace
+
+bool UserWindowView::DragEntered(RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  return LowByte(RaiseDrag(window, kWindowEventDragEnter, package));
+}
+
+bool UserWindowView::DragExited(RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  return LowByte(RaiseDrag(window, kWindowEventDragExit, package));
+}
+
+bool UserWindowView::DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  auto h = HandlerOf<DragOverHandler>(window, kWindowEventDragOver);
+  if (!h) return true;
+  PackageRead read(package);
+  WindowHold hold(window);
+  return !LowByte(h(window, x, y, package, read.action()));
+}
+
+void UserWindowView::Dropped(RuntimeObject* package) noexcept {
+  if (closed || !window || !package) return;
+  RaiseDrag(window, kWindowEventDropObject, package);
+}
