@@ -437,10 +437,10 @@ uintptr_t __stdcall FileDialogHookProc(void* dialog, uint32_t message, uintptr_t
       const DWORD n = notify->lpOFN->nFilterIndex;
       if (n >= 1 && n <= r->types.size()) r->chosenType = r->types[n - 1];
       if (r->settings->kind != 1) return 0;
-      wchar_t spec[MAX_PATH] = {};
-      SendMessageW(parent, CDM_GETSPEC, MAX_PATH, LPARAM(spec));
+      wchar_t typed[MAX_PATH] = {};
+      SendMessageW(parent, CDM_GETSPEC, MAX_PATH, LPARAM(typed));
       OwnedString name = OwnedString::Adopt(StringEncodeFromUTF16(
-          reinterpret_cast<const char16_t*>(spec), std::wcslen(spec), Encoding::UTF16, nullptr));
+          reinterpret_cast<const char16_t*>(typed), std::wcslen(typed), Encoding::UTF16, nullptr));
       OwnedString extension = OwnedString::Adopt(FileTypeFirstExtension(r->chosenType));
       if (FileNameApplyExtension(name.holder(), MAX_PATH, extension.get(), extension.get())) {
         const std::u16string units = UnitsOf(name.get());

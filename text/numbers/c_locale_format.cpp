@@ -20,7 +20,7 @@ _locale_t CLocaleHandle() {
   return handle;
 }
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alternate = false, zero = false;
   int width = 0;
   int precision = -1;  // -1: none given
@@ -28,7 +28,7 @@ struct Spec {
 };
 
 // The sign, the digits and the padding of a floating conversion.
-void Pad(std::string* out, const Spec& s, const std::string& sign, const std::string& body,
+void Pad(std::string* out, const Conversion& s, const std::string& sign, const std::string& body,
          bool finite) {
   const int length = int(sign.size() + body.size());
   const int fill = s.width > length ? s.width - length : 0;
@@ -88,7 +88,7 @@ void DropTrailingZeros(std::string* digits) {
   if (!digits->empty() && digits->back() == '.') digits->pop_back();
 }
 
-void FormatFloating(std::string* out, const Spec& s, double value) {
+void FormatFloating(std::string* out, const Conversion& s, double value) {
   const bool upper = s.conversion >= 'A' && s.conversion <= 'Z';
   const bool negative = std::signbit(value);
   const std::string sign = negative ? "-" : s.plus ? "+" : s.space ? " " : "";
@@ -152,7 +152,7 @@ bool CLocaleFormatV(std::string* out, const char* format, va_list arguments) noe
         continue;
       }
       // One conversion: parsed, then written with the `*` values in place.
-      Spec s;
+      Conversion s;
       std::string flags;
       const char* q = p + 1;
       for (;; ++q) {
@@ -212,19 +212,19 @@ bool CLocaleFormatV(std::string* out, const char* format, va_list arguments) noe
       ++q;
       char written[512];
       auto single = [&](auto value) -> bool {
-        std::string spec = "%" + flags;
-        if (s.width > 0) spec += std::to_string(s.width);
-        if (s.precision >= 0) spec += "." + std::to_string(s.precision);
-        spec += length;
-        spec += s.conversion;
-        const int n = _scprintf_l(spec.c_str(), cLocale, value);
+        std::string directive = "%" + flags;
+        if (s.width > 0) directive += std::to_string(s.width);
+        if (s.precision >= 0) directive += "." + std::to_string(s.precision);
+        directive += length;
+        directive += s.conversion;
+        const int n = _scprintf_l(directive.c_str(), cLocale, value);
         if (n < 0) return false;
         if (size_t(n) < sizeof written) {
-          _snprintf_s_l(written, sizeof written, _TRUNCATE, spec.c_str(), cLocale, value);
+          _snprintf_s_l(written, sizeof written, _TRUNCATE, directive.c_str(), cLocale, value);
           out->append(written, size_t(n));
         } else {
           std::string big(size_t(n) + 1, '\0');
-          _snprintf_s_l(big.data(), big.size(), _TRUNCATE, spec.c_str(), cLocale, value);
+          _snprintf_s_l(big.data(), big.size(), _TRUNCATE, directive.c_str(), cLocale, value);
           out->append(big.data(), size_t(n));
         }
         return true;
