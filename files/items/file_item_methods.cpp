@@ -17,7 +17,7 @@
 #include "files/items/item_services.h"
 #include "files/items/item_stream_objects.h"
 #include "files/saved/saved_reference.h"
-#include "files/special/special_folder.h"
+#include "files/folders/system_folder.h"
 #include "files/stream_objects/text_streams.h"
 #include "files/streams/buffered_stream.h"
 #include "files/types/file_types.h"

@@ -14,7 +14,7 @@
 #include "files/items/item_services.h"
 #include "files/native/native_file_item.h"
 #include "files/resources/resource_formats.h"
-#include "files/special/special_folder.h"
+#include "files/folders/system_folder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "text/edit/text_split.h"
 
 #include "text/compare/text_searcher.h"
-#include "text/edit/text_pieces.h"
+#include "text/edit/text_segments.h"
 #include "core/base/memory.h"
 
 // ---- TextSubstringVector ---------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "core/base/check.h"
 #include "text/clusters/cluster_cursor.h"
-#include "text/edit/text_pieces.h"
+#include "text/edit/text_segments.h"
 #include "text/records/text_holder.h"
 #include "text/records/text_length.h"
 

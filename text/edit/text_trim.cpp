@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
-#include "text/edit/text_pieces.h"
+#include "text/edit/text_segments.h"
 
 namespace {
 

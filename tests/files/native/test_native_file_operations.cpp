@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/native/native_file_item.h"
-#include "files/special/special_folder.h"
+#include "files/folders/system_folder.h"
 #include "files/streams/byte_stream.h"
 #include "shell/platform/platform_hooks.h"
 #include "tests/files/kept_items_test.h"

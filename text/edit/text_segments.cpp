@@ -1,4 +1,4 @@
-#include "text/edit/text_pieces.h"
+#include "text/edit/text_segments.h"
 
 TextRecord* TextPieceNew(const char16_t* units, int32_t length, int32_t graphemes) noexcept {
   if (!units || length <= 0) return nullptr;

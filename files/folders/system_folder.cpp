@@ -1,4 +1,4 @@
-#include "files/special/special_folder.h"
+#include "files/folders/system_folder.h"
 
 #include <windows.h>
 #include <shellapi.h>

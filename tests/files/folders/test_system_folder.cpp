@@ -1,5 +1,5 @@
 // Special folders against the shell's own answers under the same prefix.
-#include "files/special/special_folder.h"
+#include "files/folders/system_folder.h"
 
 #include <windows.h>
 #include <shlobj.h>
