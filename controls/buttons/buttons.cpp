@@ -182,10 +182,7 @@ RT_ENTRY StringRecord* ButtonCaptionGet(RuntimeObject* control, int32_t) noexcep
 RT_ENTRY void ButtonCaptionSet(RuntimeObject* control, int32_t, StringRecord* caption) noexcept {
   ButtonControlData* d = ButtonControlOf(control);
   if (!d) return;
-  StringRetainRecord(caption);
-  StringRecord* old = d->caption;
-  d->caption = caption;
-  StringRelease(old);
+  StringAssign(&d->caption, &caption);
   if (ButtonPeer* peer = PeerOf(d)) peer->CaptionSet(Units(caption).c_str());
 }
 

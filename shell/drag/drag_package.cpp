@@ -91,11 +91,6 @@ RuntimeObject* Retained(RuntimeObject* object) {
   return object;
 }
 
-void StringReplace(StringRecord** slot, StringRecord* value) {
-  StringRecord* old = *slot;
-  *slot = Retained(value);
-  if (old) StringRelease(old);
-}
 void ObjectReplace(RuntimeObject** slot, RuntimeObject* value) {
   RuntimeObject* old = *slot;
   *slot = Retained(value);
@@ -175,7 +170,7 @@ RT_ENTRY StringRecord* DragTextGet(RuntimeObject* package) noexcept {
 }
 RT_ENTRY void DragTextSet(RuntimeObject* package, int32_t, StringRecord* text) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeText, nullptr))
-    StringReplace(&e->data, text);
+    StringAssign(&e->data, &text);
 }
 
 RT_ENTRY RtBool DragPictureAvailable(RuntimeObject* package) noexcept {
@@ -211,12 +206,12 @@ RT_ENTRY StringRecord* DragRawDataGet(RuntimeObject* package, StringRecord* type
 }
 RT_ENTRY void DragRawDataSet(RuntimeObject* package, StringRecord* type, StringRecord* data) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeRaw, type))
-    StringReplace(&e->data, data);
+    StringAssign(&e->data, &data);
 }
 RT_ENTRY void DragPrivateRawDataSet(RuntimeObject* package, StringRecord* type,
                                     StringRecord* data) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeRaw, type)) {
-    StringReplace(&e->data, data);
+    StringAssign(&e->data, &data);
     e->isPrivate = 1;
   }
 }

@@ -718,9 +718,7 @@ RT_ENTRY StringRecord* WindowTitleGet(RuntimeObject* window, int32_t) noexcept {
 RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecord* title) noexcept {
   UserWindowData* d = UserWindowOf(window);
   if (!d) return;
-  StringRetainRecord(title);
-  StringRelease(d->title);
-  d->title = title;
+  StringAssign(&d->title, &title);
   if (d->view && d->view->Handle()) {
     const std::u16string units = TitleUnits(title);
     SetWindowTextW(d->view->Handle(), reinterpret_cast<LPCWSTR>(units.c_str()));
