@@ -200,3 +200,6 @@ RT_EXPORT(PrinterSetupValueSet)
 RT_EXPORT(PrinterSetupCodedValueSet)
 RT_EXPORT(PrinterSetupPageDialog)
 RT_EXPORT(PrinterSetupPlatformCall)
+
+// ---- Metafile import ----
+RT_EXPORT(MetafileImport)
