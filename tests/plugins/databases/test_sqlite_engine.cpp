@@ -239,7 +239,8 @@ TEST_F(SqliteEngine, ColumnValuesCarryTheTypeCodeOfTheirStorageOrOfTheRequestedT
 TEST_F(SqliteEngine, ColumnsOfOneTableHaveIdentitiesThatNameTheirRow) {
   DbConnection* c = Open();
   ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(Run(c, "CREATE TABLE t (a, b); CREATE TABLE u (x); INSERT INTO t VALUES (1, 2), (3, 4);"
+  ASSERT_TRUE(Run(c, "CREATE TABLE t (a, b); CREATE TABLE u (x); CREATE VIEW w AS SELECT a FROM t;"
+                     "INSERT INTO t VALUES (1, 2), (3, 4);"
                      "INSERT INTO u VALUES (9)"));
   struct Row {
     const char* statement;
@@ -254,6 +255,8 @@ TEST_F(SqliteEngine, ColumnsOfOneTableHaveIdentitiesThatNameTheirRow) {
       {"SELECT count(*) FROM t", 1, nullptr, nullptr, "an aggregate has no row"},
       {"SELECT DISTINCT a FROM t", 1, nullptr, nullptr, "distinct rows are no row of the table"},
       {"SELECT a, x FROM t, u", 1, nullptr, nullptr, "two tables: no one row"},
+      {"SELECT a FROM (SELECT a FROM t)", 1, nullptr, nullptr, "a subquery's rows have no row id"},
+      {"SELECT a FROM w", 1, nullptr, nullptr, "nor have a view's"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);

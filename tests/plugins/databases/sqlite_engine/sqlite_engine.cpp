@@ -291,6 +291,13 @@ RuntimeObject* MakeCursor(Connection* c, const std::string& sql, bool leadingRow
   }
   int rc;
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    // Rows of a view or a subquery name their table's columns but have no
+    // row id: such a cursor gives no identities at all.
+    if (withIds && sqlite3_column_type(statement, 0) == SQLITE_NULL) {
+      withIds = false;
+      cursor->rowIds.clear();
+      cursor->table.clear();
+    }
     if (withIds) cursor->rowIds.push_back(sqlite3_column_int64(statement, 0));
     std::vector<Value> row;
     for (int i = skip; i < count; ++i) row.push_back(ReadValue(statement, i));
