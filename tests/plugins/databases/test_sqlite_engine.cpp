@@ -58,6 +58,11 @@ struct Library {
   DbField* (*fieldByIndex)(DbCursor*, int32_t);
   StringRecord* (*valueText)(DbField*);
   void (*setText)(DbField*, StringRecord**);
+  void* (*snapshotNew)();
+  void (*snapshotWrite)(void*, DbCursor*);
+  void* (*snapshotRow)(void*, int32_t);
+  int32_t (*snapshotRows)(void*);
+  StringRecord* (*builderValueAt)(void*, int32_t);
   SqliteEngineCounterFn strayCloses, openHandles;
 
   static Library& Get() {
@@ -96,6 +101,11 @@ struct Library {
     fieldByIndex = Find<decltype(fieldByIndex)>(dll, "DbCursorFieldByIndex");
     valueText = Find<decltype(valueText)>(dll, "DbFieldValueText");
     setText = Find<decltype(setText)>(dll, "DbFieldSetText");
+    snapshotNew = Find<decltype(snapshotNew)>(dll, "DbSnapshotNew");
+    snapshotWrite = Find<decltype(snapshotWrite)>(dll, "DbCursorWriteSnapshot");
+    snapshotRow = Find<decltype(snapshotRow)>(dll, "DbRowFromSnapshot");
+    snapshotRows = Find<decltype(snapshotRows)>(dll, "DbSnapshotRowCount");
+    builderValueAt = Find<decltype(builderValueAt)>(dll, "DbRowBuilderValueAt");
     strayCloses = Find<SqliteEngineCounterFn>(engine, "SqliteEngineStrayCloses");
     openHandles = Find<SqliteEngineCounterFn>(engine, "SqliteEngineOpenHandles");
     auto entry = Find<PluginEntryFunction>(engine, PLUGIN_ENTRY_NAME);
@@ -322,6 +332,38 @@ TEST_F(SqliteEngine, ACursorOutlivingItsConnectionKeepsItsRowsAndReachesTheFileN
   lib_->cursorClose(cursor);
   lib_->cursorClose(cursor);
   EXPECT_EQ(NativeRows(path_, "SELECT count(*) FROM t")[0][0], "2");
+}
+
+TEST_F(SqliteEngine, ASnapshotOfRealRowsReadsBackEveryValueAsText) {
+  DbConnection* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(Run(c, "CREATE TABLE t (i, r, s, b, n);"
+                     "INSERT INTO t VALUES (7, 2.5, 'h\xC3\xA9llo', X'0001FF', NULL),"
+                     "(5000000000, -0.125, '', X'', NULL)"));
+  DbCursor* cursor = Select(c, "SELECT * FROM t ORDER BY rowid");
+  ASSERT_NE(cursor, nullptr);
+  void* snapshot = Keep(lib_->snapshotNew());
+  lib_->snapshotWrite(snapshot, cursor);
+  ASSERT_EQ(lib_->snapshotRows(snapshot), 2);
+  EXPECT_TRUE(lib_->isEof(cursor)) << "the writer walks the cursor to its end";
+  // The record format keeps no null: a null reads back as empty text.
+  const std::vector<std::vector<std::string>> expected = {
+      {"7", "2.5", "h\xC3\xA9llo", std::string("\x00\x01\xFF", 3), ""},
+      {"5000000000", "-0.125", "", "", ""},
+  };
+  for (int32_t row = 1; row <= 2; ++row) {
+    void* builder = Keep(lib_->snapshotRow(snapshot, row));
+    ASSERT_NE(builder, nullptr);
+    std::vector<std::string> values;
+    for (int32_t i = 1; i <= 5; ++i) {
+      StringRecord* value = lib_->builderValueAt(builder, i);
+      values.push_back(value ? Taken(value) : "nil");
+    }
+    EXPECT_EQ(values, expected[size_t(row - 1)]) << "row " << row;
+  }
+  EXPECT_EQ(lib_->snapshotRow(snapshot, 3), nullptr);
+  lib_->cursorClose(cursor);
+  lib_->close(c);
 }
 
 TEST_F(SqliteEngine, TheFactoryRefusesMalformedBlocksAndFilesThatDoNotOpen) {
