@@ -11,6 +11,12 @@ set -euo pipefail
 cache_root=${RTL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/rtl-deps}
 version=$(apt-cache showsrc sqlite3 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
 if [ -z "$version" ]; then
+  # Without the package lists a source made before still serves.
+  cached=$(ls -d "$cache_root"/sqlite-amalgamation-*/.complete 2>/dev/null | sort | tail -n 1)
+  if [ -n "$cached" ]; then
+    dirname "$cached"
+    exit 0
+  fi
   echo "[sqlite] apt knows no sqlite3 source package (deb-src entries missing?)" >&2
   exit 1
 fi
