@@ -12,7 +12,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup icu configure build demo screenshot test bench fuzz clean
+.PHONY: all setup icu sqlite configure build demo screenshot test bench fuzz clean
 all: build
 
 setup:
@@ -21,14 +21,20 @@ setup:
 icu: setup
 	@bash scripts/build-icu.sh > $(BUILD).icu-root.tmp && mv $(BUILD).icu-root.tmp .icu-root-$(notdir $(BUILD))
 
+# The SQL engine's single-file source, for the test engine plug-in.
+sqlite: setup
+	@bash scripts/fetch-sqlite.sh > $(BUILD).sqlite-root.tmp && mv $(BUILD).sqlite-root.tmp .sqlite-root-$(notdir $(BUILD))
+
 # The toolchain file counts only when the build folder is first made:
 # passing it again would leave CMake warning that it was not used.
-configure: icu
+configure: icu sqlite
 	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
+	  cmake -S . -B $(BUILD) -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" \
+	    -DSQLITE_SOURCE_DIR="$$(tail -n 1 .sqlite-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
 	else \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
-	    -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
+	    -DICU_ROOT="$$(tail -n 1 .icu-root-$(notdir $(BUILD)))" \
+	    -DSQLITE_SOURCE_DIR="$$(tail -n 1 .sqlite-root-$(notdir $(BUILD)))" $(CMAKE_FLAGS); \
 	fi
 
 build: configure
@@ -60,4 +66,4 @@ fuzz:
 	@bash fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD)) $(FUZZ_BUILD)
+	rm -rf $(BUILD) .icu-root-$(notdir $(BUILD)) .sqlite-root-$(notdir $(BUILD)) $(FUZZ_BUILD)

@@ -15,6 +15,7 @@ packages=(
   socat
   libfast-float-dev
   imagemagick
+  tcl
 )
 # The fuzz build: clang with libFuzzer and the sanitizer run times, and the
 # 32-bit C and C++ run times for -m32.
