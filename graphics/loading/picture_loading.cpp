@@ -64,25 +64,30 @@ template <typename RowAt>
 void SplitAlpha(DibPicture* picture, DibPicture* mask, RowAt rowAt) {
   GdiFlush();
   const int32_t width = picture->Width(), height = picture->Height();
-  bool translucent = false;
+  // Whole pixels at a time: BGRA little-endian, alpha in the top byte.
+  uint32_t opaqueAll = 0xFF000000;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* from = rowAt(y);
-    uint8_t* to = picture->Bits() + size_t(y) * size_t(picture->RowBytes());
-    uint8_t* m = mask ? mask->Bits() + size_t(y) * size_t(mask->RowBytes()) : nullptr;
-    for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
-      const uint8_t alpha = mask ? from[3] : 255;
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = 255;
-      if (m) {
-        m[0] = m[1] = m[2] = uint8_t(255 - alpha);
-        m[3] = 255;
-        m += 4;
+    auto* to = reinterpret_cast<uint32_t*>(picture->Bits() + size_t(y) * size_t(picture->RowBytes()));
+    if (!mask) {
+      for (int32_t x = 0; x < width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, from + 4 * size_t(x), 4);
+        to[x] = p | 0xFF000000;
       }
-      translucent |= alpha != 255;
+      continue;
+    }
+    auto* m = reinterpret_cast<uint32_t*>(mask->Bits() + size_t(y) * size_t(mask->RowBytes()));
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, from + 4 * size_t(x), 4);
+      const uint32_t alpha = p >> 24;
+      opaqueAll &= p;
+      to[x] = p | 0xFF000000;
+      m[x] = 0xFF000000 | (255 - alpha) * 0x010101u;
     }
   }
+  const bool translucent = mask && (opaqueAll >> 24) != 0xFF;
   picture->ChangeCountBump();
   if (mask) {
     mask->ChangeCountBump();
@@ -368,26 +373,27 @@ RuntimeObject* DecodeThroughWic(const void* bytes, int32_t count) {
   UINT width = 0, height = 0;
   if (FAILED(converter->GetSize(&width, &height)) || !SideFits(width) || !SideFits(height))
     return nullptr;
-  const uint64_t stride = uint64_t(width) * 4, size = stride * uint64_t(height);
-  // At most 32767 x 4 x 32767 bytes, which a 32-bit process may still not have.
-  auto* buffer = static_cast<uint8_t*>(RtAlloc(size_t(size)));
-  if (!buffer) return nullptr;
-  DibPicture* picture = nullptr;
-  if (SUCCEEDED(converter->CopyPixels(nullptr, UINT(stride), UINT(size), buffer))) {
-    picture = Picture32(width, height);
-    DibPicture* mask = picture ? Picture32(width, height) : nullptr;
-    if (mask) {
-      double dpiX = 72, dpiY = 72;
-      if (FAILED(frame->GetResolution(&dpiX, &dpiY))) dpiX = dpiY = 72;
-      picture->HorizontalResolutionSet(DpiOf(dpiX));
-      picture->VerticalResolutionSet(DpiOf(dpiY));
-      SplitAlpha(picture, mask, [&](int32_t y) { return buffer + size_t(y) * size_t(stride); });
-    } else {
-      PicturePortRelease(picture);
-      picture = nullptr;
-    }
+  // The pixels go straight into the picture's own rows (32-bit rows are
+  // width x 4 bytes, top-down) and are split there.
+  DibPicture* picture = Picture32(width, height);
+  DibPicture* mask = picture ? Picture32(width, height) : nullptr;
+  if (!mask) {
+    PicturePortRelease(picture);
+    return nullptr;
   }
-  RtFree(buffer);
+  GdiFlush();
+  const uint64_t stride = uint64_t(picture->RowBytes()), size = stride * uint64_t(height);
+  if (FAILED(converter->CopyPixels(nullptr, UINT(stride), UINT(size), picture->Bits()))) {
+    PicturePortRelease(mask);
+    PicturePortRelease(picture);
+    return nullptr;
+  }
+  double dpiX = 72, dpiY = 72;
+  if (FAILED(frame->GetResolution(&dpiX, &dpiY))) dpiX = dpiY = 72;
+  picture->HorizontalResolutionSet(DpiOf(dpiX));
+  picture->VerticalResolutionSet(DpiOf(dpiY));
+  uint8_t* rows = picture->Bits();
+  SplitAlpha(picture, mask, [&](int32_t y) { return rows + size_t(y) * size_t(stride); });
   return picture ? PictureObjectWithMask(picture) : nullptr;
 }
 
