@@ -103,24 +103,24 @@ void SplitAlpha(DibPicture* picture, DibPicture* mask, RowAt rowAt) {
 // split with their colours darkened.
 constexpr Gdiplus::PixelFormat kFormatArgb = 0x26200A;
 
-bool LockedIntoPicture(Gdiplus::GpBitmap* bitmap, DibPicture* picture) {
+// `mask` (a reference the split takes) receives the alpha.
+bool LockedIntoPicture(Gdiplus::GpBitmap* bitmap, DibPicture* picture, DibPicture* mask) {
   const int32_t width = picture->Width(), height = picture->Height();
   Gdiplus::Rect all(0, 0, width, height);
   Gdiplus::BitmapData locked{};
   if (GdipBitmapLockBits(bitmap, &all, Gdiplus::ImageLockModeRead, kFormatArgb, &locked) !=
-      Gdiplus::Ok)
+      Gdiplus::Ok) {
+    PicturePortRelease(mask);
     return false;
-  bool ok = locked.Scan0 && locked.Width == UINT(width) && locked.Height == UINT(height);
+  }
+  const bool ok = locked.Scan0 && locked.Width == UINT(width) && locked.Height == UINT(height);
   if (ok) {
-    DibPicture* mask = Picture32(uint64_t(width), uint64_t(height));
     // Scan0 is the top row whatever the sign of the stride.
     const auto* top = static_cast<const uint8_t*>(locked.Scan0);
     const ptrdiff_t stride = locked.Stride;
-    if (mask) {
-      SplitAlpha(picture, mask, [&](int32_t y) { return top + ptrdiff_t(y) * stride; });
-    } else {
-      ok = false;
-    }
+    SplitAlpha(picture, mask, [&](int32_t y) { return top + ptrdiff_t(y) * stride; });
+  } else {
+    PicturePortRelease(mask);
   }
   GdipBitmapUnlockBits(bitmap, &locked);
   return ok;
@@ -186,8 +186,13 @@ GdiplusResult LoadThroughGdiplus(const std::wstring& path, DibPicture** out) {
   if (GdipGetImageWidth(bitmap, &width) == Gdiplus::Ok &&
       GdipGetImageHeight(bitmap, &height) == Gdiplus::Ok &&
       GdipGetImagePixelFormat(bitmap, &format) == Gdiplus::Ok) {
+    const bool hasAlpha = (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0;
+    // Pictures that cannot be made stop the load: another reader would
+    // meet the same size, or give a picture without its transparency.
     DibPicture* picture = Picture32(width, height);
-    if (!picture) {
+    DibPicture* mask = picture && hasAlpha ? Picture32(width, height) : nullptr;
+    if (!picture || (hasAlpha && !mask)) {
+      PicturePortRelease(picture);
       result = GdiplusResult::Refused;
     } else {
       Gdiplus::REAL dpiX = 72, dpiY = 72;
@@ -195,8 +200,7 @@ GdiplusResult LoadThroughGdiplus(const std::wstring& path, DibPicture** out) {
       GdipGetImageVerticalResolution(bitmap, &dpiY);
       picture->HorizontalResolutionSet(DpiOf(dpiX));
       picture->VerticalResolutionSet(DpiOf(dpiY));
-      const bool hasAlpha = (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0;
-      const bool ok = hasAlpha ? LockedIntoPicture(bitmap, picture)
+      const bool ok = hasAlpha ? LockedIntoPicture(bitmap, picture, mask)
                                : BitmapIntoPicture(bitmap, picture);
       if (ok) {
         *out = picture;
@@ -426,7 +430,14 @@ RuntimeObject* PictureObjectWithMask(DibPicture* port) noexcept {
   if (picture && mask) {
     mask->Retain();
     RuntimeObject* maskObject = PictureObjectWrap(mask);
-    if (PictureObjectData* data = PictureDataOf(picture)) data->mask = maskObject;
+    PictureObjectData* data = PictureDataOf(picture);
+    // Half a picture (pixels without the mask object) is no result.
+    if (!maskObject || !data) {
+      ObjectRelease(maskObject);
+      ObjectRelease(picture);
+      return nullptr;
+    }
+    data->mask = maskObject;
   }
   return picture;
 }

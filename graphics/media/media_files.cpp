@@ -162,9 +162,14 @@ RT_ENTRY RuntimeObject* SoundFromFile(RuntimeObject* item) noexcept {
   if (!file) return nullptr;
   const SoundKind kind = KindOfItem(file);
   if (kind == SoundKind::None) return nullptr;
+  FileSystemItem* duplicate = file->Clone();
+  if (!duplicate) return nullptr;
   ByteStream* stream = kind == SoundKind::Wave ? file->OpenStream(1) : nullptr;
-  if (kind == SoundKind::Wave && !stream) return nullptr;
-  RuntimeObject* sound = SoundFromStream(kind, stream, file->Clone());
+  if (kind == SoundKind::Wave && !stream) {
+    ItemDestroy(duplicate);
+    return nullptr;
+  }
+  RuntimeObject* sound = SoundFromStream(kind, stream, duplicate);
   ByteStreamDestroy(stream);
   return sound;
 }

@@ -349,6 +349,23 @@ TEST_F(PictureLoading, WindowsMetafileAsVectorFallsBackToPixels) {
   EXPECT_FALSE(PictureVectorGet(picture.get()));
   EXPECT_GT(PictureWidth(picture.get()), 0);
   EXPECT_GT(PictureHeight(picture.get()), 0);
+  // Both readers of the file draw the metafile: black on its left half.
+  PictureLoadGdiplusDisable(true);
+  ObjectPtr played(PictureOpen(item.get(), 1));
+  PictureLoadGdiplusDisable(false);
+  for (RuntimeObject* each : {picture.get(), played.get()}) {
+    const PpmImage image = PictureImage(each);
+    ASSERT_GE(image.width, 8);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < image.height; ++y)
+      for (int32_t x = 0; x < image.width; ++x) {
+        const int32_t fromMiddle = 2 * x - image.width;
+        if (fromMiddle >= -2 && fromMiddle <= 2) continue;  // the edge may round either way
+        wrong += image.pixels[size_t(y) * size_t(image.width) + size_t(x)] !=
+                 (fromMiddle < 0 ? 0x000000u : 0xFFFFFFu);
+      }
+    EXPECT_EQ(wrong, 0) << (each == played.get() ? "OLE" : "GDI+");
+  }
 }
 
 TEST_F(PictureLoading, ItemsThatAreNoDiskFilesRaise) {
