@@ -51,16 +51,12 @@ uint8_t* ReadWhole(ByteStream* stream, uint32_t length) {
   return bytes;
 }
 
-SoundKind KindOfItem(FileSystemItem* item) {
-  ByteStream* stream = item->OpenStream(1);
-  if (!stream) return SoundKind::None;
+SoundKind KindOfItem(FileSystemItem* item, ByteStream* stream) {
   OwnedString name;
   item->Name(name.holder());
   const char* bytes = name.get() ? reinterpret_cast<const char*>(StringBytes(name.get())) : "";
   const size_t length = name.get() ? StringByteLength(name.get()) : 0;
-  const SoundKind kind = SoundKindOfStream(stream, bytes, length);
-  ByteStreamDestroy(stream);
-  return kind;
+  return SoundKindOfStream(stream, bytes, length);
 }
 
 }  // namespace
@@ -160,16 +156,15 @@ RuntimeObject* SoundFromStream(SoundKind kind, ByteStream* stream, FileSystemIte
 RT_ENTRY RuntimeObject* SoundFromFile(RuntimeObject* item) noexcept {
   FileSystemItem* file = DiskFileItemOf(item);
   if (!file) return nullptr;
-  const SoundKind kind = KindOfItem(file);
-  if (kind == SoundKind::None) return nullptr;
-  FileSystemItem* duplicate = file->Clone();
-  if (!duplicate) return nullptr;
-  ByteStream* stream = kind == SoundKind::Wave ? file->OpenStream(1) : nullptr;
-  if (kind == SoundKind::Wave && !stream) {
-    ItemDestroy(duplicate);
-    return nullptr;
+  ByteStream* stream = file->OpenStream(1);
+  if (!stream) return nullptr;
+  RuntimeObject* sound = nullptr;
+  const SoundKind kind = KindOfItem(file, stream);
+  if (kind != SoundKind::None) {
+    // The sound plays from a copy of the item: the caller's may change.
+    FileSystemItem* duplicate = file->Clone();
+    if (duplicate) sound = SoundFromStream(kind, stream, duplicate);
   }
-  RuntimeObject* sound = SoundFromStream(kind, stream, duplicate);
   ByteStreamDestroy(stream);
   return sound;
 }
