@@ -134,3 +134,6 @@ RT_EXPORT(RadioButtonTextUnitSet)
 
 // ---- Movie objects ------------------------------------------------------------
 RT_EXPORT(MovieClassRef)
+
+// ---- Movies from files ----
+RT_EXPORT(MovieFromFile)

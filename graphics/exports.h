@@ -203,3 +203,18 @@ RT_EXPORT(PrinterSetupPlatformCall)
 
 // ---- Metafile import ----
 RT_EXPORT(MetafileImport)
+
+// ---- Picture loading ----
+RT_EXPORT(PictureLoadGdiplus)
+RT_EXPORT(PictureDecodeWic)
+RT_EXPORT(PictureOpen)
+RT_EXPORT(PictureOpenRaster)
+
+// ---- Picture byte blocks ----
+RT_EXPORT(PictureFromByteBlock)
+RT_EXPORT(PictureToByteBlock)
+
+// ---- Sound files ----
+RT_EXPORT(SoundClassRef)
+RT_EXPORT(SoundFromFile)
+RT_EXPORT(MpegAudioSniff)

@@ -1,6 +1,7 @@
 #include "controls/movie/movie_object.h"
 
 #include "files/items/file_system_item.h"
+#include "graphics/loading/picture_loading.h"
 
 namespace {
 void MoviePrivateDestruct(void* data, RuntimeObject*) {
@@ -40,4 +41,11 @@ RuntimeObject* MovieObjectFromItem(FileSystemItem* item) noexcept {
   p->typeCode = kMovieType;
   p->item = item;
   return movie;
+}
+
+RT_ENTRY RuntimeObject* MovieFromFile(RuntimeObject* item) noexcept {
+  FileSystemItem* file = DiskFileItemOf(item);
+  if (!file || !file->Exists()) return nullptr;
+  FileSystemItem* duplicate = file->Clone();
+  return duplicate ? MovieObjectFromItem(duplicate) : nullptr;
 }

@@ -23,3 +23,8 @@ MoviePrivate* MovieStateOf(RuntimeObject* movie) noexcept;
 // A new movie of type 'moov' owning `item` (taken over; ended when no movie
 // can be made, which gives null).
 RuntimeObject* MovieObjectFromItem(FileSystemItem* item) noexcept;
+
+// A new movie (one reference) playing the file item's file, holding a
+// duplicate of the item; null when the item's file does not exist. An item
+// that is not a file on a disk raises OperationFailedException.
+RT_ENTRY RuntimeObject* MovieFromFile(RuntimeObject* item) noexcept;

@@ -11,15 +11,19 @@
 #include "files/resources/resource_readers.h"
 #include "files/system/mouse_cursor.h"
 #include "graphics/bmp/dib_conversions.h"
+#include "graphics/loading/picture_loading.h"
 #include "graphics/objects/picture_object.h"
 #include "graphics/pictures/dib_picture.h"
 
 RuntimeObject* PictureFromFileBytes(const uint8_t* bytes, uint32_t size) noexcept {
-  // Only BMP has a decoder; anything else is a format not served yet, not a
-  // fault of the caller's, so it is not reported.
-  if (!bytes || size < 2 || bytes[0] != 'B' || bytes[1] != 'M') return nullptr;
-  DibPicture* port = BmpDecodeToRgb24(bytes, size, 1);
-  return port ? PictureObjectWrap(port) : nullptr;
+  if (!bytes || size == 0 || size > uint32_t(INT32_MAX)) return nullptr;
+  // BMP files keep the library's own decoder (its checks and its reports);
+  // every other format goes to the imaging component.
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    DibPicture* port = BmpDecodeToRgb24(bytes, size, 1);
+    return port ? PictureObjectWrap(port) : nullptr;
+  }
+  return PictureDecodeWic(bytes, int32_t(size));
 }
 
 RuntimeObject* ResourceBitmapGet(ResourceTable* table, int32_t id) noexcept {
@@ -39,6 +43,9 @@ class DrawingItemServices final : public ItemServices {
  public:
   RuntimeObject* PictureFromBytes(const uint8_t* bytes, uint32_t size) noexcept override {
     return PictureFromFileBytes(bytes, size);
+  }
+  RuntimeObject* PictureFromItem(FileSystemItem* item) noexcept override {
+    return PictureOpenRasterItem(item);
   }
 };
 

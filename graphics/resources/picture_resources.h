@@ -21,8 +21,9 @@ RuntimeObject* ResourceBitmapGet(ResourceTable* table, int32_t id) noexcept;
 RT_ENTRY RuntimeObject* AppResourceBitmap(int32_t id) noexcept;
 
 // A new picture object from picture-file bytes (borrowed), or null. BMP
-// files are the one format decoded so far: other bytes give null quietly,
-// bytes signed as BMP that do not decode give null and one failed check.
+// files go through the library's decoder (bytes signed as BMP that do not
+// decode give null and one failed check), the others through the imaging
+// component (bytes it does not read give null quietly).
 RuntimeObject* PictureFromFileBytes(const uint8_t* bytes, uint32_t size) noexcept;
 
 // The item services the drawing layer installs (lives for the process).
