@@ -41,14 +41,24 @@ uint32_t MenuCommandIdOf(NativeMenuNode* node) noexcept;
 NativeMenuNode* MenuCommandNode(uint32_t id) noexcept;
 // Frees the ids of every node in the tree under `node` (itself included).
 void MenuCommandsForget(NativeMenuNode* node) noexcept;
+// Frees the id of `node` only (a node that goes while its children live on).
+void MenuCommandIdRelease(NativeMenuNode* node) noexcept;
 
-// Where a chosen item goes (the menu action chain). Returns true when the
-// item was handled. Null (the start): nothing handles it.
-using MenuActionDispatchFn = bool (*)(NativeMenuNode* node);
+// Where a chosen item goes (the menu action chain), with the window whose
+// menu it was chosen in (null: none known). Returns true when the item was
+// handled. Null (the start): nothing handles it.
+using MenuActionDispatchFn = bool (*)(NativeMenuNode* node, HWND window);
 MenuActionDispatchFn MenuActionDispatchSet(MenuActionDispatchFn dispatch) noexcept;
-// WM_COMMAND from a menu: hands the id's node to the dispatch. False for an
-// unknown id or an unhandled item.
-bool MenuCommandDispatch(uint32_t id) noexcept;
+// WM_COMMAND from a menu of `window`: hands the id's node to the dispatch.
+// False for an unknown id or an unhandled item.
+bool MenuCommandDispatch(uint32_t id, HWND window) noexcept;
+
+// What runs before a menu opens (WM_INITMENUPOPUP), so that user code can
+// bring the items' states up to date. Null (the start): nothing.
+using MenuStateRefreshFn = void (*)();
+MenuStateRefreshFn MenuStateRefreshSet(MenuStateRefreshFn refresh) noexcept;
+// A menu is about to open: the refresh, then MenuStateUpdate (false, menu).
+void MenuPopupOpening(HMENU menu) noexcept;
 
 // Refreshes the enabled and checked states of the items of `menu` (its own
 // items; with `deep` those of its submenus too). The nodes come from the

@@ -209,7 +209,7 @@ TEST_F(WindowingTest, MenuBuilderAndCommands) {
   // WM_COMMAND with the item's id reaches the dispatch with that item.
   View view;
   SetMenu(view.Handle(), menu);
-  MenuActionDispatchFn previous = MenuActionDispatchSet([](NativeMenuNode* node) {
+  MenuActionDispatchFn previous = MenuActionDispatchSet([](NativeMenuNode* node, HWND) {
     g_dispatched = node;
     return true;
   });

@@ -1,0 +1,181 @@
+#include "controls/menus/contextual_menu.h"
+
+#include <vector>
+
+#include "controls/pattern/user_control.h"
+#include "core/base/check.h"
+#include "core/base/memory.h"
+#include "core/containers/dyn_array.h"
+#include "core/strings/string_core.h"
+#include "shell/menus/menu_dispatch.h"
+#include "shell/menus/menu_item.h"
+
+namespace {
+
+constexpr int kWindowEventConstructContextual = 24;
+constexpr int kWindowEventContextualAction = 25;
+
+EventIndexPair g_pairs[2] = {{kControlContextualConstructEvent, 0},
+                             {kControlContextualActionEvent, 0}};
+
+using ConstructHandler = int32_t (*)(RuntimeObject* owner, RuntimeObject* base, int32_t x,
+                                     int32_t y);
+using ActionHandler = int32_t (*)(RuntimeObject* owner, RuntimeObject* item);
+
+void* ControlHandler(RuntimeObject* control, int which) {
+  static ClassRefStatic s;
+  ClassRefGetterEnsure(&s.ref, ControlClassName(kControlBase), g_pairs, 2);
+  const int32_t slot = g_pairs[which].slot;
+  return slot > 0 ? EventHandlerGet(control, slot) : nullptr;
+}
+
+HWND ViewHandleOf(RuntimeObject* window) {
+  UserWindowView* view = WindowViewOf(window);
+  return view && !view->closed ? view->Handle() : nullptr;
+}
+
+RuntimeObject* WindowOfControl(RuntimeObject* control) {
+  UserControlData* d = UserControlOf(control);
+  return d ? d->window : nullptr;
+}
+
+// Points are asked of each owner in its own native window's client
+// coordinates: a control's peer window, or the window's view.
+POINT ClientPointFor(HWND native, POINT screen) {
+  POINT pt = screen;
+  if (native) ScreenToClient(native, &pt);
+  return pt;
+}
+
+bool IsSeparator(StringRecord* text) {
+  return StringByteLength(text) == 1 && StringBytes(text)[0] == uint8_t(kMenuSeparatorText[0]);
+}
+
+// Shows what the base menu holds and hands the choice back up the chain.
+bool PopupAndDispatch(RuntimeObject* origin, RuntimeObject* base, POINT screen) {
+  NativeMenuItem* native = MenuItemNative(base);
+  if (!native || native->children.count == 0) return false;
+  if (IsSeparator(NativeMenuItemText(native->Child(native->children.count - 1))))
+    native->ChildRemoveAt(int32_t(native->children.count - 1));
+  if (native->children.count == 0) return false;
+  RuntimeObject* chosen = MenuItemPopup(base, screen.x, screen.y);
+  if (!chosen) return false;
+  const bool handled = ContextualMenuActionDispatch(origin, chosen);
+  ObjectRelease(chosen);
+  return handled;
+}
+
+bool AskWindow(RuntimeObject* origin, RuntimeObject* window, RuntimeObject* base, POINT screen,
+               bool* handled) {
+  HWND native = ViewHandleOf(window);
+  if (!native) {
+    RT_CHECK_FAILED("contextual menu: a window without a view");
+    return false;
+  }
+  if (auto h = reinterpret_cast<ConstructHandler>(
+          WindowEventHandler(window, kWindowEventConstructContextual))) {
+    const POINT pt = ClientPointFor(native, screen);
+    if ((h(window, base, pt.x, pt.y) & 0xFF) != 0) *handled = true;
+  }
+  return PopupAndDispatch(origin, base, screen);
+}
+
+bool AskControl(RuntimeObject* origin, RuntimeObject* control, RuntimeObject* base, POINT screen,
+                bool* handled) {
+  RuntimeObject* window = WindowOfControl(control);
+  for (RuntimeObject* at = control; at;) {
+    UserControlData* d = UserControlOf(at);
+    if (!d) break;
+    if (auto h = reinterpret_cast<ConstructHandler>(ControlHandler(at, 0))) {
+      const POINT pt = ClientPointFor(d->peer ? d->peer->Handle() : nullptr, screen);
+      if ((h(at, base, pt.x, pt.y) & 0xFF) != 0) {
+        *handled = true;
+        return PopupAndDispatch(origin, base, screen);
+      }
+    }
+    if (!d->peer || !d->window) break;
+    at = d->parent;
+  }
+  if (!window || !ViewHandleOf(window)) return false;
+  return AskWindow(origin, window, base, screen, handled);
+}
+
+}  // namespace
+
+bool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) noexcept {
+  RuntimeObject* at = origin;
+  // Held for the walk: a handler may close the window and its controls.
+  std::vector<RuntimeObject*> held;
+  bool result = false;
+  while (at) {
+    ObjectRetain(at);
+    try {
+      held.push_back(at);
+    } catch (...) {
+      ObjectRelease(at);
+      break;
+    }
+    if (UserControlData* d = UserControlOf(at)) {
+      if (auto h = reinterpret_cast<ActionHandler>(ControlHandler(at, 1)))
+        if ((h(at, item) & 0xFF) != 0) {
+          result = true;
+          break;
+        }
+      at = d->parent ? d->parent : d->window;
+      continue;
+    }
+    if (UserWindowOf(at)) {
+      if (auto h = reinterpret_cast<ActionHandler>(
+              WindowEventHandler(at, kWindowEventContextualAction)))
+        if ((h(at, item) & 0xFF) != 0) result = true;
+      // A top-level window ends the chain.
+      break;
+    }
+    break;
+  }
+  for (RuntimeObject* o : held) ObjectRelease(o);
+  return result;
+}
+
+bool ContextualMenuShow(RuntimeObject* origin, int32_t x, int32_t y, bool* handled) noexcept {
+  bool local = false;
+  if (!handled) handled = &local;
+  *handled = false;
+  MenuStateRefresh(false, nullptr);
+  RuntimeObject* window = UserControlOf(origin) ? WindowOfControl(origin) : origin;
+  HWND native = ViewHandleOf(window);
+  if (!native) return false;
+  POINT screen{x, y};
+  ClientToScreen(native, &screen);
+  RuntimeObject* base = ClassRefNewInstance(MenuItemClassRef());
+  if (!base) return false;
+  ObjectRetain(origin);
+  const bool took = UserControlOf(origin) ? AskControl(origin, origin, base, screen, handled)
+                                          : AskWindow(origin, origin, base, screen, handled);
+  ObjectRelease(origin);
+  ObjectRelease(base);
+  return took;
+}
+
+bool WindowContextualClick(UserWindowView* view, int32_t x, int32_t y) noexcept {
+  if (!view || view->closed || !view->window) return true;
+  RuntimeObject* window = view->window;
+  ObjectRetain(window);
+  DynArray controls{};
+  ControlTreeCollectControls(window, &controls);
+  RuntimeObject* hit = nullptr;
+  for (uint32_t i = controls.count; i-- > 0 && !hit;) {
+    auto* c = reinterpret_cast<RuntimeObject*>(static_cast<uint32_t*>(controls.items)[i]);
+    UserControlData* d = UserControlOf(c);
+    if (!d || !d->peer || !d->peer->VisibleQuery() || d->window != window) continue;
+    const ShortRect& b = d->bounds;
+    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) hit = c;
+  }
+  RtFree(controls.items);
+  ObjectRetain(hit);
+  bool handled = false;
+  const bool took = ContextualMenuShow(hit ? hit : window, x, y, &handled);
+  ObjectRelease(hit);
+  ObjectRelease(window);
+  return took || handled;
+}
