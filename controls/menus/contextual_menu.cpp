@@ -22,11 +22,21 @@ using ConstructHandler = int32_t (*)(RuntimeObject* owner, RuntimeObject* base, 
                                      int32_t y);
 using ActionHandler = int32_t (*)(RuntimeObject* owner, RuntimeObject* item);
 
+// The events belong to the bounded controls (those with a rectangle of
+// their own); other controls are passed over.
+bool IsBounded(RuntimeObject* control) {
+  return control && ClassRefIsInstance(control, ContextualMenuBoundedClassRef());
+}
+
 void* ControlHandler(RuntimeObject* control, int which) {
-  static ClassRefStatic s;
-  ClassRefGetterEnsure(&s.ref, ControlClassName(kControlBase), g_pairs, 2);
+  if (!IsBounded(control)) return nullptr;
   const int32_t slot = g_pairs[which].slot;
   return slot > 0 ? EventHandlerGet(control, slot) : nullptr;
+}
+
+RuntimeObject* HostedWindow(RuntimeObject* control) {
+  const WindowControlServices& services = WindowControlServicesGet();
+  return services.hostedWindow ? services.hostedWindow(control) : nullptr;
 }
 
 HWND ViewHandleOf(RuntimeObject* window) {
@@ -86,8 +96,12 @@ bool AskControl(RuntimeObject* origin, RuntimeObject* control, RuntimeObject* ba
   for (RuntimeObject* at = control; at;) {
     UserControlData* d = UserControlOf(at);
     if (!d) break;
+    // A control that shows a window hands the question to that window.
+    if (RuntimeObject* hosted = HostedWindow(at))
+      return AskWindow(origin, hosted, base, screen, handled);
     if (auto h = reinterpret_cast<ConstructHandler>(ControlHandler(at, 0))) {
-      const POINT pt = ClientPointFor(d->peer ? d->peer->Handle() : nullptr, screen);
+      HWND native = d->peer ? static_cast<HWND>(d->peer->WindowViewHandleGet()) : nullptr;
+      const POINT pt = ClientPointFor(native ? native : ViewHandleOf(d->window), screen);
       if ((h(at, base, pt.x, pt.y) & 0xFF) != 0) {
         *handled = true;
         return PopupAndDispatch(origin, base, screen);
@@ -101,6 +115,11 @@ bool AskControl(RuntimeObject* origin, RuntimeObject* control, RuntimeObject* ba
 }
 
 }  // namespace
+
+ClassRef* ContextualMenuBoundedClassRef() noexcept {
+  static ClassRefStatic s;
+  return ClassRefGetterEnsure(&s.ref, kBoundedControlClassName, g_pairs, 2);
+}
 
 bool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) noexcept {
   RuntimeObject* at = origin;
@@ -116,11 +135,14 @@ bool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) no
       break;
     }
     if (UserControlData* d = UserControlOf(at)) {
-      if (auto h = reinterpret_cast<ActionHandler>(ControlHandler(at, 1)))
-        if ((h(at, item) & 0xFF) != 0) {
-          result = true;
-          break;
-        }
+      RuntimeObject* hosted = HostedWindow(at);
+      void* handler = hosted ? WindowEventHandler(hosted, kWindowEventContextualAction)
+                             : ControlHandler(at, 1);
+      auto h = reinterpret_cast<ActionHandler>(handler);
+      if (h && (h(hosted ? hosted : at, item) & 0xFF) != 0) {
+        result = true;
+        break;
+      }
       at = d->parent ? d->parent : d->window;
       continue;
     }
@@ -150,7 +172,7 @@ bool ContextualMenuShow(RuntimeObject* origin, int32_t x, int32_t y, bool* handl
   RuntimeObject* base = ClassRefNewInstance(MenuItemClassRef());
   if (!base) return false;
   ObjectRetain(origin);
-  const bool took = UserControlOf(origin) ? AskControl(origin, origin, base, screen, handled)
+  const bool took = IsBounded(origin) ? AskControl(origin, origin, base, screen, handled)
                                           : AskWindow(origin, origin, base, screen, handled);
   ObjectRelease(origin);
   ObjectRelease(base);

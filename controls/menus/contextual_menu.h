@@ -7,9 +7,14 @@
 #include "core/objects/class_ref.h"
 #include "shell/windows/user_window.h"
 
-// The control events, among the own events of the control base class.
+// The class whose controls have the contextual-menu events, and the
+// events among its own.
+inline constexpr char kBoundedControlClassName[] = "BoundedControl";
 inline constexpr char kControlContextualConstructEvent[] = "ConstructContextualMenu";
 inline constexpr char kControlContextualActionEvent[] = "ContextualMenuAction";
+
+// The bounded-control class's reference with the two events resolved.
+ClassRef* ContextualMenuBoundedClassRef() noexcept;
 
 // The click at client (x, y) of the view: the topmost visible control under
 // it (or the window) gets the menu. True when the view is closed, the menu

@@ -27,7 +27,7 @@ using PlainHandler = int32_t (*)(RuntimeObject* owner);
 
 MenuControlHooks g_controls{nullptr};
 uint8_t g_popupShowing = 0;
-RuntimeObject* g_lastChosen = nullptr;  // counted
+RuntimeObject* g_lastChosen = nullptr;  // not counted: forgotten when the item goes
 
 void* WindowHandlerFor(RuntimeObject* window, StringRecord* name) {
   UserWindowData* d = UserWindowOf(window);
@@ -166,6 +166,9 @@ RT_ENTRY RtBool MenuActionDispatch(RuntimeObject* item, HWND nativeWindow) noexc
 }
 
 bool MenuPopupShowing() noexcept { return g_popupShowing != 0; }
+void MenuPopupChosenForget(RuntimeObject* item) noexcept {
+  if (g_lastChosen == item) g_lastChosen = nullptr;
+}
 RuntimeObject* MenuPopupLastChosen() noexcept { return g_lastChosen; }
 
 RT_ENTRY RuntimeObject* MenuItemPopup(RuntimeObject* item, int32_t x, int32_t y) noexcept {
@@ -175,7 +178,6 @@ RT_ENTRY RuntimeObject* MenuItemPopup(RuntimeObject* item, int32_t x, int32_t y)
   }
   ObjectRetain(item);
   g_popupShowing = 1;
-  ObjectRelease(g_lastChosen);
   g_lastChosen = nullptr;
   MenuStateRefresh(false, item);
 
@@ -217,7 +219,6 @@ RT_ENTRY RuntimeObject* MenuItemPopup(RuntimeObject* item, int32_t x, int32_t y)
     ObjectRelease(item);
     return nullptr;
   }
-  ObjectRetain(chosen);
   g_lastChosen = chosen;
   RuntimeObject* root = item;
   while (RuntimeObject* up = MenuItemParent(root)) root = up;

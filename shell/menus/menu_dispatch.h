@@ -42,6 +42,8 @@ RT_ENTRY RuntimeObject* MenuItemPopupAtCursor(RuntimeObject* item) noexcept;
 // popup (not counted; null until one is chosen).
 bool MenuPopupShowing() noexcept;
 RuntimeObject* MenuPopupLastChosen() noexcept;
+// An item goes: it is no longer the last chosen one.
+void MenuPopupChosenForget(RuntimeObject* item) noexcept;
 
 // Brings item states up to date before a menu shows or after an action:
 // the front window's and the application's EnableMenuItems events run,

@@ -12,6 +12,7 @@
 #include "core/strings/string_services.h"
 #include "shell/app/application.h"
 #include "shell/menus/menu_bar_hider.h"
+#include "shell/menus/menu_dispatch.h"
 
 namespace {
 
@@ -142,8 +143,9 @@ void MenuItemConstructHook(void* privateData, RuntimeObject* object) {
   if (!d->native) RT_CHECK_FAILED("no memory for a native menu item");
 }
 
-void MenuItemDestructHook(void* privateData, RuntimeObject*) {
+void MenuItemDestructHook(void* privateData, RuntimeObject* object) {
   auto* d = static_cast<UserMenuItemData*>(privateData);
+  MenuPopupChosenForget(object);
   delete d->native;
   d->native = nullptr;
 }
