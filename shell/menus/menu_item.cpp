@@ -96,12 +96,8 @@ class PlatformMenuItem final : public NativeMenuItem {
   }
 
   int32_t NativeOperation(int32_t value, bool* handled) noexcept override {
-    *handled = false;
-    if (value != 0) return 0;
-    *handled = true;
-    for (const Attachment& a : g_attached)
-      if (a.root == owner && !a.window) return int32_t(reinterpret_cast<intptr_t>(a.menu));
-    return 0;
+    *handled = value == 0;
+    return value == 0 ? int32_t(commandId) : 0;
   }
 
   uint32_t commandId = 0;
@@ -672,7 +668,7 @@ RT_ENTRY RuntimeObject* MenuItemClone(RuntimeObject* item) noexcept {
   NativeMenuItem* n = NativeOf(item);
   if (!n) return nullptr;
   RuntimeObject* copy = NewObject(item->cls);
-  if (!copy) return nullptr;
+  if (!copy || ObjectIsStandIn(copy)) return nullptr;
   bool called = false;
   for (RuntimeClass* c = item->cls; c && !called; c = c->parent) {
     std::string params;
@@ -697,11 +693,18 @@ RT_ENTRY RuntimeObject* MenuItemClone(RuntimeObject* item) noexcept {
     }
   }
   if (!called) RT_CHECK_FAILED("menu item clone: the class has no copy constructor");
+  // All or nothing: a clone that lost a child to a lack of memory is not
+  // handed out as if it were whole.
   NativeMenuItem* cn = MenuItemNative(copy);
-  for (uint32_t i = 0; cn && i < n->children.count; ++i) {
+  bool whole = cn != nullptr;
+  for (uint32_t i = 0; whole && i < n->children.count; ++i) {
     RuntimeObject* child = MenuItemClone(n->Child(i));
-    if (child) cn->ChildAppend(child);
+    whole = child && cn->ChildAppend(child);
     ObjectRelease(child);
+  }
+  if (!whole) {
+    ObjectRelease(copy);
+    return nullptr;
   }
   return copy;
 }

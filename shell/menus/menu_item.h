@@ -202,7 +202,7 @@ RT_ENTRY void MenuItemObjectBSet(RuntimeObject* item, int32_t, RuntimeObject* va
 RT_ENTRY void MenuItemEnable(RuntimeObject* item) noexcept;
 // The native operation; one the platform does not offer raises
 // UnsupportedOperationException. The platform item offers value 0: its
-// popup menu handle (0 without children).
+// command id (what WM_COMMAND carries for it).
 RT_ENTRY int32_t MenuItemNativeOperation(RuntimeObject* item, int32_t value) noexcept;
 // Sets the caption (borrowed), then the value object.
 RT_ENTRY void MenuItemConstruct(RuntimeObject* item, StringRecord** text,
@@ -212,6 +212,7 @@ RT_ENTRY void MenuItemConstruct(RuntimeObject* item, StringRecord** text,
 RT_ENTRY void MenuItemNativeRenew(RuntimeObject* item) noexcept;
 // A new item of the item's class, made by the class's copy constructor
 // (new, source), with clones of the children in order (one reference).
+// Null when memory ran out on the way (nothing of the clone is left).
 RT_ENTRY RuntimeObject* MenuItemClone(RuntimeObject* item) noexcept;
 // Enters `item` into the first run of items of its name in `menu`
 // (breadth first) with the next free index.

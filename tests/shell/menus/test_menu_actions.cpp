@@ -70,6 +70,22 @@ int32_t FakeTrack(void* menu, uint32_t flags, int32_t, int32_t, void*) {
   return int32_t(g_answer);
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+int ThreadWindows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+HWND g_owner = nullptr;
+int32_t OwnerTrack(void*, uint32_t, int32_t, int32_t, void* owner) {
+  g_owner = static_cast<HWND>(owner);
+  return 0;
+}
+
 class MenuActionTest : public LeakCheckedTest {
  protected:
   void SetUp() override {
@@ -211,6 +227,19 @@ TEST_F(MenuActionTest, APopupGivesTheUnhandledChoiceBack) {
     ObjectRelease(got);
   }
   EXPECT_EQ(g_tracked, 4);
+
+  // With no window of the library active, the popup gets an owner of its
+  // own, which is gone afterwards whatever was chosen.
+  PlatformHooks hooks = PlatformHooksCurrent();
+  hooks.trackPopupMenu = &OwnerTrack;
+  PlatformHooksSet(hooks);
+  SetActiveWindow(nullptr);
+  const int windows = ThreadWindows();
+  EXPECT_EQ(MenuItemPopup(popup, 10, 10), nullptr);
+  EXPECT_NE(g_owner, nullptr);
+  EXPECT_NE(g_owner, hwnd_);
+  EXPECT_FALSE(IsWindow(g_owner)) << "the popup's own owner is destroyed";
+  EXPECT_EQ(ThreadWindows(), windows);
   ExpectChecks(1);
   EXPECT_EQ(MenuItemPopup(nullptr, 0, 0), nullptr);
   ObjectRelease(popup);

@@ -238,7 +238,7 @@ TEST_F(MenuItemTest, NativeOperationOffersOnlyWhatThePlatformHas) {
   EXPECT_EQ(MenuItemNativeOperation(root_, 5), 0);
   EXPECT_EQ(raises.lastClassName(), "UnsupportedOperationException");
   raises.clear();
-  MenuItemNativeOperation(root_, 0);
+  EXPECT_EQ(uint32_t(MenuItemNativeOperation(root_, 0)), MenuItemCommandId(root_));
   EXPECT_EQ(raises.count(), 0u);
   MenuItemCount(nullptr);
   EXPECT_EQ(raises.lastClassName(), "NilObjectException");
