@@ -104,26 +104,58 @@ class PlatformMenuItem final : public NativeMenuItem {
   int32_t variant;
 
  protected:
+  // Only the menu that shows the changed children is filled again: the
+  // item's own submenu, or, when its entry has to turn into a submenu or
+  // back, its parent's; the bar itself when the root changed.
   void ShapeChanged() noexcept override {
     RuntimeObject* root = RootOf(owner);
-    for (Attachment& a : g_attached)
-      if (a.root == root) Rebuild(a);
+    for (Attachment& a : g_attached) {
+      if (a.root != root) continue;
+      if (!a.menu) {
+        Rebuild(a);
+        continue;
+      }
+      RuntimeObject* at = owner;
+      bool done = false;
+      while (at && !done) {
+        NativeMenuItem* n = MenuItemNative(at);
+        if (at == root) {
+          done = NativeMenuRefill(a.menu, n);
+          if (done && a.window) DrawMenuBar(a.window);
+          break;
+        }
+        HMENU sub = n && n->ChildCount() > 0 ? NativeMenuSubmenuOf(a.menu, n) : nullptr;
+        if (sub) {
+          done = NativeMenuRefill(sub, n);
+          break;
+        }
+        at = MenuItemParent(at);
+      }
+      if (!done && a.window) Rebuild(a);
+    }
   }
 
-  void LookChanged() noexcept override {
+  void LookChanged(bool captionChanged) noexcept override {
     if (!commandId) return;
     RuntimeObject* root = RootOf(owner);
     if (root == owner) return;  // a root is not an entry of its own menu
-    const std::u16string caption = Caption();
+    // Only the bar's own entries are drawn at once; submenus are drawn
+    // when they open, and redrawing the bar costs more than the change.
+    const bool onBar = MenuItemParent(owner) == root;
+    std::u16string caption;
+    if (captionChanged) caption = Caption();
     for (const Attachment& a : g_attached) {
       if (a.root != root || !a.menu) continue;
       MENUITEMINFOW info{};
       info.cbSize = sizeof info;
-      info.fMask = MIIM_STRING | MIIM_STATE;
+      info.fMask = MIIM_STATE;
       info.fState = (enabled ? MFS_ENABLED : MFS_GRAYED) | (stateB ? MFS_CHECKED : MFS_UNCHECKED);
-      info.dwTypeData = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(caption.c_str()));
+      if (captionChanged) {
+        info.fMask |= MIIM_STRING;
+        info.dwTypeData = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(caption.c_str()));
+      }
       SetMenuItemInfoW(a.menu, commandId, FALSE, &info);
-      if (a.window) DrawMenuBar(a.window);
+      if (a.window && onBar) DrawMenuBar(a.window);
     }
   }
 };
@@ -202,12 +234,14 @@ int32_t NativeMenuItem::NativeOperation(int32_t, bool* handled) noexcept {
 }
 
 void NativeMenuItem::Enable() noexcept {
+  if (enabled == 1) return;
   enabled = 1;
-  LookChanged();
+  LookChanged(false);
 }
 void NativeMenuItem::Disable() noexcept {
+  if (enabled == 0) return;
   enabled = 0;
-  LookChanged();
+  LookChanged(false);
 }
 void NativeMenuItem::TextSet(StringRecord* value) noexcept {
   StringRecord* was = text;
@@ -219,7 +253,7 @@ void NativeMenuItem::TextSet(StringRecord* value) noexcept {
   if (shape)
     ShapeChanged();
   else
-    LookChanged();
+    LookChanged(true);
 }
 void NativeMenuItem::NameSet(StringRecord* value) noexcept { RetainString(&name, value); }
 void NativeMenuItem::IndexSet(int32_t value) noexcept { index = value; }
@@ -227,8 +261,9 @@ void NativeMenuItem::ValueObjectSet(RuntimeObject* value) noexcept {
   RetainObject(&valueObject, value);
 }
 void NativeMenuItem::StateBSet(bool value) noexcept {
+  if (stateB == (value ? 1 : 0)) return;
   stateB = value ? 1 : 0;
-  LookChanged();
+  LookChanged(false);
 }
 void NativeMenuItem::StateCSet(bool value) noexcept { stateC = value ? 1 : 0; }
 void NativeMenuItem::ShortcutSet(StringRecord* value) noexcept { RetainString(&shortcut, value); }

@@ -11,11 +11,14 @@
 //   a command id when it is made and keeps it until it is destroyed, so an
 //   id never names a second item while the first lives; WM_COMMAND brings
 //   the item back through the id.
-// - The Windows menus follow the items: a root attached to a window (its
-//   menu bar) is rebuilt when its tree changes shape, and a change of a
-//   caption, enabled or checked state is written into every attached menu
-//   at once (by command id, so an open menu is never torn down under the
-//   user). Popups are built when shown and destroyed after.
+// - The Windows menus follow the items: when the children of an item of a
+//   root attached to a window (its menu bar) change, the one menu that
+//   shows them is filled again (the item's submenu, its parent's menu when
+//   the entry must turn into a submenu or back, the bar for the root), and
+//   a change of a caption, enabled or checked state is written into every
+//   attached menu at once by command id. Popups are built when shown,
+//   registered while they are open (so states changed as they open reach
+//   them) and destroyed after.
 // - A tree never holds an item inside itself: appending or inserting an
 //   item below itself or below one of its own descendants is refused with
 //   InvalidArgumentException. An item that has another parent moves: it
@@ -116,7 +119,8 @@ class NativeMenuItem : public NativeMenuNode {
   // A change of the tree's shape (children) or of this item's look; the
   // platform item follows it in the Windows menus.
   virtual void ShapeChanged() noexcept {}
-  virtual void LookChanged() noexcept {}
+  // `caption`: the caption changed too (otherwise only the states).
+  virtual void LookChanged(bool caption) noexcept { (void)caption; }
 };
 
 // The native item of an item, or null (null, another class, none).

@@ -45,6 +45,30 @@ void AppendItems(HMENU menu, NativeMenuNode* node) {
 }
 }  // namespace
 
+bool NativeMenuRefill(HMENU menu, NativeMenuNode* node) noexcept {
+  if (!menu || !node) return false;
+  // Deleting an entry destroys its submenu: every submenu here was built
+  // for this menu alone.
+  while (GetMenuItemCount(menu) > 0)
+    if (!DeleteMenu(menu, 0, MF_BYPOSITION)) return false;
+  try {
+    AppendItems(menu, node);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+HMENU NativeMenuSubmenuOf(HMENU menu, NativeMenuNode* node) noexcept {
+  const uint32_t id = MenuCommandIdOf(node);
+  if (!menu || !id) return nullptr;
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_SUBMENU;
+  if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return nullptr;
+  return info.hSubMenu;
+}
+
 HMENU NativeMenuBarBuild(NativeMenuNode* bar) noexcept {
   if (!bar) return nullptr;
   HMENU menu = CreateMenu();

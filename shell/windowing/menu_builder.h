@@ -32,6 +32,12 @@ class NativeMenuNode {
 // owns the menu (DestroyMenu, or the window destroys it); MenuCommandsForget
 // frees its ids.
 HMENU NativeMenuBarBuild(NativeMenuNode* bar) noexcept;
+// Empties `menu` (its submenus are destroyed) and fills it again with the
+// children of `node`. False when the platform refused.
+bool NativeMenuRefill(HMENU menu, NativeMenuNode* node) noexcept;
+// The submenu that the entry of `node` opens in `menu` or below it (found
+// by the node's command id), or null when its entry opens none.
+HMENU NativeMenuSubmenuOf(HMENU menu, NativeMenuNode* node) noexcept;
 // A popup menu of the children of `node`.
 HMENU NativeMenuPopupBuild(NativeMenuNode* node) noexcept;
 

@@ -290,6 +290,10 @@ TEST_F(MenuItemTest, TheWindowsMenuBarFollowsEveryChange) {
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 0)), 2) << "the separator went";
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 0), 1, MF_BYPOSITION) & MF_GRAYED, 0u)
       << "states survive a rebuild";
+  EXPECT_NE(GetSubMenu(bar, 1), nullptr) << "a leaf that gains a child opens a submenu";
+  MenuItemRemoveAt(edit, 0);
+  EXPECT_EQ(GetSubMenu(GetMenu(hwnd), 1), nullptr) << "and one that loses the last is a leaf again";
+  EXPECT_EQ(GetMenuItemID(GetMenu(hwnd), 1), MenuItemCommandId(edit));
 
   // WM_COMMAND with an item's id reaches the item's own action.
   EXPECT_EQ(MenuItemByCommand(MenuItemCommandId(quit)), quit);
