@@ -103,8 +103,7 @@ int32_t PageSetupDialogThroughPlatform(NativePrinterSetup* setup) {
 }
 
 bool MenuChosen(NativeMenuNode* node, HWND window) {
-  // Only menu items get command ids from the builder in the library.
-  auto* item = static_cast<NativeMenuItem*>(node);
+  auto* item = dynamic_cast<NativeMenuItem*>(node);
   return item && MenuActionDispatch(item->owner, window) != 0;
 }
 

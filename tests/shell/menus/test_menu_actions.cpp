@@ -173,6 +173,24 @@ TEST_F(MenuActionTest, TheChainStopsAtTheFirstHandlerThatTakesTheItem) {
   }
 }
 
+TEST_F(MenuActionTest, AnItemLeavesEveryMenuOfTheApplicationsBar) {
+  RuntimeObject* edit = AddChild(root_, "Edit");
+  RuntimeObject* deeper = AddChild(edit, "More");
+  MenuItemAppend(deeper, save_);  // moves from File
+  MenuItemAppend(deeper, save_);  // twice in the same menu
+  RuntimeObject* other = NewMenuItem("Save");
+  MenuItemAppend(file_, other);
+  ObjectRelease(other);
+  AppMenuBarSet(g_app, root_);
+  ObjectRetain(save_);
+  MenuBarRemoveEverywhere(save_);
+  EXPECT_EQ(MenuItemCount(deeper), 0);
+  EXPECT_EQ(Captions(file_), "Save") << "another item of the same name stays";
+  EXPECT_EQ(MenuItemParent(save_), nullptr);
+  ObjectRelease(save_);
+  AppMenuBarSet(g_app, nullptr);
+}
+
 TEST_F(MenuActionTest, AnItemWithoutIndexPassesTheNoIndexValue) {
   Handlers(true, false, false);
   MenuItemIndexSet(save_, 0, int32_t(0x80000000u));
