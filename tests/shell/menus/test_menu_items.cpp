@@ -244,6 +244,18 @@ TEST_F(MenuItemTest, NativeOperationOffersOnlyWhatThePlatformHas) {
   EXPECT_EQ(raises.lastClassName(), "NilObjectException");
 }
 
+TEST_F(MenuItemTest, RenewingTheNativeItemStartsItAfresh) {
+  RuntimeObject* child = AddChild(root_, "Child");
+  MenuItemStateSet(root_, 0, 0);
+  ObjectRetain(child);
+  MenuItemNativeRenew(root_);
+  EXPECT_EQ(MenuItemCount(root_), 0);
+  EXPECT_EQ(MenuItemStateGet(root_, 0), 1);
+  EXPECT_EQ(MenuItemParent(child), nullptr) << "the old native item let its children go";
+  EXPECT_EQ(MenuItemByCommand(MenuItemCommandId(root_)), root_);
+  ObjectRelease(child);
+}
+
 // ---- Windows menus -------------------------------------------------------------
 
 std::wstring EntryText(HMENU menu, UINT position) {
