@@ -75,6 +75,16 @@ bool WalkContainers(RuntimeObject* window, StringRecord* name, int32_t index, bo
   return handled;
 }
 
+// The module the library's window classes are registered for (the DLL,
+// not the application's executable).
+HINSTANCE LibraryModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&LibraryModule), &module);
+  return module;
+}
+
 bool Contains(const std::vector<RuntimeObject*>& list, RuntimeObject* object) {
   for (RuntimeObject* o : list)
     if (o == object) return true;
@@ -192,7 +202,7 @@ RT_ENTRY RuntimeObject* MenuItemPopup(RuntimeObject* item, int32_t x, int32_t y)
   HWND hiddenOwner = nullptr;
   if (!owner && NativeWindowClassesRegister()) {
     hiddenOwner = CreateWindowExW(0, kPeerWindowClassName, L"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+                                  LibraryModule(), nullptr);
     owner = hiddenOwner;
   }
 
