@@ -134,3 +134,10 @@ RT_EXPORT(RadioButtonTextUnitSet)
 
 // ---- Movie objects ------------------------------------------------------------
 RT_EXPORT(MovieClassRef)
+
+// ---- Contextual menus -------------------------------------------------------
+RT_EXPORT(WindowContextualClick)
+RT_EXPORT(ContextualMenuShow)
+RT_EXPORT(ContextualMenuFromControl)
+RT_EXPORT(ContextualMenuFromWindow)
+RT_EXPORT(ContextualMenuActionDispatch)

@@ -216,6 +216,8 @@ RT_EXPORT(MenuItemClone)
 RT_EXPORT(MenuItemAddToArray)
 RT_EXPORT(MenuBarRemoveEverywhere)
 RT_EXPORT(MenuAcceleratorText)
+RT_EXPORT(NativeMenuItemText)
+RT_EXPORT(NativeMenuItemName)
 
 // ---- Menu actions, popups and window menus ---------------------------------
 RT_EXPORT(MenuActionDispatch)
@@ -226,7 +228,10 @@ RT_EXPORT(WindowMenuBarSet)
 RT_EXPORT(WindowMenuBarVisibleGet)
 RT_EXPORT(WindowMenuBarVisibleSet)
 RT_EXPORT(WindowMenuHandlerAdd)
+RT_EXPORT(MenuStateUpdate)
 
 // ---- Menu bar hider -------------------------------------------------------
 RT_EXPORT(MenuBarHide)
 RT_EXPORT(MenuBarRestoreOnClose)
+RT_EXPORT(MenuBarHiderNodeNew)
+RT_EXPORT(MenuBarHiderRestore)

@@ -27,7 +27,7 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlPeerClose,
                                          &NoHostedWindow};
 bool ContextualClick(UserWindowView* view, int32_t x, int32_t y) {
-  return WindowContextualClick(view, x, y);
+  return WindowContextualClick(view, x, y) != 0;
 }
 const MenuControlHooks kMenuHooks = {&ControlMenuHandlerFind};
 }  // namespace

@@ -75,43 +75,14 @@ bool PopupAndDispatch(RuntimeObject* origin, RuntimeObject* base, POINT screen) 
   return handled;
 }
 
-bool AskWindow(RuntimeObject* origin, RuntimeObject* window, RuntimeObject* base, POINT screen,
-               bool* handled) {
+// The origin's point in screen coordinates: (x, y) are client coordinates
+// of the first window of its chain that has a view. False without one.
+bool OriginToScreen(RuntimeObject* window, int32_t x, int32_t y, POINT* screen) {
   HWND native = ViewHandleOf(window);
-  if (!native) {
-    RT_CHECK_FAILED("contextual menu: a window without a view");
-    return false;
-  }
-  if (auto h = reinterpret_cast<ConstructHandler>(
-          WindowEventHandler(window, kWindowEventConstructContextual))) {
-    const POINT pt = ClientPointFor(native, screen);
-    if ((h(window, base, pt.x, pt.y) & 0xFF) != 0) *handled = true;
-  }
-  return PopupAndDispatch(origin, base, screen);
-}
-
-bool AskControl(RuntimeObject* origin, RuntimeObject* control, RuntimeObject* base, POINT screen,
-                bool* handled) {
-  RuntimeObject* window = WindowOfControl(control);
-  for (RuntimeObject* at = control; at;) {
-    UserControlData* d = UserControlOf(at);
-    if (!d) break;
-    // A control that shows a window hands the question to that window.
-    if (RuntimeObject* hosted = HostedWindow(at))
-      return AskWindow(origin, hosted, base, screen, handled);
-    if (auto h = reinterpret_cast<ConstructHandler>(ControlHandler(at, 0))) {
-      HWND native = d->peer ? static_cast<HWND>(d->peer->WindowViewHandleGet()) : nullptr;
-      const POINT pt = ClientPointFor(native ? native : ViewHandleOf(d->window), screen);
-      if ((h(at, base, pt.x, pt.y) & 0xFF) != 0) {
-        *handled = true;
-        return PopupAndDispatch(origin, base, screen);
-      }
-    }
-    if (!d->peer || !d->window) break;
-    at = d->parent;
-  }
-  if (!window || !ViewHandleOf(window)) return false;
-  return AskWindow(origin, window, base, screen, handled);
+  if (!native) return false;
+  *screen = {x, y};
+  ClientToScreen(native, screen);
+  return true;
 }
 
 }  // namespace
@@ -121,7 +92,57 @@ ClassRef* ContextualMenuBoundedClassRef() noexcept {
   return ClassRefGetterEnsure(&s.ref, kBoundedControlClassName, g_pairs, 2);
 }
 
-bool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) noexcept {
+RT_ENTRY RtBool ContextualMenuFromWindow(RuntimeObject* origin, RuntimeObject* window,
+                                         RuntimeObject* base, int32_t x, int32_t y,
+                                         uint8_t* handled) noexcept {
+  POINT screen{x, y};
+  // The question starts here when the window is the origin, or when the
+  // origin is a control without the contextual events of its own.
+  const bool first = window == origin ||
+                     (UserControlOf(origin) && !IsBounded(origin) && WindowOfControl(origin) == window);
+  if (first && !OriginToScreen(window, x, y, &screen)) {
+    RT_CHECK_FAILED("contextual menu: a window without a view");
+    return 0;
+  }
+  HWND native = ViewHandleOf(window);
+  if (native) {
+    if (auto h = reinterpret_cast<ConstructHandler>(
+            WindowEventHandler(window, kWindowEventConstructContextual))) {
+      const POINT pt = ClientPointFor(native, screen);
+      if ((h(window, base, pt.x, pt.y) & 0xFF) != 0 && handled) *handled = 1;
+    }
+  }
+  return PopupAndDispatch(origin, base, screen) ? 1 : 0;
+}
+
+RT_ENTRY RtBool ContextualMenuFromControl(RuntimeObject* origin, RuntimeObject* control,
+                                          RuntimeObject* base, int32_t x, int32_t y,
+                                          uint8_t* handled) noexcept {
+  RuntimeObject* window = WindowOfControl(control);
+  POINT screen{x, y};
+  if (control == origin && !OriginToScreen(window, x, y, &screen)) return 0;
+  for (RuntimeObject* at = control; at;) {
+    UserControlData* d = UserControlOf(at);
+    if (!d) break;
+    // A control that shows a window hands the question to that window.
+    if (RuntimeObject* hosted = HostedWindow(at))
+      return ContextualMenuFromWindow(origin, hosted, base, screen.x, screen.y, handled);
+    if (auto h = reinterpret_cast<ConstructHandler>(ControlHandler(at, 0))) {
+      HWND native = d->peer ? static_cast<HWND>(d->peer->WindowViewHandleGet()) : nullptr;
+      const POINT pt = ClientPointFor(native ? native : ViewHandleOf(d->window), screen);
+      if ((h(at, base, pt.x, pt.y) & 0xFF) != 0) {
+        if (handled) *handled = 1;
+        return PopupAndDispatch(origin, base, screen) ? 1 : 0;
+      }
+    }
+    if (!d->peer || !d->window) break;
+    at = d->parent;
+  }
+  if (!window || !ViewHandleOf(window)) return 0;
+  return ContextualMenuFromWindow(origin, window, base, screen.x, screen.y, handled);
+}
+
+RT_ENTRY RtBool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) noexcept {
   RuntimeObject* at = origin;
   // Held for the walk: a handler may close the window and its controls.
   std::vector<RuntimeObject*> held;
@@ -156,31 +177,32 @@ bool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) no
     break;
   }
   for (RuntimeObject* o : held) ObjectRelease(o);
-  return result;
+  return result ? 1 : 0;
 }
 
-bool ContextualMenuShow(RuntimeObject* origin, int32_t x, int32_t y, bool* handled) noexcept {
-  bool local = false;
+RT_ENTRY RtBool ContextualMenuShow(RuntimeObject* origin, int32_t x, int32_t y,
+                                   uint8_t* handled) noexcept {
+  uint8_t local = 0;
   if (!handled) handled = &local;
-  *handled = false;
-  MenuStateRefresh(false, nullptr);
-  RuntimeObject* window = UserControlOf(origin) ? WindowOfControl(origin) : origin;
-  HWND native = ViewHandleOf(window);
-  if (!native) return false;
-  POINT screen{x, y};
-  ClientToScreen(native, &screen);
+  *handled = 0;
+  MenuStateUpdate(0, nullptr);
+  if (!origin) return 0;
   RuntimeObject* base = ClassRefNewInstance(MenuItemClassRef());
-  if (!base) return false;
+  if (!base) return 0;
   ObjectRetain(origin);
-  const bool took = IsBounded(origin) ? AskControl(origin, origin, base, screen, handled)
-                                          : AskWindow(origin, origin, base, screen, handled);
+  RtBool took;
+  if (IsBounded(origin))
+    took = ContextualMenuFromControl(origin, origin, base, x, y, handled);
+  else
+    took = ContextualMenuFromWindow(origin, UserControlOf(origin) ? WindowOfControl(origin) : origin,
+                                    base, x, y, handled);
   ObjectRelease(origin);
   ObjectRelease(base);
   return took;
 }
 
-bool WindowContextualClick(UserWindowView* view, int32_t x, int32_t y) noexcept {
-  if (!view || view->closed || !view->window) return true;
+RT_ENTRY RtBool WindowContextualClick(UserWindowView* view, int32_t x, int32_t y) noexcept {
+  if (!view || view->closed || !view->window) return 1;
   RuntimeObject* window = view->window;
   ObjectRetain(window);
   DynArray controls{};
@@ -195,9 +217,9 @@ bool WindowContextualClick(UserWindowView* view, int32_t x, int32_t y) noexcept 
   }
   RtFree(controls.items);
   ObjectRetain(hit);
-  bool handled = false;
-  const bool took = ContextualMenuShow(hit ? hit : window, x, y, &handled);
+  uint8_t handled = 0;
+  const RtBool took = ContextualMenuShow(hit ? hit : window, x, y, &handled);
   ObjectRelease(hit);
   ObjectRelease(window);
-  return took || handled;
+  return took || handled ? 1 : 0;
 }

@@ -107,7 +107,7 @@ bool MenuChosen(NativeMenuNode* node, HWND window) {
   return item && MenuActionDispatch(item->owner, window) != 0;
 }
 
-void MenuStatesBeforeOpening() { MenuStateRefresh(false, nullptr); }
+void MenuStatesBeforeOpening() { MenuStateUpdate(0, nullptr); }
 
 HMENU MdiMenuBarPrepare(RuntimeObject* menu, HWND frame) {
   return MenuBarAttach(frame, menu) ? GetMenu(frame) : nullptr;

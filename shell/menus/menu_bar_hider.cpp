@@ -56,7 +56,7 @@ class MenuBarHiderNode final : public ExitCleanupNode {
 RT_ENTRY void MenuBarHide() noexcept {
   if (g_active) return;
   g_active = 1;
-  if (!g_node) g_node = new MenuBarHiderNode();
+  MenuBarHiderNodeNew();
   if (HWND taskbar = FindWindowW(kTaskbarWindowClassName, nullptr)) ShowWindow(taskbar, SW_HIDE);
 
   HWND window = MdiFrameMode ? MdiFrameWindow : GetActiveWindow();
@@ -84,9 +84,18 @@ RT_ENTRY void MenuBarRestoreOnClose() noexcept {
   if (!g_active) return;
   g_active = 0;
   if (g_node)
-    ExitCleanupNodeDelete(g_node);
+    MenuBarHiderRestore(g_node);
   else
     Restore();
+}
+
+RT_ENTRY ExitCleanupNode* MenuBarHiderNodeNew() noexcept {
+  if (!g_node) g_node = new MenuBarHiderNode();
+  return g_node;
+}
+
+RT_ENTRY void MenuBarHiderRestore(ExitCleanupNode* node) noexcept {
+  if (node && node == g_node) ExitCleanupNodeDelete(node);
 }
 
 bool MenuBarHiddenMarked() noexcept { return g_hiddenMark != 0; }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "core/objects/object.h"
+#include "core/startup/exit_cleanup.h"
 
 // The taskbar's window class.
 inline constexpr wchar_t kTaskbarWindowClassName[] = L"Shell_TrayWnd";
@@ -22,6 +23,13 @@ inline constexpr wchar_t kTaskbarWindowClassName[] = L"Shell_TrayWnd";
 RT_ENTRY void MenuBarHide() noexcept;
 // Clears the hidden mark; when the hider is active, restores everything.
 RT_ENTRY void MenuBarRestoreOnClose() noexcept;
+// The hider's exit-cleanup node: made (at the head of the exit-cleanup
+// list) when there is none, and returned; the hider owns it.
+RT_ENTRY ExitCleanupNode* MenuBarHiderNodeNew() noexcept;
+// Ends the hider's node: everything is restored (the menu given back to
+// its window, the taskbar shown) and the node leaves the list. Another
+// node or null does nothing.
+RT_ENTRY void MenuBarHiderRestore(ExitCleanupNode* node) noexcept;
 // The hidden mark (a window asked for the menu bar to be hidden) and the
 // hider's state, for the callers and tests.
 bool MenuBarHiddenMarked() noexcept;

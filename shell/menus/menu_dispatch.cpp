@@ -167,7 +167,7 @@ RT_ENTRY RtBool MenuActionDispatch(RuntimeObject* item, HWND nativeWindow) noexc
       if ((handler(item) & 0xFF) != 0) go = false;
     }
   }
-  if (!go) MenuStateRefresh(false, nullptr);
+  if (!go) MenuStateUpdate(0, nullptr);
 
   ObjectRelease(window);
   StringRelease(name);
@@ -189,7 +189,7 @@ RT_ENTRY RuntimeObject* MenuItemPopup(RuntimeObject* item, int32_t x, int32_t y)
   ObjectRetain(item);
   g_popupShowing = 1;
   g_lastChosen = nullptr;
-  MenuStateRefresh(false, item);
+  MenuStateUpdate(0, item);
 
   HWND owner = nullptr;
   HWND active = GetActiveWindow();
@@ -246,7 +246,7 @@ RT_ENTRY RuntimeObject* MenuItemPopupAtCursor(RuntimeObject* item) noexcept {
   return MenuItemPopup(item, pt.x, pt.y);
 }
 
-void MenuStateRefresh(bool, RuntimeObject*) noexcept {
+RT_ENTRY void MenuStateUpdate(RtBool, RuntimeObject*) noexcept {
   WindowView* front = FrontWindowView();
   if (front && !front->closed && front->userWindow) {
     RuntimeObject* window = front->userWindow;

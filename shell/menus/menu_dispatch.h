@@ -49,7 +49,7 @@ void MenuPopupChosenForget(RuntimeObject* item) noexcept;
 // the front window's and the application's EnableMenuItems events run,
 // then the items of `menu` (every menu when null) give their states to the
 // Windows menus. `flag` is kept for the callers' shape and not read.
-void MenuStateRefresh(bool flag, RuntimeObject* menu) noexcept;
+RT_ENTRY void MenuStateUpdate(RtBool flag, RuntimeObject* menu) noexcept;
 
 // Registers (item and menu) or forgets (null item) a popup being shown, so
 // that changes made while it is open reach it (menu_item.cpp).

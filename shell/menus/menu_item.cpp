@@ -372,12 +372,12 @@ void* MenuItemEventHandler(RuntimeObject* item, int event) noexcept {
   return slot > 0 ? EventHandlerGet(item, slot) : nullptr;
 }
 
-StringRecord* NativeMenuItemText(RuntimeObject* item) noexcept {
+RT_ENTRY StringRecord* NativeMenuItemText(RuntimeObject* item) noexcept {
   NativeMenuItem* n = MenuItemNative(item);
   return n ? n->text : nullptr;
 }
 
-StringRecord* NativeMenuItemName(RuntimeObject* item) noexcept {
+RT_ENTRY StringRecord* NativeMenuItemName(RuntimeObject* item) noexcept {
   NativeMenuItem* n = MenuItemNative(item);
   return n ? n->name : nullptr;
 }

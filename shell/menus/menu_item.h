@@ -132,8 +132,8 @@ RT_ENTRY ClassRef* MenuItemClassRef() noexcept;
 // The handler of the item's event (MenuItemEvent), or null.
 void* MenuItemEventHandler(RuntimeObject* item, int event) noexcept;
 // The item's caption and name (borrowed; null is empty).
-StringRecord* NativeMenuItemText(RuntimeObject* item) noexcept;
-StringRecord* NativeMenuItemName(RuntimeObject* item) noexcept;
+RT_ENTRY StringRecord* NativeMenuItemText(RuntimeObject* item) noexcept;
+RT_ENTRY StringRecord* NativeMenuItemName(RuntimeObject* item) noexcept;
 // The command id the item keeps for its life (0 without a native item).
 uint32_t MenuItemCommandId(RuntimeObject* item) noexcept;
 // The item of a command id (not counted), or null.

@@ -157,10 +157,10 @@ MenuStateRefreshFn MenuStateRefreshSet(MenuStateRefreshFn refresh) noexcept {
 
 void MenuPopupOpening(HMENU menu) noexcept {
   if (g_refresh) g_refresh();
-  MenuStateUpdate(false, menu);
+  MenuStatesSync(false, menu);
 }
 
-void MenuStateUpdate(bool deep, HMENU menu) noexcept {
+void MenuStatesSync(bool deep, HMENU menu) noexcept {
   if (!menu) return;
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
@@ -172,7 +172,7 @@ void MenuStateUpdate(bool deep, HMENU menu) noexcept {
     if (info.hSubMenu) {
       if (node)
         EnableMenuItem(menu, UINT(i), MF_BYPOSITION | (node->Enabled() ? MF_ENABLED : MF_GRAYED));
-      if (deep) MenuStateUpdate(true, info.hSubMenu);
+      if (deep) MenuStatesSync(true, info.hSubMenu);
       continue;
     }
     if (!node) continue;

@@ -63,10 +63,10 @@ bool MenuCommandDispatch(uint32_t id, HWND window) noexcept;
 // bring the items' states up to date. Null (the start): nothing.
 using MenuStateRefreshFn = void (*)();
 MenuStateRefreshFn MenuStateRefreshSet(MenuStateRefreshFn refresh) noexcept;
-// A menu is about to open: the refresh, then MenuStateUpdate (false, menu).
+// A menu is about to open: the refresh, then MenuStatesSync (false, menu).
 void MenuPopupOpening(HMENU menu) noexcept;
 
 // Refreshes the enabled and checked states of the items of `menu` (its own
 // items; with `deep` those of its submenus too). The nodes come from the
 // command table; items of unknown ids keep their state.
-void MenuStateUpdate(bool deep, HMENU menu) noexcept;
+void MenuStatesSync(bool deep, HMENU menu) noexcept;

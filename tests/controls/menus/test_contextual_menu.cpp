@@ -205,12 +205,12 @@ TEST_F(ContextualMenuTest, TheClickedControlAndItsWindowBuildTheMenu) {
     g_windowAdds = r.windowAdds;
     g_log.clear();
     g_shown = "(not shown)";
-    bool handled = false;
-    const bool took = ContextualMenuShow(button_, 30, 35, &handled);
-    EXPECT_FALSE(took) << r.why << ": nothing chosen";
+    uint8_t handled = 0;
+    const RtBool took = ContextualMenuShow(button_, 30, 35, &handled);
+    EXPECT_EQ(took, 0) << r.why << ": nothing chosen";
     EXPECT_EQ(g_log, r.log) << r.why;
     EXPECT_EQ(g_shown, r.shown) << r.why;
-    EXPECT_EQ(handled, r.handled) << r.why;
+    EXPECT_EQ(handled != 0, r.handled) << r.why;
   }
 }
 
@@ -231,8 +231,8 @@ TEST_F(ContextualMenuTest, TheChoiceGoesToTheControlFirstThenItsWindow) {
     g_controlAction = r.controlAction;
     g_windowAction = r.windowAction;
     g_log.clear();
-    bool handled = false;
-    EXPECT_EQ(ContextualMenuShow(button_, 30, 35, &handled), r.took);
+    uint8_t handled = 0;
+    EXPECT_EQ(ContextualMenuShow(button_, 30, 35, &handled) != 0, r.took);
     EXPECT_EQ(g_log.substr(g_log.find("control-action")), r.log);
   }
 }

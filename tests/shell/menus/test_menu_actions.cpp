@@ -390,6 +390,16 @@ TEST_F(MenuActionTest, TheExitCleanupListRestoresEverything) {
   EXPECT_EQ(GetMenu(hwnd_), menu);
   EXPECT_TRUE(IsWindowVisible(taskbar.hwnd));
   EXPECT_FALSE(MenuBarHiderActive());
+
+  // The node's own end does the same; another node is not the hider's.
+  MenuBarHide();
+  ExitCleanupNode* node = MenuBarHiderNodeNew();
+  EXPECT_EQ(ExitCleanupHead(), node);
+  MenuBarHiderRestore(nullptr);
+  EXPECT_EQ(GetMenu(hwnd_), nullptr);
+  MenuBarHiderRestore(node);
+  EXPECT_EQ(GetMenu(hwnd_), menu);
+  EXPECT_NE(ExitCleanupHead(), node);
 }
 
 }  // namespace
