@@ -46,9 +46,10 @@ RuntimeObject* MenuPopupLastChosen() noexcept;
 void MenuPopupChosenForget(RuntimeObject* item) noexcept;
 
 // Brings item states up to date before a menu shows or after an action:
-// the front window's and the application's EnableMenuItems events run,
-// then the items of `menu` (every menu when null) give their states to the
-// Windows menus. `flag` is kept for the callers' shape and not read.
+// the front window's and the application's EnableMenuItems events run
+// (what their handlers change reaches the Windows menus at once, through
+// the items' setters). `flag` and `menu` keep the callers' shape and are
+// not read: every open menu follows its items anyway.
 RT_ENTRY void MenuStateUpdate(RtBool flag, RuntimeObject* menu) noexcept;
 
 // Registers (item and menu) or forgets (null item) a popup being shown, so
