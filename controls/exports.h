@@ -137,3 +137,10 @@ RT_EXPORT(MovieClassRef)
 
 // ---- Movies from files ----
 RT_EXPORT(MovieFromFile)
+
+// ---- Contextual menus -------------------------------------------------------
+RT_EXPORT(WindowContextualClick)
+RT_EXPORT(ContextualMenuShow)
+RT_EXPORT(ContextualMenuFromControl)
+RT_EXPORT(ContextualMenuFromWindow)
+RT_EXPORT(ContextualMenuActionDispatch)

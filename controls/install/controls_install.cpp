@@ -4,8 +4,10 @@
 #include "controls/container/control_container.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "controls/menus/contextual_menu.h"
 #include "controls/movie/movie_object.h"
 #include "files/resources/resource_readers.h"
+#include "shell/menus/menu_dispatch.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -24,10 +26,16 @@ const WindowControlServices kServices = {&IsControl,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
                                          &NoHostedWindow};
+bool ContextualClick(UserWindowView* view, int32_t x, int32_t y) {
+  return WindowContextualClick(view, x, y) != 0;
+}
+const MenuControlHooks kMenuHooks = {&ControlMenuHandlerFind};
 }  // namespace
 
 void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
+  MenuControlHooksSet(&kMenuHooks);
+  WindowContextualClickSet(&ContextualClick);
   ButtonsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }

@@ -1,5 +1,9 @@
 #include "shell/app/shell_install.h"
 
+#include "shell/app/application.h"
+#include "shell/menus/menu_dispatch.h"
+#include "shell/menus/menu_item.h"
+
 #include <windows.h>
 #include <commdlg.h>
 
@@ -98,9 +102,23 @@ int32_t PageSetupDialogThroughPlatform(NativePrinterSetup* setup) {
   return result;
 }
 
+bool MenuChosen(NativeMenuNode* node, HWND window) {
+  auto* item = dynamic_cast<NativeMenuItem*>(node);
+  return item && MenuActionDispatch(item->owner, window) != 0;
+}
+
+void MenuStatesBeforeOpening() { MenuStateUpdate(0, nullptr); }
+
+HMENU MdiMenuBarPrepare(RuntimeObject* menu, HWND frame) {
+  return MenuBarAttach(frame, menu) ? GetMenu(frame) : nullptr;
+}
+
 }  // namespace
 
 void ShellInstall() noexcept {
+  MenuActionDispatchSet(&MenuChosen);
+  MenuStateRefreshSet(&MenuStatesBeforeOpening);
+  AppMenuBarPrepareSet(&MdiMenuBarPrepare);
   PrinterPlatformGet()->printDialog = &PrintDialogThroughPlatform;
   PrinterPlatformGet()->pageSetupDialog = &PageSetupDialogThroughPlatform;
   UnhandledExceptionDecisionSet(&AppUnhandledException);

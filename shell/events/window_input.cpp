@@ -8,6 +8,7 @@
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
+#include "shell/menus/menu_bar_hider.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ bool UserWindowView::KeyReleased(uint32_t virtualKey) noexcept {
 
 void UserWindowView::Activated(bool active) noexcept {
   if (closed || !window) return;
+  if (active) MenuBarActivationStep(window);
   RaisePlain(window, active ? kWindowEventActivate : kWindowEventDeactivate);
 }
 

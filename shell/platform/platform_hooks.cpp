@@ -74,6 +74,11 @@ int32_t PlatformPageSetupDialog(void* dialog) {
   return PageSetupDlgA(static_cast<PAGESETUPDLGA*>(dialog));
 }
 
+int32_t PlatformTrackPopupMenu(void* menu, uint32_t flags, int32_t x, int32_t y, void* owner) {
+  return int32_t(TrackPopupMenuEx(static_cast<HMENU>(menu), flags, x, y, static_cast<HWND>(owner),
+                                  nullptr));
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
@@ -85,6 +90,7 @@ PlatformHooks WithDefaults(PlatformHooks hooks) {
 
   if (!hooks.printDialog) hooks.printDialog = &PlatformPrintDialog;
   if (!hooks.pageSetupDialog) hooks.pageSetupDialog = &PlatformPageSetupDialog;
+  if (!hooks.trackPopupMenu) hooks.trackPopupMenu = &PlatformTrackPopupMenu;
   return hooks;
 }
 

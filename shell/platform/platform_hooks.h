@@ -40,6 +40,12 @@ struct PlatformHooks {
   // filled: nonzero when the user confirmed.
   int32_t (*printDialog)(void* printDlgA) = nullptr;
   int32_t (*pageSetupDialog)(void* pageSetupDlgA) = nullptr;
+
+  // TrackPopupMenuEx (menu, flags, screen x, y, owner window, no rectangle):
+  // with TPM_RETURNCMD the chosen command id, 0 when nothing was chosen.
+  // Runs a modal loop until the menu closes.
+  int32_t (*trackPopupMenu)(void* menu, uint32_t flags, int32_t x, int32_t y,
+                            void* owner) = nullptr;
 };
 
 // The table in force (never null; entries never null).

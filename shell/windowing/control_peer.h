@@ -105,6 +105,9 @@ class ControlPeer : public NativePeer {
   // Ends the peer: the native window goes at once; the object is deleted
   // now, or, while a handler of this peer runs, when its bracket closes.
   virtual void Close() noexcept;
+  // A chosen menu item (a framework menu item) offered to the peer that has
+  // the focus: true when the peer handled it. Base: not handled.
+  virtual bool MenuAction(RuntimeObject* item) noexcept { (void)item; return false; }
 
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
   uint8_t sinkOwned = 0;                // 1: the peer deletes the sink

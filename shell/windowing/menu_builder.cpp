@@ -20,8 +20,16 @@ void AppendOne(HMENU menu, NativeMenuNode* child) {
     HMENU sub = CreatePopupMenu();
     if (!sub) return;
     AppendItems(sub, child);
-    UINT flags = MF_POPUP | MF_STRING | (child->Enabled() ? MF_ENABLED : MF_GRAYED);
-    AppendMenuW(menu, flags, reinterpret_cast<UINT_PTR>(sub), text);
+    // The submenu's entry carries the item's id too, so that its caption and
+    // state can be found and changed by command like any other entry.
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_SUBMENU | MIIM_STRING | MIIM_STATE | MIIM_ID;
+    info.hSubMenu = sub;
+    info.wID = MenuCommandIdOf(child);
+    info.fState = child->Enabled() ? MFS_ENABLED : MFS_GRAYED;
+    info.dwTypeData = const_cast<LPWSTR>(text);
+    if (!InsertMenuItemW(menu, UINT(GetMenuItemCount(menu)), TRUE, &info)) DestroyMenu(sub);
     return;
   }
   const uint32_t id = MenuCommandIdOf(child);
@@ -36,6 +44,30 @@ void AppendItems(HMENU menu, NativeMenuNode* node) {
     if (NativeMenuNode* child = node->ChildAt(i)) AppendOne(menu, child);
 }
 }  // namespace
+
+bool NativeMenuRefill(HMENU menu, NativeMenuNode* node) noexcept {
+  if (!menu || !node) return false;
+  // Deleting an entry destroys its submenu: every submenu here was built
+  // for this menu alone.
+  while (GetMenuItemCount(menu) > 0)
+    if (!DeleteMenu(menu, 0, MF_BYPOSITION)) return false;
+  try {
+    AppendItems(menu, node);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+HMENU NativeMenuSubmenuOf(HMENU menu, NativeMenuNode* node) noexcept {
+  const uint32_t id = MenuCommandIdOf(node);
+  if (!menu || !id) return nullptr;
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_SUBMENU;
+  if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return nullptr;
+  return info.hSubMenu;
+}
 
 HMENU NativeMenuBarBuild(NativeMenuNode* bar) noexcept {
   if (!bar) return nullptr;
@@ -89,6 +121,11 @@ NativeMenuNode* MenuCommandNode(uint32_t id) noexcept {
   return i < g_commands.size() ? g_commands[i] : nullptr;
 }
 
+void MenuCommandIdRelease(NativeMenuNode* node) noexcept {
+  for (auto& slot : g_commands)
+    if (slot == node) slot = nullptr;
+}
+
 void MenuCommandsForget(NativeMenuNode* node) noexcept {
   if (!node) return;
   for (auto& slot : g_commands)
@@ -103,12 +140,27 @@ MenuActionDispatchFn MenuActionDispatchSet(MenuActionDispatchFn dispatch) noexce
   return previous;
 }
 
-bool MenuCommandDispatch(uint32_t id) noexcept {
+bool MenuCommandDispatch(uint32_t id, HWND window) noexcept {
   NativeMenuNode* node = MenuCommandNode(id);
-  return node && g_dispatch && g_dispatch(node);
+  return node && g_dispatch && g_dispatch(node, window);
 }
 
-void MenuStateUpdate(bool deep, HMENU menu) noexcept {
+namespace {
+MenuStateRefreshFn g_refresh = nullptr;
+}
+
+MenuStateRefreshFn MenuStateRefreshSet(MenuStateRefreshFn refresh) noexcept {
+  MenuStateRefreshFn previous = g_refresh;
+  g_refresh = refresh;
+  return previous;
+}
+
+void MenuPopupOpening(HMENU menu) noexcept {
+  if (g_refresh) g_refresh();
+  MenuStatesSync(false, menu);
+}
+
+void MenuStatesSync(bool deep, HMENU menu) noexcept {
   if (!menu) return;
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
@@ -116,11 +168,13 @@ void MenuStateUpdate(bool deep, HMENU menu) noexcept {
     info.cbSize = sizeof info;
     info.fMask = MIIM_ID | MIIM_SUBMENU;
     if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) continue;
+    NativeMenuNode* node = MenuCommandNode(info.wID);
     if (info.hSubMenu) {
-      if (deep) MenuStateUpdate(true, info.hSubMenu);
+      if (node)
+        EnableMenuItem(menu, UINT(i), MF_BYPOSITION | (node->Enabled() ? MF_ENABLED : MF_GRAYED));
+      if (deep) MenuStatesSync(true, info.hSubMenu);
       continue;
     }
-    NativeMenuNode* node = MenuCommandNode(info.wID);
     if (!node) continue;
     EnableMenuItem(menu, UINT(i), MF_BYPOSITION | (node->Enabled() ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu, UINT(i), MF_BYPOSITION | (node->Checked() ? MF_CHECKED : MF_UNCHECKED));

@@ -235,7 +235,7 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
       break;
     case WM_COMMAND:
       if (lParam == 0 && HIWORD(wParam) == 0) {
-        if (MenuCommandDispatch(LOWORD(wParam))) return 0;
+        if (MenuCommandDispatch(LOWORD(wParam), self)) return 0;
       } else if (lParam != 0) {
         HWND child = reinterpret_cast<HWND>(lParam);
         if (ChildCommand(child, HIWORD(wParam), LOWORD(wParam))) return 0;
@@ -254,7 +254,7 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
       break;
     }
     case WM_INITMENUPOPUP:
-      MenuStateUpdate(false, reinterpret_cast<HMENU>(wParam));
+      MenuPopupOpening(reinterpret_cast<HMENU>(wParam));
       return 0;
     default:
       break;

@@ -28,7 +28,7 @@
 //     WM_COMMAND from a menu -> MenuCommand (the menu builder's dispatch),
 //     from a child control -> ChildCommand, then the control's own
 //     NativeChildTarget; WM_NOTIFY -> the control's target;
-//     WM_INITMENUPOPUP -> MenuStateUpdate
+//     WM_INITMENUPOPUP -> MenuPopupOpening (the states brought up to date)
 //     WM_NCDESTROY -> the peer lets go of its handle (NativeDestroyed).
 //   The event modifiers of each input message are kept (EventModifiersGet).
 // - Ticks to milliseconds: every period handed to the platform goes through

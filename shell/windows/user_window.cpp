@@ -1,5 +1,8 @@
 #include "shell/windows/user_window.h"
 
+#include "shell/menus/menu_bar_hider.h"
+#include "shell/menus/menu_dispatch.h"
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -294,6 +297,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
     }
     ReleaseAll(entries);
   }
+  if (window) WindowMenuBarAttach(w, Handle());
   if (window) Raise(w, kWindowEventOpen);
   if (window && d->visible && Handle()) InvalidateRect(Handle(), nullptr, TRUE);
   --messageDepth;
@@ -451,6 +455,7 @@ RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept 
   }
   d->view = nullptr;
   d->hostControl = nullptr;
+  if (view) MenuBarAfterWindowClosed();
   ObjectRelease(window);
   return 0;
 }
@@ -494,6 +499,7 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
   view->window = nullptr;
   if (view->shown && view->Handle()) ShowWindow(view->Handle(), SW_HIDE);
   view->shown = 0;
+  WindowMenuBarDetach(view->Handle());
   view->Finish();
   --view->messageDepth;
   ObjectRelease(w);

@@ -139,6 +139,9 @@ class UserWindowView final : public WindowView {
   bool DragExited(RuntimeObject* package) noexcept;
   bool DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept;
   void Dropped(RuntimeObject* package) noexcept;
+  // WM_CONTEXTMENU (shell/menus/menu_dispatch.cpp): the contextual menu of
+  // the control under the point, or of the window.
+  bool ContextMenu(int32_t screenX, int32_t screenY) noexcept override;
   uint8_t mouseInside = 0;
 
   RuntimeObject* window = nullptr;   // counted while open

@@ -202,14 +202,14 @@ TEST_F(WindowingTest, MenuBuilderAndCommands) {
   // The state refresh reads the nodes again.
   undo.enabled = true;
   quit.checked = false;
-  MenuStateUpdate(true, menu);
+  MenuStatesSync(true, menu);
   EXPECT_EQ(GetMenuState(GetSubMenu(menu, 1), 0, MF_BYPOSITION) & MF_GRAYED, 0u);
   EXPECT_EQ(GetMenuState(fileMenu, 2, MF_BYPOSITION) & MF_CHECKED, 0u);
 
   // WM_COMMAND with the item's id reaches the dispatch with that item.
   View view;
   SetMenu(view.Handle(), menu);
-  MenuActionDispatchFn previous = MenuActionDispatchSet([](NativeMenuNode* node) {
+  MenuActionDispatchFn previous = MenuActionDispatchSet([](NativeMenuNode* node, HWND) {
     g_dispatched = node;
     return true;
   });
