@@ -134,3 +134,21 @@ RT_EXPORT(RadioButtonTextUnitSet)
 
 // ---- Movie objects ------------------------------------------------------------
 RT_EXPORT(MovieClassRef)
+
+// ---- Custom-drawn and window-hosting controls ----
+RT_EXPORT(PaintedBackdropGet)
+RT_EXPORT(PaintedBackdropSet)
+RT_EXPORT(PaintedAcceptFocusGet)
+RT_EXPORT(PaintedAcceptFocusSet)
+RT_EXPORT(PaintedAcceptTabsGet)
+RT_EXPORT(PaintedAcceptTabsSet)
+RT_EXPORT(PaintedRedrawOnResizeGet)
+RT_EXPORT(PaintedRedrawOnResizeSet)
+RT_EXPORT(PaintedDoubleBufferGet)
+RT_EXPORT(PaintedDoubleBufferSet)
+RT_EXPORT(PaintedEraseBackgroundGet)
+RT_EXPORT(PaintedEraseBackgroundSet)
+RT_EXPORT(PaintedTransparentGet)
+RT_EXPORT(PaintedTransparentSet)
+RT_EXPORT(PaintedGraphicsGet)
+RT_EXPORT(PaintedScroll)

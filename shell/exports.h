@@ -172,3 +172,10 @@ RT_EXPORT(DragPackageForControl)
 RT_EXPORT(DragPackageStart)
 RT_EXPORT(DragSourceGet)
 RT_EXPORT(DragSourceSet)
+
+// ---- Window painting ----
+RT_EXPORT(PaintedControlUpdateRects)
+RT_EXPORT(WindowBackdropColourGet)
+RT_EXPORT(WindowBackdropColourSet)
+RT_EXPORT(WindowHasBackdropColourGet)
+RT_EXPORT(WindowHasBackdropColourSet)

@@ -2,6 +2,7 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/painted/painted_control.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "controls/movie/movie_object.h"
@@ -15,7 +16,6 @@ ControlPeer* PeerOf(RuntimeObject* control) {
   return d ? d->peer : nullptr;
 }
 void Connect(UserWindowView* view, RuntimeObject* control) { WindowCreateControlView(view, control); }
-RuntimeObject* NoHostedWindow(RuntimeObject*) { return nullptr; }
 
 const WindowControlServices kServices = {&IsControl,
                                          &PeerOf,
@@ -23,12 +23,13 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlCloseEventRaise,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
-                                         &NoHostedWindow};
+                                         &HostedWindowOfControl};
 }  // namespace
 
 void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
   ButtonsInstall();
+  PaintedControlsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

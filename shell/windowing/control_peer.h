@@ -106,6 +106,26 @@ class ControlPeer : public NativePeer {
   // now, or, while a handler of this peer runs, when its bracket closes.
   virtual void Close() noexcept;
 
+  // The mouse in the containing window's coordinates, for the peer's own
+  // events: what the window's per-control dispatch calls for a peer under
+  // the pointer (peers with a native window of their own also call them
+  // from their messages). Mouse down: true when the peer took the press
+  // (later drags and the release then go to it) or went away meanwhile;
+  // the caller must not touch a peer that went away. Drag and up: true
+  // when the peer went away during its handler. Base: nothing taken.
+  virtual bool MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept {
+    (void)x, (void)y, (void)modifiers;
+    return false;
+  }
+  virtual bool MouseDragAt(int32_t x, int32_t y) noexcept {
+    (void)x, (void)y;
+    return false;
+  }
+  virtual bool MouseUpAt(int32_t x, int32_t y) noexcept {
+    (void)x, (void)y;
+    return false;
+  }
+
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
   uint8_t sinkOwned = 0;                // 1: the peer deletes the sink
   ShortRect bounds{};  // right and bottom exclusive
