@@ -2,7 +2,9 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/mouse/mouse_controls.h"
 #include "controls/painted/painted_control.h"
+#include "controls/shapes/shape_controls.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "controls/movie/movie_object.h"
@@ -30,6 +32,8 @@ void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
   ButtonsInstall();
   PaintedControlsInstall();
+  ShapeControlsInstall();
+  MouseControlsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

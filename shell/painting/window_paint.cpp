@@ -1,6 +1,8 @@
 #include "shell/painting/window_paint.h"
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
+#include "core/containers/dyn_array.h"
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
 #include "shell/app/shell_names.h"
@@ -31,17 +33,35 @@ void WindowPaintRaise(RuntimeObject* window, DrawingContext* context, const Shor
     context->PictureDrawAt(bounds.left, bounds.top, port, 0, 0, port->Width(), port->Height(),
                            PictureTransparentGet(d->backdrop) != 0);
   }
-  auto handler = reinterpret_cast<PaintHandler>(WindowEventHandler(window, kWindowEventPaint));
-  if (!handler) return;
-  RuntimeObject* graphics = GraphicsObjectNew(context);
-  if (!graphics) return;
-  RuntimeArray* array = PaintedControlUpdateRects(rects, count);
   ObjectRetain(window);
-  handler(window, graphics, array);
-  GraphicsObjectContextSet(graphics, nullptr);
-  ObjectRelease(graphics);
-  ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
+  if (auto handler = reinterpret_cast<PaintHandler>(WindowEventHandler(window, kWindowEventPaint))) {
+    if (RuntimeObject* graphics = GraphicsObjectNew(context)) {
+      RuntimeArray* array = PaintedControlUpdateRects(rects, count);
+      handler(window, graphics, array);
+      GraphicsObjectContextSet(graphics, nullptr);
+      ObjectRelease(graphics);
+      ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
+    }
+  }
+  WindowlessControlsDraw(window, context);
   ObjectRelease(window);
+}
+
+void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  // A handler above may have closed the window.
+  if (!d || !d->view || d->view->closed || !context) return;
+  DynArray list{};
+  ControlTreeCollectControls(window, &list);
+  const WindowControlServices& services = WindowControlServicesGet();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    auto* control = reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<uint32_t*>(list.items)[i]));
+    ControlPeer* peer = services.peerOf ? services.peerOf(control) : nullptr;
+    // Peers with a window of their own paint themselves.
+    if (!peer || peer->Handle() || !peer->visible || peer->closed) continue;
+    peer->DrawIntoContext(context, peer->bounds.left, peer->bounds.top);
+  }
+  RtFree(list.items);
 }
 
 bool UserWindowView::Paint(HDC dc, const RECT& dirty) noexcept {

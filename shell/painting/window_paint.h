@@ -11,9 +11,15 @@
 // on `context` and the update rectangles (window coordinates). The window
 // is retained around the handler; the graphics object is detached from the
 // context before it is released, so a handler that kept it draws nothing
-// afterwards. A null window or context does nothing.
+// afterwards. Then the window's controls without a native window of their
+// own are drawn over it. A null window or context does nothing.
 void WindowPaintRaise(RuntimeObject* window, DrawingContext* context, const ShortRect* rects,
                       int32_t count) noexcept;
+
+// Draws every visible control peer of the window that has no native window
+// of its own (shapes, mouse areas, captions), in control-table order, with
+// DrawIntoContext at the peer's top-left. Nothing once the window closed.
+void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noexcept;
 
 // The window's backdrop colour as a COLORREF (0x00BBGGRR) in *colorRef;
 // false when the window has none (or is null).

@@ -11,6 +11,7 @@
 
 #include "core/objects/object.h"
 #include "core/strings/string_record.h"
+#include "graphics/context/drawing_context.h"
 #include "graphics/context/drawing_types.h"
 #include "shell/windowing/native_peer.h"
 
@@ -124,6 +125,12 @@ class ControlPeer : public NativePeer {
   virtual bool MouseUpAt(int32_t x, int32_t y) noexcept {
     (void)x, (void)y;
     return false;
+  }
+  // Draws the peer into `context` with its top-left at (x, y) (window
+  // coordinates of the context). Peers without a native window of their
+  // own are drawn this way by their window's paint. Base: nothing.
+  virtual void DrawIntoContext(DrawingContext* context, int32_t x, int32_t y) noexcept {
+    (void)context, (void)x, (void)y;
   }
 
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
