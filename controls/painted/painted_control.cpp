@@ -306,6 +306,10 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
     buffered = false;
   }
   if (buffered && !pictureCtx) buffered = false;
+  // The picture outlives its context even when the handler closes the
+  // peer (whose destructor lets its own reference go).
+  DibPicture* held = pictureCtx ? offscreen_ : nullptr;
+  if (held) held->Retain();
   DrawingContext* target = buffered ? pictureCtx : ctx;
   const ShortRect area = buffered ? ShortRect{0, 0, int16_t(h), int16_t(w)} : bounds;
   if (host_) {
@@ -324,7 +328,25 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
   bool gone = false;
   if (handler) {
     RuntimeObject* graphics = GraphicsObjectNew(target);
-    RuntimeArray* array = buffered ? EmptyObjectArray() : PaintedControlUpdateRects(rects, count);
+    RuntimeArray* array = nullptr;
+    if (buffered) {
+      array = EmptyObjectArray();
+    } else {
+      // The handler draws in the control's own coordinates.
+      std::vector<ShortRect> own;
+      try {
+        for (int32_t i = 0; rects && i < count; ++i)
+          own.push_back(ShortRectMake(int32_t(rects[i].top) - bounds.top,
+                                      int32_t(rects[i].left) - bounds.left,
+                                      int32_t(rects[i].bottom) - bounds.top,
+                                      int32_t(rects[i].right) - bounds.left));
+      } catch (...) {
+        own.clear();
+      }
+      array = PaintedControlUpdateRects(own.data(), int32_t(own.size()));
+    }
+    const int32_t originX = ctx->OriginX(), originY = ctx->OriginY();
+    if (!buffered) ctx->OriginSet(originX - bounds.left, originY - bounds.top);
     if (graphics && EventEnter()) {
       if (buffered) ++paintingDepth_;
       handler(owner, graphics, array);
@@ -332,13 +354,15 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
       GraphicsObjectContextSet(graphics, nullptr);
       gone = EventLeave();
     }
+    // The context is the caller's: its origin comes back either way.
+    if (!buffered) ctx->OriginSet(originX, originY);
     ReleaseArray(array);
     ObjectRelease(graphics);
   }
   if (!gone) {
-    if (buffered && offscreen_) {
+    if (buffered) {
       pictureCtx->DrawEnd();
-      ctx->PictureDrawAt(bounds.left, bounds.top, offscreen_, 0, 0, w, h, false);
+      ctx->PictureDrawAt(bounds.left, bounds.top, held, 0, 0, w, h, false);
     }
     ctx->DrawBegin();
   }
@@ -346,6 +370,7 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
     pictureCtx->DrawEnd();
     DrawingContextRelease(pictureCtx);
   }
+  PicturePortRelease(held);
 }
 
 void PaintedControlView::DrawInto(DrawingContext* target) noexcept {
@@ -470,14 +495,19 @@ bool PaintedControlView::KeyDown(uint32_t virtualKey) noexcept {
 }
 
 bool PaintedControlView::CharTyped(uint32_t code) noexcept {
+  // A Tab the control does not accept is left to the window, which moves
+  // the focus on; an accepted one stays with the control.
   PaintedControlData* d = Data();
-  if (code == 9 && !(d && d->acceptTabs)) return false;
+  if (code == 9) return d && d->acceptTabs;
   return false;
 }
 
 void PaintedControlView::FocusGained() noexcept {
   ControlPeer::FocusGained();
-  if (!visible) return;
+  // The native focus message and the focus record both arrive here: the
+  // event is raised once per gain.
+  if (!visible || focusRaised_) return;
+  focusRaised_ = true;
   if (host_) {
     if (RuntimeObject* hosted = Hosted("focus gained")) {
       Hold hold(hosted);
@@ -490,7 +520,9 @@ void PaintedControlView::FocusGained() noexcept {
 }
 
 void PaintedControlView::FocusLost() noexcept {
-  if (visible) {
+  const bool raise = focusRaised_;
+  focusRaised_ = false;
+  if (visible && raise) {
     if (host_) {
       if (RuntimeObject* hosted = Hosted("focus lost")) {
         Hold hold(hosted);

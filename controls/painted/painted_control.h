@@ -142,6 +142,7 @@ class PaintedControlView final : public ControlPeer {
   DoubleClickTracker tracker_{};
   uint8_t erase_ = 0;
   bool host_ = false;
+  bool focusRaised_ = false;  // GotFocus raised, LostFocus not yet
   HDC surfaceDc_ = nullptr;
   WindowSurface* surface_ = nullptr;
   DrawingContext* surfaceContext_ = nullptr;  // the surface's, borrowed
