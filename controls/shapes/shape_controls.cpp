@@ -93,15 +93,14 @@ void DrawLine(DrawingContext* ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y
     std::swap(y1, y2);
   }
   if (w < 2) {
+    // The context's lines include their last pixel: the figure ends on
+    // the endpoints themselves.
     if (x1 == x2) {
       ctx->PenMove(x1, std::min(y1, y2));
-      ctx->LineDraw(x1, std::max(y1, y2) + 1);
+      ctx->LineDraw(x1, std::max(y1, y2));
     } else {
       ctx->PenMove(x1, y1);
-      if (y1 == y2)
-        ctx->LineDraw(x2 + 1, y2);
-      else
-        ctx->LineDraw(x2 + 1, y2 > y1 ? y2 + 1 : y2 - 1);
+      ctx->LineDraw(x2, y2);
     }
     return;
   }
@@ -114,19 +113,16 @@ void DrawLine(DrawingContext* ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y
     return;
   }
   // Floating steps: an integer x step would be 0 for a steep line and the
-  // walk would never end.
+  // walk would never end. Each square's place is taken from its step count
+  // rather than summed, so rounding never drifts it off the line.
   const double dx = double(x2) - x1, dy = std::fabs(double(y2) - y1);
-  double xStep = dx / dy;
-  double yStep = y2 > y1 ? 1.0 : -1.0;
-  if (xStep > w) {
-    yStep /= xStep / w;
-    xStep = w;
-  }
-  double x = x1, y = y1;
-  while (x <= x2) {
-    Square(ctx, int32_t(std::floor(x)), int32_t(std::floor(y)), w);
-    x += xStep;
-    y += yStep;
+  const double sign = y2 > y1 ? 1.0 : -1.0;
+  const bool shallow = dx / dy > w;
+  for (int64_t k = 0;; ++k) {
+    const double along = shallow ? double(k) * w : double(k) * dx / dy;
+    if (x1 + along > x2) break;
+    const double across = shallow ? double(k) * w * dy / dx : double(k);
+    Square(ctx, int32_t(std::floor(x1 + along)), int32_t(std::floor(y1 + sign * across)), w);
   }
 }
 
