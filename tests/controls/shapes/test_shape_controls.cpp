@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/shapes/shape_controls.h"
+#include "shell/painting/window_paint.h"
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_pixels.h"
@@ -183,6 +184,22 @@ TEST_F(ShapeControlsTest, TheLinesEndpointsFollowNewBoundsInTheirDirection) {
   EXPECT_EQ(LineEndpointGet(c, 3), 140);
   EXPECT_EQ(PeerOf(c)->bounds.right, 261) << "grown by one at right and bottom";
   EXPECT_EQ(PeerOf(c)->bounds.bottom, 141);
+}
+
+TEST_F(ShapeControlsTest, TheWindowDrawsItsShapesOverItsOwnPaint) {
+  RuntimeObject* oval = Add(AppControls().oval, kOvalShape, 10, 10, 20, 20);
+  OvalFillColourSet(oval, 0, 0x00FF00);
+  RuntimeObject* hidden = Add(AppControls().bevelRect, kBevelRect, 0, 0, 40, 40);
+  BevelRectFillColourSet(hidden, 0, 0xFF0000);
+  WindowCreateView(window_);
+  PeerOf(hidden)->StateApply(8);
+  PicturePtr surface = MakePicture(40, 40);
+  ContextPtr ctx(surface->PictureContextNew());
+  WindowPaintRaise(window_, ctx.get(), nullptr, 0);
+  ctx->DrawEnd();
+  EXPECT_EQ(PixelAt(surface.get(), 20, 20), 0x00FF00u) << "the oval's fill at its centre";
+  EXPECT_EQ(PixelAt(surface.get(), 10, 10), 0xFFFFFFu) << "its corner is not its figure";
+  EXPECT_TRUE(PixelsOf(surface.get(), 0xFF0000).empty()) << "a hidden shape is not drawn";
 }
 
 }  // namespace
