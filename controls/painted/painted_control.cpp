@@ -204,12 +204,21 @@ PaintedControlView::PaintedControlView(ControlPeer* parentPeer, WindowView* view
 PaintedControlView::~PaintedControlView() {
   if (control) RT_CHECK_FAILED("a custom-drawn peer destroyed with its control attached");
   ReleaseOffscreen();
+  BaseFinish();
+}
+
+void PaintedControlView::ReleaseSurface() noexcept {
   delete surface_;  // detaches the Graphics property's context
   surface_ = nullptr;
   surfaceContext_ = nullptr;
   if (surfaceDc_ && Handle()) ReleaseDC(Handle(), surfaceDc_);
   surfaceDc_ = nullptr;
-  BaseFinish();
+}
+
+bool PaintedControlView::BaseFinish() noexcept {
+  // The DC belongs to the native window: it goes back before the window.
+  ReleaseSurface();
+  return ControlPeer::BaseFinish();
 }
 
 PaintedControlData* PaintedControlView::Data() const noexcept { return PaintedControlOf(control); }
@@ -246,6 +255,10 @@ LRESULT PaintedControlView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // the paint fills the background itself
+    case WM_DESTROY:
+      // Also when the containing window goes first, taking this one along.
+      ReleaseSurface();
+      return ControlPeer::OnMessage(message, wParam, lParam);
     case WM_PAINT: {
       HWND self = Handle();
       HRGN region = CreateRectRgn(0, 0, 0, 0);

@@ -55,6 +55,8 @@ class PaintedControlView final : public ControlPeer {
   ~PaintedControlView() override;
 
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept override;
+  // Gives the Graphics property's DC back, then ends the native window.
+  bool BaseFinish() noexcept override;
 
   // Paints into `ctx` (a context on the control's own surface, window
   // coordinates) for the update rectangles (window coordinates).
@@ -135,6 +137,7 @@ class PaintedControlView final : public ControlPeer {
   RuntimeObject* Hosted(const char* operation) const noexcept;
   void HostedRequestedSync() noexcept;
   void ReleaseOffscreen() noexcept;
+  void ReleaseSurface() noexcept;
   bool EnsureOffscreen(int32_t width, int32_t height) noexcept;
 
   DibPicture* offscreen_ = nullptr;

@@ -63,6 +63,14 @@ int32_t DoubleClick(RuntimeObject*, int32_t x, int32_t y) {
   return g_log += Point("double", x, y), 0;
 }
 int32_t GotFocus(RuntimeObject*) { return g_log += "gotfocus,", 0; }
+int32_t Activate(RuntimeObject*) { return g_log += "activate,", 0; }
+int32_t Deactivate(RuntimeObject*) { return g_log += "deactivate,", 0; }
+int32_t Notify(RuntimeObject*) { return g_log += "notify,", 0; }
+int32_t NotifyThenClose(RuntimeObject*) {
+  g_log += "notify,";
+  ControlPeerClose(g_control);
+  return 0;
+}
 int32_t LostFocus(RuntimeObject*) { return g_log += "lostfocus,", 0; }
 
 // Window events of a hosted window.
@@ -77,6 +85,7 @@ int32_t WinDrop(RuntimeObject*, RuntimeObject* drag, int32_t action) {
   g_dropped = drag;
   return g_log += "drop(" + std::to_string(action) + "),", 0;
 }
+int32_t WinDown(RuntimeObject*, int32_t x, int32_t y) { return g_log += Point("windown", x, y), 1; }
 int32_t WinKeyDown(RuntimeObject*, StringRecord* text) {
   g_log += "key(" + BytesOf(text) + "),";
   return 1;
@@ -357,6 +366,37 @@ TEST_F(PaintedControlTest, TheGraphicsPropertyIsOneObjectOnTheOpenControl) {
   EXPECT_EQ(g3, nullptr) << "closed: none";
 }
 
+TEST_F(PaintedControlTest, DrawnIntoAnotherContextTheHandlerDrawsAtTheControlsPlace) {
+  RuntimeObject* c = Canvas(false, false);
+  Open();
+  PicturePtr page = MakePicture(120, 100);
+  ContextPtr ctx(page->PictureContextNew());
+  PeerOf(c)->DrawInto(ctx.get());
+  EXPECT_EQ(ctx->OriginX(), 0) << "the target's origin comes back";
+  ctx->DrawEnd();
+  EXPECT_EQ(g_log, "paint[],");
+  EXPECT_EQ(PixelsOf(page.get(), 0xFF0000), RectPixels(25, 35, 35, 45));
+}
+
+TEST_F(PaintedControlTest, ActivationAndNotifyRaiseInsideTheBracketAndAClosingNotifyEndsThere) {
+  RuntimeObject* c = Canvas(false, false);
+  SetControlHandler(c, kPaintedControl, kPaintedEventActivate, reinterpret_cast<void*>(&Activate));
+  SetControlHandler(c, kPaintedControl, kPaintedEventDeactivate,
+                    reinterpret_cast<void*>(&Deactivate));
+  SetControlHandler(c, kPaintedControl, kPaintedEventNotify, reinterpret_cast<void*>(&Notify));
+  Open();
+  PaintedControlView* peer = PeerOf(c);
+  peer->FocusRequest();
+  EXPECT_EQ(GetFocus(), peer->Handle()) << "the request gives the control's window the focus";
+  peer->FocusRelease();
+  peer->Notify();
+  EXPECT_EQ(g_log, "activate,deactivate,notify,");
+  SetControlHandler(c, kPaintedControl, kPaintedEventNotify,
+                    reinterpret_cast<void*>(&NotifyThenClose));
+  peer->Notify();  // the peer is gone when its bracket closes: nothing more touches it
+  EXPECT_EQ(UserControlOf(c)->peer, nullptr);
+}
+
 // ---- The window-hosting control ----------------------------------------------------
 
 class WindowHostTest : public PaintedControlTest {
@@ -371,7 +411,8 @@ class WindowHostTest : public PaintedControlTest {
              {kWindowEventActivate, reinterpret_cast<void*>(&WinActivate)},
              {kWindowEventDeactivate, reinterpret_cast<void*>(&WinDeactivate)},
              {kWindowEventDropObject, reinterpret_cast<void*>(&WinDrop)},
-             {kWindowEventKeyDown, reinterpret_cast<void*>(&WinKeyDown)}})
+             {kWindowEventKeyDown, reinterpret_cast<void*>(&WinKeyDown)},
+             {kWindowEventMouseDown, reinterpret_cast<void*>(&WinDown)}})
       SetWindowHandler(hosted_, event, handler);
     RuntimeObject* h = NewTestControl(AppControls().windowHost, "h", 10, 10, 5, 5);
     WindowHostAttach(h, hosted_);
@@ -436,9 +477,32 @@ TEST_F(WindowHostTest, FocusDropsAndKeysReachTheHostedWindow) {
   ObjectRelease(drag);
 
   g_log.clear();
+  SendMessageW(peer->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+  EXPECT_EQ(g_log, "windown(3,4),") << "presses go to the hosted window, in its coordinates";
+  EXPECT_EQ(CapturePeer(), peer) << "taken: the host tracks the mouse";
+  CapturePeerSet(nullptr);
+
+  g_log.clear();
   Str text(NewAscii("k"));
   EXPECT_TRUE(peer->KeyDownForward(text.get()));
   EXPECT_EQ(g_log, "key(k),");
+}
+
+TEST_F(WindowHostTest, TheHostFillsWithItsWindowsBackdropColour) {
+  RuntimeObject* h = Host();
+  UserWindowData* w = UserWindowOf(hosted_);
+  w->hasBackdropColour = 1;
+  w->backdropColour = 0x123456;
+  PaintedControlView* peer = PeerOf(h);
+  uint32_t colorRef = 0;
+  EXPECT_TRUE(peer->BackdropColourQuery(&colorRef));
+  EXPECT_EQ(colorRef, 0x563412u) << "red in the low byte";
+  PicturePtr surface = MakePicture(120, 100);
+  ContextPtr ctx(surface->PictureContextNew());
+  const ShortRect update = peer->bounds;
+  peer->PaintInto(ctx.get(), &update, 1);
+  ctx->DrawEnd();
+  EXPECT_EQ(PixelsOf(surface.get(), 0x123456), RectPixels(10, 10, 110, 60));
 }
 
 TEST_F(WindowHostTest, LettingTheWindowGoKeepsOnlyControlsHeldElsewhere) {
