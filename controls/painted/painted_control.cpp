@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
 #include "core/objects/class_descriptor.h"
+#include "graphics/context/drawing_state.h"
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
 #include "shell/app/shell_names.h"
@@ -399,22 +400,29 @@ void PaintedControlView::DrawInto(DrawingContext* target) noexcept {
   }
   auto handler = reinterpret_cast<PaintHandler>(ControlHandler(owner, Slot(kPaintedEventPaint)));
   if (!handler) return;
-  const int32_t originX = target->OriginX(), originY = target->OriginY();
-  target->ClipRectSet(&bounds);
-  target->OriginSet(-bounds.left, -bounds.top);
-  RuntimeObject* graphics = GraphicsObjectNew(target);
-  RuntimeArray* array = EmptyObjectArray();
-  if (graphics && EventEnter()) {
-    handler(owner, graphics, array);
-    GraphicsObjectContextSet(graphics, nullptr);
-    // The target belongs to the caller: its state comes back even when
-    // this peer went away during the handler.
-    EventLeave();
+  // The target belongs to the caller: its state and clip come back even
+  // when this peer went away during the handler.
+  DrawingStateSnapshot state{};
+  state.context = target;
+  DrawingStateCapture(&state);
+  {
+    ClipRegionSaver clip(target);
+    const int32_t originX = target->OriginX(), originY = target->OriginY();
+    target->ClipRectSet(&bounds);
+    target->OriginSet(-bounds.left, -bounds.top);
+    RuntimeObject* graphics = GraphicsObjectNew(target);
+    RuntimeArray* array = EmptyObjectArray();
+    if (graphics && EventEnter()) {
+      handler(owner, graphics, array);
+      GraphicsObjectContextSet(graphics, nullptr);
+      EventLeave();
+    }
+    target->OriginSet(originX, originY);
+    ReleaseArray(array);
+    ObjectRelease(graphics);
   }
-  target->OriginSet(originX, originY);
-  target->ClipRectSet(nullptr);
-  ReleaseArray(array);
-  ObjectRelease(graphics);
+  DrawingStateRestore(&state);
+  DrawingStateSnapshotRelease(&state);
 }
 
 bool PaintedControlView::MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept {
@@ -667,6 +675,7 @@ void PaintedControlView::MoveTo(const ShortRect* rect, bool flag) noexcept {
 void PaintedControlView::BoundsChanged(bool repaint) noexcept {
   ControlPeer::BoundsChanged(repaint);
   if (surface_) surface_->DcSet(surfaceDc_, bounds);
+  if (surfaceContext_) surfaceContext_->OriginSet(-bounds.left, -bounds.top);
 }
 
 void PaintedControlView::InvalidateArea(const ShortRect* rect, bool erase) noexcept {
@@ -707,6 +716,8 @@ DrawingContext* PaintedControlView::SurfaceContext() noexcept {
   if (!surface_) return nullptr;
   DrawingContext* c = surface_->ContextNew();
   if (!c) return nullptr;
+  // User code draws in the control's own coordinates.
+  c->OriginSet(-bounds.left, -bounds.top);
   // The surface keeps its own reference; the peer borrows it.
   DrawingContextRelease(c);
   surfaceContext_ = c;
@@ -869,7 +880,9 @@ RT_ENTRY RuntimeObject* PaintedGraphicsGet(RuntimeObject* control, int32_t) noex
   if (!d->graphics) return nullptr;
   // A peer opened again draws on its new surface.
   if (GraphicsObjectContext(d->graphics) != context) GraphicsObjectContextSet(d->graphics, context);
-  context->ClipRectSet(&peer->bounds);
+  const ShortRect own{0, 0, int16_t(peer->bounds.bottom - peer->bounds.top),
+                      int16_t(peer->bounds.right - peer->bounds.left)};
+  context->ClipRectSet(&own);
   ObjectRetain(d->graphics);
   return d->graphics;
 }

@@ -188,6 +188,30 @@ TEST_F(PaintedControlTest, BufferedAndDirectPaintsFillTheBackgroundUnderTheHandl
   }
 }
 
+TEST_F(PaintedControlTest, ARealPaintMessageShowsTheHandlersDrawingOnTheControlsWindow) {
+  struct Row {
+    bool transparent;
+    const char* log;
+  } const rows[] = {{false, "paint[],"}, {true, "paint[(0,0,60,40),],"}};
+  for (const Row& row : rows) {
+    g_log.clear();
+    RuntimeObject* c = Canvas(row.transparent, false);
+    Open();
+    HWND native = PeerOf(c)->Handle();
+    UpdateWindow(native);
+    g_log.clear();
+    InvalidateRect(native, nullptr, FALSE);
+    UpdateWindow(native);
+    EXPECT_EQ(g_log, row.log);
+    HDC probe = GetDC(native);
+    EXPECT_EQ(GetPixel(probe, 5, 5), RGB(255, 0, 0)) << row.transparent;
+    EXPECT_EQ(GetPixel(probe, 14, 14), RGB(255, 0, 0)) << row.transparent;
+    EXPECT_EQ(GetPixel(probe, 15, 15), GetSysColor(COLOR_BTNFACE)) << row.transparent;
+    ReleaseDC(native, probe);
+    WindowClose(window_, 1);
+  }
+}
+
 TEST_F(PaintedControlTest, TheBackdropPictureLiesUnderThePaintEvent) {
   RuntimeObject* c = Canvas(false, false);
   RuntimeObject* backdrop = PictureNew(10, 8, 32);
@@ -358,7 +382,15 @@ TEST_F(PaintedControlTest, TheGraphicsPropertyIsOneObjectOnTheOpenControl) {
   RuntimeObject* g2 = PaintedGraphicsGet(c, 0);
   ASSERT_NE(g1, nullptr);
   EXPECT_EQ(g1, g2);
-  GraphicsFillRect(g1, 0, 0, 5, 5);  // draws on the control's own window
+  GraphicsColourSet(g1, 0, 0xFF0000);
+  GraphicsFillRect(g1, 2, 3, 5, 5);  // draws on the control's own window
+  GdiFlush();
+  HDC probe = GetDC(PeerOf(c)->Handle());
+  EXPECT_EQ(GetPixel(probe, 2, 3), RGB(255, 0, 0)) << "in the control's own coordinates";
+  EXPECT_EQ(GetPixel(probe, 6, 7), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(probe, 1, 3), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(probe, 7, 8), RGB(255, 0, 0));
+  ReleaseDC(PeerOf(c)->Handle(), probe);
   ObjectRelease(g1);
   ObjectRelease(g2);
   WindowClose(window_, 1);
