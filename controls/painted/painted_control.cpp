@@ -361,7 +361,7 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
     }
     const int32_t originX = ctx->OriginX(), originY = ctx->OriginY();
     if (!buffered) ctx->OriginSet(originX - bounds.left, originY - bounds.top);
-    if (graphics && EventEnter()) {
+    if (graphics && array && EventEnter()) {
       if (buffered) ++paintingDepth_;
       handler(owner, graphics, array);
       if (buffered) --paintingDepth_;

@@ -74,7 +74,12 @@ RT_ENTRY RuntimeArray* PaintedControlUpdateRects(const ShortRect* rects, int32_t
   auto set = ArraySlotAs<ArraySet1Slot<RuntimeObject*>>(array->table->set);
   for (int32_t i = 0; i < count; ++i) {
     RuntimeObject* element = NewObject(g_lookup.cls);
-    if (!element) continue;
+    // Out of memory (raised): the stand-in is immortal. Nothing half made
+    // goes on to the handler.
+    if (!element || ObjectIsStandIn(element)) {
+      ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
+      return nullptr;
+    }
     const ShortRect& r = rects[i];
     g_lookup.constructor(element, r.left, r.top, r.right - r.left, r.bottom - r.top);
     set(array, element, i);

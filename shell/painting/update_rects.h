@@ -29,7 +29,8 @@ constexpr uint32_t kMethodFlagConstructor = 1;
 // looked up once, by exact name and parameter text; when either is
 // missing, or the method lacks the constructor flag, that is reported once
 // and the elements stay null. Null rects with a count above 0 is a failed
-// check and gives an empty array. Null only when no array can be made.
+// check and gives an empty array. Null when memory runs out (the
+// out-of-memory exception is raised; nothing is left behind).
 RT_ENTRY RuntimeArray* PaintedControlUpdateRects(const ShortRect* rects, int32_t count) noexcept;
 
 // Forgets the looked-up class and constructor (tests that register the

@@ -36,11 +36,13 @@ void WindowPaintRaise(RuntimeObject* window, DrawingContext* context, const Shor
   ObjectRetain(window);
   if (auto handler = reinterpret_cast<PaintHandler>(WindowEventHandler(window, kWindowEventPaint))) {
     if (RuntimeObject* graphics = GraphicsObjectNew(context)) {
-      RuntimeArray* array = PaintedControlUpdateRects(rects, count);
-      handler(window, graphics, array);
+      // Without its rectangles (memory ran out, raised) the event is not raised.
+      if (RuntimeArray* array = PaintedControlUpdateRects(rects, count)) {
+        handler(window, graphics, array);
+        ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
+      }
       GraphicsObjectContextSet(graphics, nullptr);
       ObjectRelease(graphics);
-      ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
     }
   }
   WindowlessControlsDraw(window, context);
