@@ -488,7 +488,13 @@ bool PaintedControlView::MouseUpAt(int32_t x, int32_t y) noexcept {
 }
 
 bool PaintedControlView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
-  if (CanTakeFocus() && FocusedPeer() != this) PeerFocusSet(this);
+  if (CanTakeFocus() && FocusedPeer() != this) {
+    // The focus handlers run first and may close the control: the press
+    // then ends with the peer.
+    if (!EventEnter()) return true;
+    PeerFocusSet(this);
+    if (EventLeave()) return true;
+  }
   // The peer may be gone when this returns true: the message ends there.
   return MouseDownAt(x + bounds.left, y + bounds.top, EventModifiersGet());
 }
@@ -524,25 +530,39 @@ bool PaintedControlView::CharTyped(uint32_t code) noexcept {
 }
 
 void PaintedControlView::FocusGained() noexcept {
+  // A handler may close the control, and the base step below comes back
+  // here through the focus record: the bracket keeps the peer alive until
+  // the outermost call is done.
+  if (!EventEnter()) {
+    ControlPeer::FocusGained();
+    return;
+  }
   ControlPeer::FocusGained();
   // The native focus message and the focus record both arrive here: the
   // event is raised once per gain.
-  if (!visible || focusRaised_) return;
-  focusRaised_ = true;
-  if (host_) {
-    if (RuntimeObject* hosted = Hosted("focus gained")) {
-      Hold hold(hosted);
-      if (auto h = reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, kWindowEventActivate)))
-        h(hosted);
+  if (visible && !focusRaised_ && !closed) {
+    focusRaised_ = true;
+    if (host_) {
+      if (RuntimeObject* hosted = Hosted("focus gained")) {
+        Hold hold(hosted);
+        if (auto h =
+                reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, kWindowEventActivate)))
+          h(hosted);
+      }
+    } else {
+      RaiseUnbracketed(control, Slot(kPaintedEventGotFocus));
     }
-    return;
   }
-  RaiseUnbracketed(control, Slot(kPaintedEventGotFocus));
+  EventLeave();
 }
 
 void PaintedControlView::FocusLost() noexcept {
   const bool raise = focusRaised_;
   focusRaised_ = false;
+  if (!EventEnter()) {
+    ControlPeer::FocusLost();
+    return;
+  }
   if (visible && raise) {
     if (host_) {
       if (RuntimeObject* hosted = Hosted("focus lost")) {
@@ -555,7 +575,8 @@ void PaintedControlView::FocusLost() noexcept {
       RaiseUnbracketed(control, Slot(kPaintedEventLostFocus));
     }
   }
-  ControlPeer::FocusLost();
+  if (!closed) ControlPeer::FocusLost();
+  EventLeave();
 }
 
 void PaintedControlView::FocusRequest() noexcept {

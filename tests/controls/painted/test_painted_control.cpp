@@ -72,6 +72,11 @@ int32_t NotifyThenClose(RuntimeObject*) {
   return 0;
 }
 int32_t LostFocus(RuntimeObject*) { return g_log += "lostfocus,", 0; }
+int32_t GotFocusThenClose(RuntimeObject*) {
+  g_log += "gotfocus,";
+  ControlPeerClose(g_control);
+  return 0;
+}
 
 // Window events of a hosted window.
 int32_t WinPlain(const char* name) { return g_log += std::string(name) + ",", 0; }
@@ -372,6 +377,19 @@ TEST_F(PaintedControlTest, TabsAndFocusFollowTheControlsSettings) {
   PeerFocusSet(peer);
   PeerFocusSet(nullptr);
   EXPECT_EQ(g_log, "gotfocus,lostfocus,") << "each once, though message and record both arrive";
+}
+
+TEST_F(PaintedControlTest, AFocusHandlerThatClosesTheControlEndsThePressThatGaveTheFocus) {
+  RuntimeObject* c = Canvas(false, false);
+  PaintedAcceptFocusSet(c, 0, 1);
+  SetControlHandler(c, kPaintedControl, kPaintedEventGotFocus,
+                    reinterpret_cast<void*>(&GotFocusThenClose));
+  Open();
+  HWND native = PeerOf(c)->Handle();
+  SendMessageW(native, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+  EXPECT_EQ(g_log, "gotfocus,") << "no press after the control went";
+  EXPECT_EQ(UserControlOf(c)->peer, nullptr);
+  EXPECT_FALSE(IsWindow(native));
 }
 
 TEST_F(PaintedControlTest, TheGraphicsPropertyIsOneObjectOnTheOpenControl) {
