@@ -146,6 +146,7 @@ TextMousePeer::TextMousePeer(ControlPeer* parentPeer, WindowView* view, int32_t 
       caption_(caption), style_(style) {}
 
 TextMousePeer::~TextMousePeer() {
+  Redraw(true);
   BaseFinish();
   StringRelease(caption_);
   caption_ = nullptr;
@@ -160,6 +161,11 @@ bool TextMousePeer::OpenIn(ControlPeer* parentPeer) noexcept {
 }
 
 void TextMousePeer::Redraw(bool erase) noexcept { InvalidateIn(this, erase); }
+
+void TextMousePeer::StateApply(int32_t code) noexcept {
+  ControlPeer::StateApply(code);
+  Redraw(true);
+}
 
 void TextMousePeer::MouseCaptionSet(StringRecord* caption) noexcept {
   StringRelease(caption_);

@@ -32,6 +32,8 @@ class TextMousePeer final : public ControlPeer {
   ~TextMousePeer() override;
   bool OpenIn(ControlPeer* parentPeer) noexcept override;
   void Redraw(bool erase) noexcept override;
+  // Shown or hidden: the window repaints the caption's area.
+  void StateApply(int32_t code) noexcept override;
   void DrawIntoContext(DrawingContext* context, int32_t x, int32_t y) noexcept override;
   bool MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept override;
   bool MouseDragAt(int32_t x, int32_t y) noexcept override;

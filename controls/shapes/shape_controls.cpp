@@ -170,7 +170,16 @@ ShapePeer::ShapePeer(ControlPeer* parentPeer, WindowView* view, RuntimeObject* o
   enabled = data.enabled;
 }
 
-ShapePeer::~ShapePeer() { BaseFinish(); }
+ShapePeer::~ShapePeer() {
+  // The window repaints where the figure was.
+  InvalidateFigure(true);
+  BaseFinish();
+}
+
+void ShapePeer::StateApply(int32_t code) noexcept {
+  ControlPeer::StateApply(code);
+  InvalidateFigure(true);
+}
 
 bool ShapePeer::OpenIn(ControlPeer* parentPeer) noexcept {
   if (parentPeer && parentPeer != parent) {

@@ -79,6 +79,8 @@ class ShapePeer final : public ControlPeer {
   void BoundsSet(const ShortRect* rect) noexcept override;
   void MoveTo(const ShortRect* rect, bool redraw) noexcept override;
   void Redraw(bool erase) noexcept override;
+  // Shown or hidden (and enabled or not): the window repaints the figure.
+  void StateApply(int32_t code) noexcept override;
   // The line's own area: its bounds grown by the border width.
   void InvalidateFigure(bool erase) noexcept;
   // The oval's fill colour as a COLORREF; true.

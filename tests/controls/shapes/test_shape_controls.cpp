@@ -192,7 +192,13 @@ TEST_F(ShapeControlsTest, TheWindowDrawsItsShapesOverItsOwnPaint) {
   RuntimeObject* hidden = Add(AppControls().bevelRect, kBevelRect, 0, 0, 40, 40);
   BevelRectFillColourSet(hidden, 0, 0xFF0000);
   WindowCreateView(window_);
+  HWND view = UserWindowOf(window_)->view->Handle();
+  ValidateRect(view, nullptr);
   PeerOf(hidden)->StateApply(8);
+  RECT dirty{};
+  GetUpdateRect(view, &dirty, FALSE);
+  EXPECT_EQ(dirty.right, 40) << "hiding a shape repaints where it was";
+  EXPECT_EQ(dirty.bottom, 40);
   PicturePtr surface = MakePicture(40, 40);
   ContextPtr ctx(surface->PictureContextNew());
   WindowPaintRaise(window_, ctx.get(), nullptr, 0);
