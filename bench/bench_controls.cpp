@@ -40,6 +40,12 @@ EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nul
                                      {"MouseWheel", {}, nullptr, 0}};
 EventSlotEntry g_buttonEvents[8];
 RuntimeClass g_window{}, g_control{}, g_button{}, g_check{}, g_radio{};
+// The library's other control classes, as an application brings them, so
+// that every built-in descriptor links under the application's Control.
+const char* const kOtherControls[] = {"Canvas", "Line", "Oval", "RoundRectangle", "Rectangle",
+                                      "TextItem", "MouseTarget"};
+RuntimeClass g_others[7]{};
+RuntimeClass g_host{};
 
 }  // namespace
 
@@ -61,6 +67,14 @@ int main() {
              3, g_controlEvents, 0, nullptr, {}, 0};
   g_radio = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
              3, g_controlEvents, 0, nullptr, {}, 0};
+  for (int i = 0; i < 7; ++i) {
+    g_others[i] = {nullptr, &g_control, kOtherControls[i], sizeof(RuntimeObject), 0, nullptr, {},
+                   0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+    ClassRegister(&g_others[i]);
+  }
+  g_host = {nullptr, &g_others[0], "EmbeddedWindowControl", sizeof(RuntimeObject), 0, nullptr,
+            {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+  ClassRegister(&g_host);
   ClassRegister(&g_check);
   ClassRegister(&g_radio);
   ClassRegister(&g_window);

@@ -41,6 +41,10 @@ EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nul
                                      {"MouseWheel", {}, nullptr, 0}};
 EventSlotEntry g_buttonEvents[8];
 RuntimeClass g_window{}, g_control{}, g_button{}, g_checkBox{}, g_radioButton{};
+const char* const kOtherControls[7] = {"Canvas", "Line", "Oval", "RoundRectangle", "Rectangle",
+                                       "TextItem", "MouseTarget"};
+RuntimeClass g_otherControls[7]{};
+RuntimeClass g_windowHost{};
 
 int32_t OnAction(RuntimeObject* button) {
   StringRecord* text = nullptr;
@@ -71,14 +75,22 @@ void RunTheRoad() {
                3, g_controlEvents, 0, nullptr, {}, 0};
   g_button = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
               nullptr, 8, g_buttonEvents, 0, nullptr, {}, 0};
-  // The rest of the button family, as an application brings the
-  // framework's classes (their descriptors hang below the control base).
+  // The rest of the controls, as an application brings the framework's
+  // classes (their descriptors hang below the control base).
   g_checkBox = {nullptr, &g_control, "CheckBox", sizeof(RuntimeObject), 0, nullptr, {}, 0,
                 nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
   g_radioButton = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
                    nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
   ClassRegister(&g_checkBox);
   ClassRegister(&g_radioButton);
+  for (int i = 0; i < 7; ++i) {
+    g_otherControls[i] = {nullptr, &g_control, kOtherControls[i], sizeof(RuntimeObject), 0,
+                          nullptr, {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+    ClassRegister(&g_otherControls[i]);
+  }
+  g_windowHost = {nullptr, &g_otherControls[0], "EmbeddedWindowControl", sizeof(RuntimeObject), 0,
+                  nullptr, {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
+  ClassRegister(&g_windowHost);
   ClassRegister(&g_window);
   ClassRegister(&g_control);
   ClassRegister(&g_button);

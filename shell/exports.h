@@ -235,3 +235,10 @@ RT_EXPORT(MenuBarHide)
 RT_EXPORT(MenuBarRestoreOnClose)
 RT_EXPORT(MenuBarHiderNodeNew)
 RT_EXPORT(MenuBarHiderRestore)
+
+// ---- Window painting ----
+RT_EXPORT(PaintedControlUpdateRects)
+RT_EXPORT(WindowBackdropColourGet)
+RT_EXPORT(WindowBackdropColourSet)
+RT_EXPORT(WindowHasBackdropColourGet)
+RT_EXPORT(WindowHasBackdropColourSet)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/memory.h"
+#include "controls/painted/painted_control.h"
 #include "controls/pattern/control_event_sink.h"
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
@@ -32,9 +33,7 @@ bool IsWindowHost(RuntimeObject* control) {
   return control && ClassRefIsInstance(control, WindowHostClassRef());
 }
 
-// The window a window-hosting control shows: its window's only embedded
-// container is not built yet, so a hosting control shows none.
-RuntimeObject* HostedWindowOf(RuntimeObject*) { return nullptr; }
+RuntimeObject* HostedWindowOf(RuntimeObject* control) { return HostedWindowOfControl(control); }
 
 StringHashTable* RelevantTable(RuntimeObject* control, UserControlData* d) {
   RuntimeObject* w = IsWindowHost(control) ? HostedWindowOf(control) : d->window;

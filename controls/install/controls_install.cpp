@@ -2,6 +2,9 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/mouse/mouse_controls.h"
+#include "controls/painted/painted_control.h"
+#include "controls/shapes/shape_controls.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "controls/menus/contextual_menu.h"
@@ -17,7 +20,6 @@ ControlPeer* PeerOf(RuntimeObject* control) {
   return d ? d->peer : nullptr;
 }
 void Connect(UserWindowView* view, RuntimeObject* control) { WindowCreateControlView(view, control); }
-RuntimeObject* NoHostedWindow(RuntimeObject*) { return nullptr; }
 
 const WindowControlServices kServices = {&IsControl,
                                          &PeerOf,
@@ -25,7 +27,7 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlCloseEventRaise,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
-                                         &NoHostedWindow};
+                                         &HostedWindowOfControl};
 bool ContextualClick(UserWindowView* view, int32_t x, int32_t y) {
   return WindowContextualClick(view, x, y) != 0;
 }
@@ -37,6 +39,9 @@ void ControlsInstall() noexcept {
   MenuControlHooksSet(&kMenuHooks);
   WindowContextualClickSet(&ContextualClick);
   ButtonsInstall();
+  PaintedControlsInstall();
+  ShapeControlsInstall();
+  MouseControlsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

@@ -12,8 +12,8 @@ struct ControlClassNames {
 // Indexed by ControlClassId (user_control.h).
 inline constexpr ControlClassNames kControlClassNames[] = {
     {"Control", 3, {"Open", "Close", "MouseWheel"}},
-    {"Canvas", 10, {"Paint", "MouseDown", "MouseDrag", "MouseUp", "MouseEnter", "MouseExit",
-                    "MouseMove", "KeyDown", "DoubleClick", "GotFocus"}},
+    {"Canvas", 10, {"Paint", "Activate", "Deactivate", "MouseDown", "MouseDrag", "MouseUp",
+                    "Notify", "DoubleClick", "GotFocus", "LostFocus"}},
     {"EmbeddedWindowControl", 0, {}},
     {"TabPanel", 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
     {"PagePanel", 1, {"Change"}},
@@ -36,3 +36,11 @@ inline constexpr ControlClassNames kControlClassNames[] = {
 // Event numbers (1-based in each class's list) that library code raises.
 enum ControlBaseEvent : int { kControlEventOpen = 1, kControlEventClose = 2, kControlEventMouseWheel = 3 };
 enum ButtonEvent : int { kButtonEventAction = 1, kButtonEventMouseDown = 2, kButtonEventMouseUp = 3 };
+enum PaintedEvent : int {
+  kPaintedEventPaint = 1, kPaintedEventActivate = 2, kPaintedEventDeactivate = 3,
+  kPaintedEventMouseDown = 4, kPaintedEventMouseDrag = 5, kPaintedEventMouseUp = 6,
+  kPaintedEventNotify = 7, kPaintedEventDoubleClick = 8, kPaintedEventGotFocus = 9,
+  kPaintedEventLostFocus = 10
+};
+// The shapes, the text-mouse and the mouse-area controls share these.
+enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };

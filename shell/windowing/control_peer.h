@@ -11,6 +11,7 @@
 
 #include "core/objects/object.h"
 #include "core/strings/string_record.h"
+#include "graphics/context/drawing_context.h"
 #include "graphics/context/drawing_types.h"
 #include "shell/windowing/native_peer.h"
 
@@ -108,6 +109,32 @@ class ControlPeer : public NativePeer {
   // A chosen menu item (a framework menu item) offered to the peer that has
   // the focus: true when the peer handled it. Base: not handled.
   virtual bool MenuAction(RuntimeObject* item) noexcept { (void)item; return false; }
+
+  // The mouse in the containing window's coordinates, for the peer's own
+  // events: what the window's per-control dispatch calls for a peer under
+  // the pointer (peers with a native window of their own also call them
+  // from their messages). Mouse down: true when the peer took the press
+  // (later drags and the release then go to it) or went away meanwhile;
+  // the caller must not touch a peer that went away. Drag and up: true
+  // when the peer went away during its handler. Base: nothing taken.
+  virtual bool MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept {
+    (void)x, (void)y, (void)modifiers;
+    return false;
+  }
+  virtual bool MouseDragAt(int32_t x, int32_t y) noexcept {
+    (void)x, (void)y;
+    return false;
+  }
+  virtual bool MouseUpAt(int32_t x, int32_t y) noexcept {
+    (void)x, (void)y;
+    return false;
+  }
+  // Draws the peer into `context` with its top-left at (x, y) (window
+  // coordinates of the context). Peers without a native window of their
+  // own are drawn this way by their window's paint. Base: nothing.
+  virtual void DrawIntoContext(DrawingContext* context, int32_t x, int32_t y) noexcept {
+    (void)context, (void)x, (void)y;
+  }
 
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
   uint8_t sinkOwned = 0;                // 1: the peer deletes the sink

@@ -51,8 +51,12 @@ struct UserWindowData {
   RuntimeObject* embeddedInto;   // not counted
   uint8_t created;
   uint8_t reserved2[3];
+  uint32_t backdropColour;       // framework colour 0x00RRGGBB, used when hasBackdropColour
+  uint8_t hasBackdropColour;
+  uint8_t reserved3[3];
 };
-static_assert(sizeof(UserWindowData) == 100);
+static_assert(sizeof(UserWindowData) == 108);
+static_assert(offsetof(UserWindowData, backdropColour) == 100);
 static_assert(offsetof(UserWindowData, view) == 8);
 static_assert(offsetof(UserWindowData, requested) == 12);
 static_assert(offsetof(UserWindowData, title) == 36);
@@ -142,6 +146,10 @@ class UserWindowView final : public WindowView {
   // WM_CONTEXTMENU (shell/menus/menu_dispatch.cpp): the contextual menu of
   // the control under the point, or of the window.
   bool ContextMenu(int32_t screenX, int32_t screenY) noexcept override;
+
+  // WM_PAINT (shell/painting/window_paint.cpp): the backdrop picture, then
+  // the paint event with a graphics object and the update rectangles.
+  bool Paint(HDC dc, const RECT& dirty) noexcept override;
   uint8_t mouseInside = 0;
 
   RuntimeObject* window = nullptr;   // counted while open

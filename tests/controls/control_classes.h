@@ -18,6 +18,14 @@ struct AppControlClasses {
   RuntimeClassBuilder pushButton{"PushButton", &control};
   RuntimeClassBuilder checkBox{"CheckBox", &control};
   RuntimeClassBuilder radioButton{"RadioButton", &control};
+  RuntimeClassBuilder canvas{"Canvas", &control};
+  RuntimeClassBuilder windowHost{"EmbeddedWindowControl", &canvas};
+  RuntimeClassBuilder line{"Line", &control};
+  RuntimeClassBuilder oval{"Oval", &control};
+  RuntimeClassBuilder roundRect{"RoundRectangle", &control};
+  RuntimeClassBuilder bevelRect{"Rectangle", &control};
+  RuntimeClassBuilder textMouse{"TextItem", &control};
+  RuntimeClassBuilder mouseArea{"MouseTarget", &control};
   AppControlClasses() {
     auto events = [](RuntimeClassBuilder& b, ControlClassId id) {
       for (int i = 1; i <= ControlClassEventCount(id); ++i) b.Event(ControlClassEventName(id, i));
@@ -26,10 +34,17 @@ struct AppControlClasses {
     events(pushButton, kPushButton);
     events(checkBox, kCheckBox);
     events(radioButton, kRadioButton);
-    ClassRegister(control.Build());
-    ClassRegister(pushButton.Build());
-    ClassRegister(checkBox.Build());
-    ClassRegister(radioButton.Build());
+    events(canvas, kPaintedControl);
+    events(line, kLineShape);
+    events(oval, kOvalShape);
+    events(roundRect, kRoundRect);
+    events(bevelRect, kBevelRect);
+    events(textMouse, kTextMouse);
+    events(mouseArea, kMouseArea);
+    for (RuntimeClassBuilder* b : {&control, &pushButton, &checkBox, &radioButton, &canvas,
+                                   &windowHost, &line, &oval, &roundRect, &bevelRect, &textMouse,
+                                   &mouseArea})
+      ClassRegister(b->Build());
     ClassDescriptorsLink();
   }
 };

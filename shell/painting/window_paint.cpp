@@ -1,0 +1,113 @@
+#include "shell/painting/window_paint.h"
+
+#include "core/base/check.h"
+#include "core/base/memory.h"
+#include "core/containers/dyn_array.h"
+#include "graphics/objects/graphics_object.h"
+#include "graphics/objects/picture_object.h"
+#include "shell/app/shell_names.h"
+#include "shell/painting/update_rects.h"
+#include "shell/windows/user_window.h"
+#include "values/arrays/array.h"
+
+namespace {
+using PaintHandler = int32_t (*)(RuntimeObject* window, RuntimeObject* graphics,
+                                 RuntimeArray* rects);
+
+uint32_t ColorRefOf(uint32_t frameworkColour) {
+  return DrawColour::FromFrameworkColour(frameworkColour).ColorRef();
+}
+}  // namespace
+
+void WindowPaintRaise(RuntimeObject* window, DrawingContext* context, const ShortRect* rects,
+                      int32_t count) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d || !context) {
+    if (d && !context) RT_CHECK_FAILED("window paint without a drawing context");
+    return;
+  }
+  if (PicturePort* port = PicturePortOf(d->backdrop)) {
+    int32_t value = 0;
+    d->backdropValue = port->CurrentValueGet(&value);
+    const ShortRect bounds = context->Target() ? context->Target()->TargetBounds() : ShortRect{};
+    context->PictureDrawAt(bounds.left, bounds.top, port, 0, 0, port->Width(), port->Height(),
+                           PictureTransparentGet(d->backdrop) != 0);
+  }
+  ObjectRetain(window);
+  if (auto handler = reinterpret_cast<PaintHandler>(WindowEventHandler(window, kWindowEventPaint))) {
+    if (RuntimeObject* graphics = GraphicsObjectNew(context)) {
+      // Without its rectangles (memory ran out, raised) the event is not raised.
+      if (RuntimeArray* array = PaintedControlUpdateRects(rects, count)) {
+        handler(window, graphics, array);
+        ObjectRelease(reinterpret_cast<RuntimeObject*>(array));
+      }
+      GraphicsObjectContextSet(graphics, nullptr);
+      ObjectRelease(graphics);
+    }
+  }
+  WindowlessControlsDraw(window, context);
+  ObjectRelease(window);
+}
+
+void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  // A handler above may have closed the window.
+  if (!d || !d->view || d->view->closed || !context) return;
+  DynArray list{};
+  ControlTreeCollectControls(window, &list);
+  const WindowControlServices& services = WindowControlServicesGet();
+  for (uint32_t i = 0; i < list.count; ++i) {
+    auto* control = reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<uint32_t*>(list.items)[i]));
+    ControlPeer* peer = services.peerOf ? services.peerOf(control) : nullptr;
+    // Peers with a window of their own paint themselves.
+    if (!peer || peer->Handle() || !peer->visible || peer->closed) continue;
+    peer->DrawIntoContext(context, peer->bounds.left, peer->bounds.top);
+  }
+  RtFree(list.items);
+}
+
+bool UserWindowView::Paint(HDC dc, const RECT& dirty) noexcept {
+  if (closed || !window || !dc) return false;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(Handle(), &client);
+  WindowSurface surface(dc, ShortRectMake(0, 0, client.bottom, client.right), true);
+  uint32_t colorRef = 0;
+  if (WindowBackdropColourRef(window, &colorRef)) surface.BackgroundSet(true, colorRef);
+  DrawingContext* context = surface.ContextNew();
+  if (!context) return false;
+  const ShortRect update = ShortRectMake(dirty.top, dirty.left, dirty.bottom, dirty.right);
+  WindowPaintRaise(window, context, &update, 1);
+  DrawingContextRelease(context);
+  return true;
+}
+
+bool WindowBackdropColourRef(RuntimeObject* window, uint32_t* colorRef) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d || !d->hasBackdropColour) return false;
+  if (colorRef) *colorRef = ColorRefOf(d->backdropColour & 0xFFFFFF);
+  return true;
+}
+
+RT_ENTRY uint32_t WindowBackdropColourGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->backdropColour : 0;
+}
+
+RT_ENTRY void WindowBackdropColourSet(RuntimeObject* window, int32_t, uint32_t colour) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d) return;
+  d->backdropColour = colour;
+  if (d->view && d->view->Handle()) InvalidateRect(d->view->Handle(), nullptr, TRUE);
+}
+
+RT_ENTRY RtBool WindowHasBackdropColourGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? RtBoolOf(d->hasBackdropColour != 0) : 0;
+}
+
+RT_ENTRY void WindowHasBackdropColourSet(RuntimeObject* window, int32_t, RtBool value) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d) return;
+  d->hasBackdropColour = (value & 0xFF) ? 1 : 0;
+  if (d->view && d->view->Handle()) InvalidateRect(d->view->Handle(), nullptr, TRUE);
+}
