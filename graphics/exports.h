@@ -203,3 +203,8 @@ RT_EXPORT(PrinterSetupPlatformCall)
 
 // ---- Metafile import ----
 RT_EXPORT(MetafileImport)
+
+// ---- Vector shapes ----
+RT_EXPORT(VectorGroupClassRefGet)
+RT_EXPORT(RoundRectShapeClassRefGet)
+RT_EXPORT(VectorShapeDraw)
