@@ -57,13 +57,15 @@ int16_t Short(int64_t v) {
   return int16_t(v);
 }
 
-// A reader over one record, positioned at its first field after the
-// 8-byte type and size.
+// One record: its type, its size (checked against the bytes there) and
+// its first byte.
 struct Record {
   uint32_t type;
   uint32_t size;
   const uint8_t* bytes;
+  // A reader from `at`; one that reads nothing when the record is shorter.
   BlobReader Reader(size_t at) const {
+    if (at > size) return BlobReader();
     BlobReader r(bytes, size);
     r.Seek(at);
     return r;
