@@ -321,8 +321,14 @@ class Replay {
       shape.startAngle = std::atan2((ys - cy) * w / h, xs - cx);
       shape.arcAngle = std::atan2((ye - cy) * w / h, xe - cx) - shape.startAngle;
     }
-    SetBox(&shape, box.left, box.top, box.right, box.bottom);
+    // The record's box is inclusive: its right and bottom are the outline's
+    // last pixels, so a figure with a border ends one pixel further. One
+    // without a border is filled inside where the outline would be, and
+    // ends there.
     shape.style = Style();
+    const int32_t extra = shape.style.border ? 1 : 0;
+    SetBox(&shape, box.left, box.top, box.right == INT32_MAX ? box.right : box.right + extra,
+           box.bottom == INT32_MAX ? box.bottom : box.bottom + extra);
     out_->shapes.push_back(std::move(shape));
     return true;
   }

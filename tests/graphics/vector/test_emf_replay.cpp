@@ -59,10 +59,11 @@ TEST(EmfReplay, BoxShapesAndTheirStyle) {
     std::function<void(EmfBuilder&)> records;
     std::vector<BoxExpect> shapes;
   } cases[] = {
-      {"a new device context's pen and brush: black border 1, white fill, in record order",
+      {"a new device context's pen and brush: black border 1, white fill, in record order; "
+       "the record's box is inclusive",
        [](EmfBuilder& b) {
-         b.Record(kEmrRectangle, {10, 20, 50, 40});
-         b.Record(kEmrEllipse, {0, 0, 30, 10});
+         b.Record(kEmrRectangle, {10, 20, 49, 39});
+         b.Record(kEmrEllipse, {0, 0, 29, 9});
        },
        {{K::kRectangle, 30, 30, 40, 20, true, 0, 1, true, kWhite},
         {K::kOval, 15, 5, 30, 10, true, 0, 1, true, kWhite}}},
@@ -71,9 +72,9 @@ TEST(EmfReplay, BoxShapesAndTheirStyle) {
          b.Record(kEmrCreatePen, {1, 0, 3, 0, kRedRef});
          b.Record(kEmrCreatePen, {2, 0, 3, 5, kBlueRef});
          b.Record(kEmrSelectObject, {1});
-         b.Record(kEmrRectangle, {0, 0, 10, 10});
+         b.Record(kEmrRectangle, {0, 0, 9, 9});
          b.Record(kEmrSelectObject, {2});
-         b.Record(kEmrRectangle, {0, 0, 10, 10});
+         b.Record(kEmrRectangle, {0, 0, 9, 9});
        },
        {{K::kRectangle, 5, 5, 10, 10, true, kRed, 3, true, kWhite},
         {K::kRectangle, 5, 5, 10, 10, true, kBlue, 4, true, kWhite}}},
@@ -82,38 +83,39 @@ TEST(EmfReplay, BoxShapesAndTheirStyle) {
          b.Record(kEmrCreateBrushIndirect, {3, 0, kBlueRef, 0});
          b.Record(kEmrCreateBrushIndirect, {4, 1, kRedRef, 0});
          b.Record(kEmrSelectObject, {3});
-         b.Record(kEmrRectangle, {0, 0, 4, 4});
+         b.Record(kEmrRectangle, {0, 0, 3, 3});
          b.Record(kEmrSelectObject, {4});
-         b.Record(kEmrRectangle, {0, 0, 4, 4});
+         b.Record(kEmrRectangle, {0, 0, 3, 3});
          b.Record(kEmrSelectObject, {3});
          b.Record(kEmrSelectObject, {kStock | 5});
-         b.Record(kEmrRectangle, {0, 0, 4, 4});
+         b.Record(kEmrRectangle, {0, 0, 3, 3});
        },
        {{K::kRectangle, 2, 2, 4, 4, true, 0, 1, true, kBlue},
         {K::kRectangle, 2, 2, 4, 4, true, 0, 1, false, 0},
         {K::kRectangle, 2, 2, 4, 4, true, 0, 1, false, 0}}},
-      {"a PS_NULL pen and the NULL_PEN stock object leave no border; WHITE_PEN is white",
+      {"a PS_NULL pen and the NULL_PEN stock object leave no border (and the fill ends where "
+       "the outline would start); WHITE_PEN is white",
        [](EmfBuilder& b) {
          b.Record(kEmrCreatePen, {1, 5, 2, 0, kRedRef});
          b.Record(kEmrSelectObject, {1});
-         b.Record(kEmrEllipse, {0, 0, 8, 8});
+         b.Record(kEmrEllipse, {0, 0, 7, 7});
          b.Record(kEmrSelectObject, {kStock | 6});
-         b.Record(kEmrEllipse, {0, 0, 8, 8});
+         b.Record(kEmrEllipse, {0, 0, 7, 7});
          b.Record(kEmrSelectObject, {kStock | 8});
-         b.Record(kEmrEllipse, {0, 0, 8, 8});
+         b.Record(kEmrEllipse, {0, 0, 7, 7});
          b.Record(kEmrSelectObject, {kStock | 4});  // BLACK_BRUSH
-         b.Record(kEmrEllipse, {0, 0, 8, 8});
+         b.Record(kEmrEllipse, {0, 0, 7, 7});
        },
-       {{K::kOval, 4, 4, 8, 8, false, 0, 0, true, kWhite},
+       {{K::kOval, 3.5, 3.5, 7, 7, false, 0, 0, true, kWhite},
         {K::kOval, 4, 4, 8, 8, true, kWhite, 1, true, kWhite},
-        {K::kOval, 4, 4, 8, 8, false, 0, 0, true, kWhite},
-        {K::kOval, 4, 4, 8, 8, false, 0, 0, true, 0}}},
+        {K::kOval, 3.5, 3.5, 7, 7, false, 0, 0, true, kWhite},
+        {K::kOval, 3.5, 3.5, 7, 7, false, 0, 0, true, 0}}},
       {"indexes at or past the table size (8) neither create nor select anything",
        [](EmfBuilder& b) {
          b.Record(kEmrCreatePen, {8, 0, 7, 0, kRedRef});
          b.Record(kEmrSelectObject, {8});
          b.Record(kEmrSelectObject, {-2});  // 0xFFFFFFFE: not a stock number either
-         b.Record(kEmrRectangle, {0, 0, 2, 2});
+         b.Record(kEmrRectangle, {0, 0, 1, 1});
        },
        {{K::kRectangle, 1, 1, 2, 2, true, 0, 1, true, kWhite}}},
       {"a deleted slot selects nothing; what was selected stays",
@@ -124,14 +126,14 @@ TEST(EmfReplay, BoxShapesAndTheirStyle) {
          b.Record(kEmrCreatePen, {3, 0, 1, 0, kRedRef});
          b.Record(kEmrDeleteObject, {3});
          b.Record(kEmrSelectObject, {3});
-         b.Record(kEmrRectangle, {0, 0, 2, 2});
+         b.Record(kEmrRectangle, {0, 0, 1, 1});
        },
        {{K::kRectangle, 1, 1, 2, 2, true, 0, 1, true, kBlue}}},
       {"coordinates saturate at the 16-bit range instead of wrapping",
        [](EmfBuilder& b) { b.Record(kEmrRectangle, {-40000, 0, 70000, 2}); },
-       {{K::kRectangle, (-32768 + 32767) * 0.5, 1, 65535, 2, true, 0, 1, true, kWhite}}},
+       {{K::kRectangle, (-32768 + 32767) * 0.5, 1.5, 65535, 3, true, 0, 1, true, kWhite}}},
       {"a round rectangle keeps its corner size",
-       [](EmfBuilder& b) { b.Record(kEmrRoundRect, {0, 0, 20, 10, 6, 4}); },
+       [](EmfBuilder& b) { b.Record(kEmrRoundRect, {0, 0, 19, 9, 6, 4}); },
        {{K::kRoundRect, 10, 5, 20, 10, true, 0, 1, true, kWhite}}},
   };
   for (const Case& c : cases) {
@@ -143,7 +145,7 @@ TEST(EmfReplay, BoxShapesAndTheirStyle) {
       ExpectBox(r.shapes[i], c.shapes[i], std::string(c.why) + " #" + std::to_string(i));
   }
   EmfBuilder round;
-  round.Record(kEmrRoundRect, {0, 0, 20, 10, 6, 4});
+  round.Record(kEmrRoundRect, {0, 0, 19, 9, 6, 4});
   const EmfReplayResult r = Replay(round.Finish());
   EXPECT_EQ(r.shapes[0].cornerWidth, 6);
   EXPECT_EQ(r.shapes[0].cornerHeight, 4);
