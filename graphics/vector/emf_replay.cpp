@@ -20,6 +20,7 @@ enum StockObject : uint32_t {
 constexpr uint32_t kPenStyleNull = 5;
 constexpr uint32_t kPenStyleMask = 0xF;
 constexpr uint32_t kBrushStyleNull = 1;
+constexpr uint32_t kPatternCopy = 0x00F00021;  // the raster operation that paints the brush
 
 struct Pen {
   uint32_t style = 0;
@@ -49,6 +50,10 @@ struct Entry {
 // framework colour 0x00RRGGBB.
 uint32_t ColourOf(uint32_t colorref) {
   return (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
+}
+
+int32_t Saturated(int64_t v) {
+  return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 int16_t Short(int64_t v) {
@@ -415,7 +420,7 @@ class Replay {
   // record carries as a header (with its colour table) and bits.
   bool Picture(const Record& record, int32_t x, int32_t y, int32_t cx, int32_t cy,
                uint32_t infoOffset, uint32_t infoBytes, uint32_t bitsOffset, uint32_t bitsBytes) {
-    if (infoBytes == 0) return true;  // a pattern or colour blit: no picture
+    if (infoBytes == 0) return true;  // no bitmap: nothing to show
     if (infoBytes < 12 || !Inside(record, infoOffset, infoBytes, 1) ||
         !Inside(record, bitsOffset, bitsBytes, 1))
       return false;
@@ -426,8 +431,7 @@ class Replay {
                      record.bytes + infoOffset + infoBytes);
     shape.dib.insert(shape.dib.end(), record.bytes + bitsOffset,
                      record.bytes + bitsOffset + bitsBytes);
-    SetBox(&shape, x, y, int32_t(int64_t(x) + cx > INT32_MAX ? INT32_MAX : int64_t(x) + cx),
-           int32_t(int64_t(y) + cy > INT32_MAX ? INT32_MAX : int64_t(y) + cy));
+    SetBox(&shape, x, y, Saturated(int64_t(x) + cx), Saturated(int64_t(y) + cy));
     out_->shapes.push_back(std::move(shape));
     return true;
   }
@@ -440,10 +444,26 @@ class Replay {
     if (!I32(r, &x) || !I32(r, &y) || !I32(r, &cx) || !I32(r, &cy)) return false;
     // Raster operation, source origin, source transform, background
     // colour and colour usage come before the bitmap's place.
+    uint32_t rop = 0;
+    if (!r.U32LE(&rop)) return false;
     r.Seek(84);
     if (!r.U32LE(&infoOffset) || !r.U32LE(&infoBytes) || !r.U32LE(&bitsOffset) ||
         !r.U32LE(&bitsBytes))
       return false;
+    if (infoBytes == 0 && rop == kPatternCopy) {
+      // A blit of the brush alone, as rectangles are filled: the brush's
+      // rectangle without a border.
+      EmfShape fill;
+      fill.kind = VectorShapeKind::kRectangle;
+      fill.style = Style();
+      fill.style.border = false;
+      fill.style.borderColour = 0;
+      fill.style.borderWidth = 0;
+      if (!fill.style.fill) return true;
+      SetBox(&fill, x, y, Saturated(int64_t(x) + cx), Saturated(int64_t(y) + cy));
+      out_->shapes.push_back(std::move(fill));
+      return true;
+    }
     return Picture(record, x, y, cx, cy, infoOffset, infoBytes, bitsOffset, bitsBytes);
   }
 

@@ -317,6 +317,29 @@ TEST(EmfReplay, PicturesCarryTheirPackedDib) {
   EXPECT_EQ(p.dib[40], 0x33);
 }
 
+TEST(EmfReplay, BrushBlitsFillRectangles) {
+  // A blit without a bitmap: the brush painted over the destination when
+  // the raster operation copies the pattern; nothing otherwise.
+  const auto blit = [](uint32_t rop) {
+    std::vector<int32_t> w = {0, 0, 0, 0, 4, 6, 10, 5, int32_t(rop), 0, 0};
+    w.resize(23, 0);
+    std::vector<uint8_t> body;
+    for (int32_t v : w) EmfBuilder::Append(&body, uint32_t(v));
+    return body;
+  };
+  EmfBuilder b;
+  b.Record(kEmrCreateBrushIndirect, {1, 0, kBlueRef, 0});
+  b.Record(kEmrSelectObject, {1});
+  b.Raw(kEmrBitBlt, blit(0x00F00021));  // PATCOPY
+  b.Raw(kEmrBitBlt, blit(0x00CC0020));  // SRCCOPY without a source
+  b.Record(kEmrSelectObject, {kStock | 5});
+  b.Raw(kEmrBitBlt, blit(0x00F00021));  // the null brush paints nothing
+  const EmfReplayResult r = Replay(b.Finish());
+  ASSERT_EQ(r.shapes.size(), 1u);
+  ExpectBox(r.shapes[0], {VectorShapeKind::kRectangle, 9, 8.5, 10, 5, false, 0, 0, true, kBlue},
+            "a pattern blit");
+}
+
 TEST(EmfReplay, HeaderGivesTheSizeAndTheTable) {
   EmfBuilder b(3, 10, 20, 110, 70);
   const EmfReplayResult r = Replay(b.Finish());
