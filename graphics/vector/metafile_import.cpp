@@ -46,6 +46,14 @@ std::string TextOfUnguarded(const EmfShape& shape) {
   }
   return UTF8FromWide(wide);
 }
+// Whether the record's characters convert to no text at all.
+bool TextIsEmpty(const EmfShape& shape) noexcept {
+  try {
+    return TextOfUnguarded(shape).empty();
+  } catch (...) {
+    return false;
+  }
+}
 StringRecord* TextOf(const EmfShape& shape) noexcept {
   try {
     return Utf8Record(TextOfUnguarded(shape));
@@ -61,16 +69,19 @@ StringRecord* FaceOf(const EmfShape& shape) noexcept {
   }
 }
 
-// The picture of a packed DIB, or null when the decoder refuses it.
-DibPicture* PictureOfDib(const std::vector<uint8_t>& dib) noexcept {
+// The picture of a packed DIB in *out. False when memory ran out; true
+// with null when the decoder refuses the bitmap.
+bool PictureOfDib(const std::vector<uint8_t>& dib, DibPicture** out) noexcept {
+  *out = nullptr;
   BmpImage image;
   try {
-    if (BmpDecode(dib.data(), dib.size(), false, &image) != BmpStatus::kOk) return nullptr;
+    if (BmpDecode(dib.data(), dib.size(), false, &image) != BmpStatus::kOk) return true;
   } catch (...) {
-    return nullptr;
+    return false;
   }
-  return RowsToPicture(image.rows.data(), image.rowBytes, ShortRectPackFirst(0, 0),
+  *out = RowsToPicture(image.rows.data(), image.rowBytes, ShortRectPackFirst(0, 0),
                        ShortRectPackFirst(int16_t(image.height), int16_t(image.width)));
+  return *out != nullptr;
 }
 
 void StyleInto(VectorShapeData* d, const EmfStyle& style) {
@@ -81,12 +92,13 @@ void StyleInto(VectorShapeData* d, const EmfStyle& style) {
   d->fillColour = style.fillColour;
 }
 
-// A new shape object (one reference) of the description; null when an
-// object cannot be made.
+// A new shape object (one reference) of the description, whole; null when
+// memory runs out for any part of it.
 RuntimeObject* ShapeObjectOf(const EmfShape& shape) {
   RuntimeObject* object = VectorShapeNew(shape.kind);
   VectorShapeData* d = VectorShapeDataOf(object);
   if (!d) return nullptr;
+  bool whole = true;
   StyleInto(d, shape.style);
   d->width = shape.width, d->height = shape.height;
   d->centreX = shape.centreX, d->centreY = shape.centreY;
@@ -97,19 +109,25 @@ RuntimeObject* ShapeObjectOf(const EmfShape& shape) {
     case VectorShapeKind::kText: {
       d->textColour = shape.textColour;
       d->text = TextOf(shape);
+      // Text that does not convert (no character of the code page) is none.
+      whole = d->text || TextIsEmpty(shape);
       if (shape.hasFont) {
         d->fontSize = shape.fontSize;
         d->bold = shape.bold, d->italic = shape.italic, d->underline = shape.underline;
         d->fontName = FaceOf(shape);
+        whole = whole && (d->fontName || shape.fontName.empty());
       }
       break;
     }
     case VectorShapeKind::kPicture: {
       // A bitmap the decoder refuses leaves the shape without a picture.
-      if (DibPicture* pixels = PictureOfDib(shape.dib)) {
+      DibPicture* pixels = nullptr;
+      whole = PictureOfDib(shape.dib, &pixels);
+      if (pixels) {
         d->sourceWidth = pixels->Width();
         d->sourceHeight = pixels->Height();
         d->picture = PictureObjectWrap(pixels);
+        whole = d->picture != nullptr;
       }
       break;
     }
@@ -126,6 +144,10 @@ RuntimeObject* ShapeObjectOf(const EmfShape& shape) {
       break;
     default:
       break;
+  }
+  if (!whole) {
+    ObjectRelease(object);
+    return nullptr;
   }
   return object;
 }
