@@ -81,11 +81,14 @@ std::string Utf8Of(StringRecord* s) {
            : std::string();
 }
 
-constexpr int32_t kW = 90, kH = 70;
+constexpr int32_t kW = 90, kH = 84;
 
 // Figures of every kind the oracle compares, with stock, null and made
 // pens and brushes.
 void DrawFigures(HDC dc) {
+  // A picture's own device context aligns text on its baseline; a
+  // metafile's starts at the top, as the figures are written for.
+  SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
   // Everything white first, so the recorded bounds cover the frame.
   SelectObject(dc, GetStockObject(WHITE_PEN));
   Rectangle(dc, 0, 0, kW, kH);
@@ -112,6 +115,14 @@ void DrawFigures(HDC dc) {
   Rectangle(dc, 12, 40, 28, 56);
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  HFONT font = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                           NONANTIALIASED_QUALITY, 0, L"Tahoma");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 160));
+  TextOutW(dc, 40, 66, L"Text", 4);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
   for (HGDIOBJ o : {HGDIOBJ(red), HGDIOBJ(blue), HGDIOBJ(yellow), HGDIOBJ(green), HGDIOBJ(none)})
     DeleteObject(o);
 }
@@ -348,7 +359,7 @@ TEST_F(MetafileImportTest, ImportedShapesDrawLikeTheMetafilePlayed) {
   // Imported, held by a picture without pixels, and drawn.
   const Imported i = Import(path);
   ASSERT_NE(i.group, nullptr);
-  EXPECT_EQ(VectorGroupCount(i.group.get()), 6u);
+  EXPECT_EQ(VectorGroupCount(i.group.get()), 7u);
   ObjectPtr drawn = DrawBack(i.group.get(), kW, kH);
   ObjectPtr vector(PictureNew(kW, kH, 0));
   PictureVectorSet(vector.get(), i.group.get());
@@ -389,12 +400,17 @@ TEST_F(MetafileImportTest, ImportedShapesDrawLikeTheMetafilePlayed) {
       {17, 15, 0xDC0000, "the red rectangle"}, {5, 5, 0x000000, "its black outline"},
       {57, 17, 0x0000C8, "the blue ellipse"},   {8, 46, 0xFFFFFF, "inside the hollow round rectangle"},
       {20, 48, 0x808080, "the grey rectangle"}, {58, 48, 0xFAE600, "the yellow triangle"},
-      {2, 66, 0xFFFFFF, "the white background"},
+      {2, 80, 0xFFFFFF, "the white background"},
   };
   for (const Probe& p : probes) {
     EXPECT_EQ(PixelAt(played.get(), p.x, p.y), p.colour) << "played: " << p.why;
     EXPECT_EQ(PixelAt(mine, p.x, p.y), p.colour) << "imported: " << p.why;
   }
+  // The text is there, as large as played (its glyphs may differ at edges).
+  const size_t textMine = PixelsOf(mine, 0x0000A0).size();
+  const size_t textPlayed = PixelsOf(played.get(), 0x0000A0).size();
+  EXPECT_GT(textPlayed, 40u);
+  EXPECT_NEAR(double(textMine), double(textPlayed), textPlayed * 0.2);
   // The pixel string of the picture without pixels reads the same drawing.
   StringRecord* pixels = PicturePixelString(vector.get());
   ASSERT_NE(pixels, nullptr);
