@@ -218,3 +218,8 @@ RT_EXPORT(PictureToByteBlock)
 RT_EXPORT(SoundClassRef)
 RT_EXPORT(SoundFromFile)
 RT_EXPORT(MpegAudioSniff)
+
+// ---- Vector shapes ----
+RT_EXPORT(VectorGroupClassRefGet)
+RT_EXPORT(RoundRectShapeClassRefGet)
+RT_EXPORT(VectorShapeDraw)

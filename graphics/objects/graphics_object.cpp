@@ -19,6 +19,7 @@ void GraphicsObjectDestruct(void* privateData, RuntimeObject*) {
 const ClassDescriptorOperations kOperations = {nullptr, &GraphicsObjectDestruct};
 
 PicturePortOfObject g_portResolver = nullptr;
+PictureVectorDrawer g_vectorDrawer = nullptr;
 
 GraphicsObjectData* DataOf(RuntimeObject* graphics) {
   return static_cast<GraphicsObjectData*>(ClassPrivateData(&GraphicsObjectDescriptor, graphics));
@@ -86,6 +87,10 @@ RuntimeObject* GraphicsObjectNew(DrawingContext* context) noexcept {
 
 void GraphicsPicturePortResolverSet(PicturePortOfObject resolver) noexcept {
   g_portResolver = resolver;
+}
+
+void GraphicsPictureVectorDrawerSet(PictureVectorDrawer drawer) noexcept {
+  g_vectorDrawer = drawer;
 }
 
 void GraphicsDrawPort(RuntimeObject* graphics, PicturePort* port, int32_t x, int32_t y,
@@ -299,6 +304,11 @@ RT_ENTRY void GraphicsDrawPicture(RuntimeObject* graphics, RuntimeObject* pictur
     return;
   }
   PicturePort* port = g_portResolver ? g_portResolver(picture) : nullptr;
+  if (!port && g_vectorDrawer) {
+    if (DrawingContext* c = GraphicsObjectContext(graphics))
+      g_vectorDrawer(c, picture, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
+    return;
+  }
   GraphicsDrawPort(graphics, port, x, y, width, height, sourceX, sourceY, sourceWidth,
                    sourceHeight);
 }

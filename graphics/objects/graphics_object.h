@@ -37,6 +37,14 @@ RuntimeObject* GraphicsObjectNew(DrawingContext* context) noexcept;
 // is drawn. The port comes back borrowed.
 using PicturePortOfObject = PicturePort* (*)(RuntimeObject* picture);
 void GraphicsPicturePortResolverSet(PicturePortOfObject resolver) noexcept;
+// How GraphicsDrawPicture draws a picture without a port (its vector
+// content), filled by the graphics install. Null: such pictures draw
+// nothing. Gets the context, the picture (borrowed) and the destination
+// and source rectangles as GraphicsDrawPicture does.
+using PictureVectorDrawer = void (*)(DrawingContext* context, RuntimeObject* picture, int32_t x,
+                                     int32_t y, int32_t width, int32_t height, int32_t sourceX,
+                                     int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight);
+void GraphicsPictureVectorDrawerSet(PictureVectorDrawer drawer) noexcept;
 // Draws (sourceX, sourceY, sourceWidth, sourceHeight) of the port scaled
 // into (x, y, width, height) of the graphics object's context.
 void GraphicsDrawPort(RuntimeObject* graphics, PicturePort* port, int32_t x, int32_t y,

@@ -11,6 +11,8 @@
 #include "graphics/objects/graphics_object.h"
 #include "graphics/pictures/argb_picture.h"
 #include "graphics/pictures/dib_picture.h"
+#include "graphics/vector/vector_draw.h"
+#include "graphics/vector/vector_shapes.h"
 
 namespace {
 
@@ -113,7 +115,18 @@ RT_ENTRY void PictureInitDib(RuntimeObject* picture, int32_t width, int32_t heig
   if (!data) return;
   data->width = width;
   data->height = height;
-  if (depth < 1) return;
+  if (depth < 1) {
+    // A picture without pixels holds its drawing as a group of shapes.
+    RuntimeObject* group = ClassRefNewInstance(VectorGroupClassRefGet());
+    if (group && ObjectIsStandIn(group)) {
+      ObjectRelease(group);
+      group = nullptr;
+    }
+    RuntimeObject* old = data->vectorContent;
+    data->vectorContent = group;
+    ObjectRelease(old);
+    return;
+  }
   PortAdopt(data, DibPictureNew(depth, BoundsFirst(), BoundsSecond(width, height)));
 }
 
@@ -322,17 +335,19 @@ RT_ENTRY void PictureVectorSet(RuntimeObject* picture, RuntimeObject* content) n
 
 RT_ENTRY StringRecord* PicturePixelString(RuntimeObject* picture) noexcept {
   PictureObjectData* data = Data(picture);
-  if (!data || !data->port) return nullptr;
+  if (!data || (!data->port && !data->vectorContent)) return nullptr;
   PicturePort* port = data->port;
-  const int32_t width = port->Width(), height = port->Height();
+  const int32_t width = PictureWidth(picture), height = PictureHeight(picture);
   const uint64_t bytes = 8 + 4 * uint64_t(width) * uint64_t(height);
-  if (width < 1 || height < 1 || bytes > 0x7FFFFFF0) return nullptr;
+  if (width < 1 || height < 1 || width > 32767 || height > 32767 || bytes > 0x7FFFFFF0)
+    return nullptr;
   // Pixels read as they draw: through the mask, over white, at 32 bits.
   PicturePort* surface = port;
   DibPicture* flat = nullptr;
   int32_t depth = 0, rowBytes = 0;
   uint8_t* bits = nullptr;
-  const bool direct = !port->Mask() && port->PixelBufferGet(&depth, &bits, &rowBytes) && depth == 32;
+  const bool direct =
+      port && !port->Mask() && port->PixelBufferGet(&depth, &bits, &rowBytes) && depth == 32;
   if (!direct) {
     if (bits) port->PixelBufferRelease();
     bits = nullptr;
@@ -344,7 +359,10 @@ RT_ENTRY StringRecord* PicturePixelString(RuntimeObject* picture) noexcept {
     if (DrawingContext* context = PictureDrawingContextNew(flat)) {
       const ShortRect all{0, 0, int16_t(height), int16_t(width)};
       context->DrawBegin();
-      port->PictureDrawInto(context, &all, data->transparent != 0);
+      if (port)
+        port->PictureDrawInto(context, &all, data->transparent != 0);
+      else
+        VectorContentDraw(context, data->vectorContent, 0, 0, width, height, 0, 0, width, height);
       context->DrawEnd();
       DrawingContextRelease(context);
     }

@@ -50,7 +50,8 @@ RuntimeObject* PictureObjectWrap(PicturePort* port) noexcept;
 
 // A new picture (one reference) of width x height pixels at `depth` bits
 // (1, 2 kept as 4, 4, 8, 16, 24, 32); a depth below 1 gives a picture with
-// no pixels, of that size (vector content). Null when the pixels cannot be
+// no pixels, of that size, whose vector content is a new empty group
+// (VectorGroupClassRefGet). Null when the pixels cannot be
 // made (OutOfMemoryException has been raised).
 RT_ENTRY RuntimeObject* PictureNew(int32_t width, int32_t height, int32_t depth) noexcept;
 // Constructors of an existing object: a DIB port of the size and depth
@@ -108,8 +109,9 @@ RT_ENTRY RuntimeObject* PictureVectorGet(RuntimeObject* picture) noexcept;
 RT_ENTRY void PictureVectorSet(RuntimeObject* picture, RuntimeObject* content) noexcept;
 // A byte string (one reference) of 8 + 4 * width * height bytes: the
 // width and height as int32, then each pixel row by row from the top as
-// 0x00RRGGBB (drawn with its mask over white first when it has one). Null
-// for a null picture, a picture without pixels, or a size too large.
+// 0x00RRGGBB (drawn with its mask over white first when it has one; vector
+// content is drawn over white). Null for a null picture, a picture with
+// neither pixels nor vector content, or a size too large.
 RT_ENTRY StringRecord* PicturePixelString(RuntimeObject* picture) noexcept;
 // Whether `name` is one of the five format names of picture byte blocks.
 RT_ENTRY RtBool PictureFormatNameKnown(StringRecord** name) noexcept;

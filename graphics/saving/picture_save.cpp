@@ -16,11 +16,13 @@
 #include "files/items/file_item_object.h"
 #include "files/items/file_system_item.h"
 #include "files/native/native_file_item.h"
+#include "graphics/gdi/gdi_context.h"
 #include "graphics/gdiplus/gdiplus_startup.h"
 #include "graphics/objects/picture_object.h"
 #include "graphics/pictures/alpha_drawing.h"
 #include "graphics/pictures/argb_picture.h"
 #include "graphics/pictures/dib_picture.h"
+#include "graphics/vector/vector_draw.h"
 
 using namespace Gdiplus::DllExports;
 
@@ -130,12 +132,32 @@ DibPicture* DibCopyOf(PicturePort* port, int32_t width, int32_t height) {
   return copy;
 }
 
-// What is written: the port, or only the size of a picture without pixels
-// (vector content has no drawing of its own yet).
+// What is written: the port, or for a picture without pixels its vector
+// content (when it has any) at its size.
 struct Source {
   PicturePort* port;
   int32_t width, height;
   int32_t horizontalDpi, verticalDpi;
+  RuntimeObject* vector;  // borrowed, or null
+};
+
+// A metafile's device context as the target of a drawing context, so that
+// vector content is recorded through the same drawing as on screen.
+class MetafileSurface final : public DrawingTarget {
+ public:
+  MetafileSurface(HDC dc, int32_t width, int32_t height) noexcept
+      : dc_(dc), width_(width), height_(height) {}
+  ShortRect TargetBounds() const noexcept override {
+    return ShortRect{0, 0, int16_t(height_), int16_t(width_)};
+  }
+  HDC PictureDcLock(int32_t* cookie) noexcept override {
+    if (cookie) *cookie = 0;
+    return dc_;
+  }
+
+ private:
+  HDC dc_;
+  int32_t width_, height_;
 };
 
 bool WriteAll(HANDLE file, const void* bytes, size_t count) {
@@ -183,7 +205,17 @@ bool WriteBmp(const std::wstring& path, const Source& source) {
 
 // Draws the picture's pixels into a metafile device context.
 bool DrawIntoMetafile(HDC dc, const Source& source) {
-  if (!source.port) return true;
+  if (!source.port) {
+    if (!source.vector) return true;
+    MetafileSurface surface(dc, source.width, source.height);
+    DrawingContext* context = new GdiDrawingContext(&surface, dc);
+    if (!context) return false;
+    VectorContentDraw(context, source.vector, 0, 0, source.width, source.height, 0, 0,
+                      source.width, source.height);
+    context->DrawEnd();
+    DrawingContextRelease(context);
+    return true;
+  }
   PicturePort* port = source.port;
   DibPicture* copy = DibCopyOf(port, port->Width(), port->Height());
   if (!copy) return false;
@@ -300,7 +332,7 @@ RT_ENTRY RtBool PictureExportToFile(RuntimeObject* item, RuntimeObject* picture,
   const char* extension = kind == kKindWmf ? "wmf" : kind == kKindEmf ? "emf"
                           : kind == kKindBmp ? "bmp" : nullptr;
   if (!extension || !data || !item) return 0;
-  Source source{data->port, data->width, data->height, 72, 72};
+  Source source{data->port, data->width, data->height, 72, 72, data->vectorContent};
   if (PicturePort* port = data->port) {
     port->SizeGet(&source.width, &source.height);
     source.horizontalDpi = port->HorizontalResolutionGet();
