@@ -368,6 +368,45 @@ TEST_F(PictureLoading, WindowsMetafileAsVectorFallsBackToPixels) {
   }
 }
 
+// An enhanced metafile asked for as vector content opens as shapes with its
+// bounds' size; asked for as pixels, the same file is drawn by the readers.
+TEST_F(PictureLoading, EnhancedMetafileOpensAsShapesOrAsPixels) {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring wide =
+      std::wstring(folder) + L"load-" + std::to_wstring(GetCurrentProcessId()) + L"-shape.emf";
+  HDC reference = GetDC(nullptr);
+  const int32_t mmX = GetDeviceCaps(reference, HORZSIZE), pxX = GetDeviceCaps(reference, HORZRES);
+  const int32_t mmY = GetDeviceCaps(reference, VERTSIZE), pxY = GetDeviceCaps(reference, VERTRES);
+  // A 40 x 30 pixel frame in the 0.01 mm units the frame is given in.
+  const RECT frame = {0, 0, 40 * mmX * 100 / pxX, 30 * mmY * 100 / pxY};
+  HDC recorder = CreateEnhMetaFileW(reference, wide.c_str(), &frame, nullptr);
+  ReleaseDC(nullptr, reference);
+  ASSERT_TRUE(recorder);
+  SelectObject(recorder, GetStockObject(BLACK_BRUSH));
+  Rectangle(recorder, 0, 0, 20, 30);
+  DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
+  const std::string path = UTF8FromWide(wide);
+
+  ObjectPtr item = Item(path);
+  ObjectPtr shapes(PictureOpen(item.get(), 1));
+  ASSERT_TRUE(shapes);
+  EXPECT_EQ(PictureDepth(shapes.get()), 0) << "vector content, no pixels";
+  ObjectPtr group(PictureVectorGet(shapes.get()));
+  EXPECT_TRUE(group);
+  // The size is that of the header's bounds, which are inclusive: the
+  // rectangle covers pixels 0..19 and 0..29.
+  EXPECT_EQ(PictureWidth(shapes.get()), 19);
+  EXPECT_EQ(PictureHeight(shapes.get()), 29);
+
+  ObjectPtr pixels(PictureOpen(item.get(), 0));
+  ASSERT_TRUE(pixels);
+  EXPECT_GT(PictureDepth(pixels.get()), 0);
+  EXPECT_FALSE(PictureVectorGet(pixels.get()));
+  item.reset();
+  DeleteFileW(wide.c_str());
+}
+
 TEST_F(PictureLoading, ItemsThatAreNoDiskFilesRaise) {
   RaiseCapture raised;
   EXPECT_FALSE(PictureOpen(nullptr, 0));
