@@ -251,3 +251,12 @@ RT_EXPORT(DbSnapshotNew)
 RT_EXPORT(DbCursorWriteSnapshot)
 RT_EXPORT(DbRowFromSnapshot)
 RT_EXPORT(DbSnapshotRowCount)
+
+// ---- Database picture values ----
+RT_EXPORT(DbFieldPictureValue)
+RT_EXPORT(DbFieldPictureValueViaFile)
+RT_EXPORT(DbFieldSetPicture)
+RT_EXPORT(DbFieldSetPictureAs)
+RT_EXPORT(DbRowBuilderSetPicture)
+RT_EXPORT(DbRowBuilderSetPictureAs)
+RT_EXPORT(DbRowBuilderGetPicture)

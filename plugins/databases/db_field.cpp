@@ -607,3 +607,29 @@ RT_ENTRY StringRecord* DbRowBuilderValueAt(RuntimeObject* object, int32_t i) noe
   StringRetainRecord(node->value);
   return node->value;
 }
+
+// ---- Internal: what the picture values build on ------------------------------------
+
+RuntimeObject* DbFieldPictureRead(DbField* field, DbPictureDecoder decode) noexcept {
+  DbCursor* cursor = ReadableCursor(field);
+  if (!cursor) return nullptr;
+  if (DbPendingEdit* edit = DbCursorPendingFind(cursor, field->column))
+    return edit->value && edit->value->length ? decode(StringBytes(edit->value), edit->value->length)
+                                              : nullptr;
+  EngineValue value(cursor, field->column, 255);
+  switch (value.type) {
+    case 5: case 14: case 15: case 16:
+      return value.data && value.length > 0
+                 ? decode(static_cast<const uint8_t*>(value.data), uint32_t(value.length))
+                 : nullptr;
+    case 18: {
+      const auto* s = static_cast<const StringRecord*>(value.data);
+      return s && s->length ? decode(StringBytes(s), s->length) : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+bool DbFieldWritable(DbField* field) noexcept { return WritableField(field) != nullptr; }
+
+DbRowBuilder* DbRowBuilderChecked(RuntimeObject* builder) noexcept { return Builder(builder); }

@@ -96,3 +96,20 @@ RT_ENTRY StringRecord* DbRowBuilderValueAt(RuntimeObject* builder, int32_t i) no
 // the end of the builder's list. False when memory is short.
 bool DbRowBuilderAppend(DbRowBuilder* builder, StringRecord* name, StringRecord* value,
                         int32_t type) noexcept;
+
+// ---- Internal: what the picture values build on ------------------------------------
+
+// Decodes `length` bytes (borrowed, only for the call) into a new picture,
+// or null.
+using DbPictureDecoder = RuntimeObject* (*)(const uint8_t* bytes, uint32_t length);
+// The field's current value handed to `decode`: a pending edit's text, or
+// the engine's value (asked with type 255) of a bytes type (5, 14, 15, 16)
+// or type 18, while the engine still holds it. Null, without calling
+// `decode`, where a read gives nil, for a null value and for other types.
+RuntimeObject* DbFieldPictureRead(DbField* field, DbPictureDecoder decode) noexcept;
+// Whether the field's setters store anything: its cursor is open and
+// editing. A null field raises NilObjectException and gives false.
+bool DbFieldWritable(DbField* field) noexcept;
+// The builder, or null: a null object raises NilObjectException, an object
+// of another class is a failed check.
+DbRowBuilder* DbRowBuilderChecked(RuntimeObject* builder) noexcept;

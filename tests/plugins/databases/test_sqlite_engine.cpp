@@ -63,6 +63,12 @@ struct Library {
   void* (*snapshotRow)(void*, int32_t);
   int32_t (*snapshotRows)(void*);
   StringRecord* (*builderValueAt)(void*, int32_t);
+  void* (*pictureNew)(int32_t, int32_t, int32_t);
+  void* (*pictureSurface)(void*);
+  void (*pixelSet)(void*, int32_t, int32_t, uint32_t);
+  StringRecord* (*pixelString)(void*);
+  void (*setPictureAs)(DbField*, void*, StringRecord**, int32_t);
+  void* (*pictureValue)(DbField*);
   SqliteEngineCounterFn strayCloses, openHandles;
 
   static Library& Get() {
@@ -106,6 +112,12 @@ struct Library {
     snapshotRow = Find<decltype(snapshotRow)>(dll, "DbRowFromSnapshot");
     snapshotRows = Find<decltype(snapshotRows)>(dll, "DbSnapshotRowCount");
     builderValueAt = Find<decltype(builderValueAt)>(dll, "DbRowBuilderValueAt");
+    pictureNew = Find<decltype(pictureNew)>(dll, "PictureNew");
+    pictureSurface = Find<decltype(pictureSurface)>(dll, "PictureRGBSurface");
+    pixelSet = Find<decltype(pixelSet)>(dll, "PixelSet");
+    pixelString = Find<decltype(pixelString)>(dll, "PicturePixelString");
+    setPictureAs = Find<decltype(setPictureAs)>(dll, "DbFieldSetPictureAs");
+    pictureValue = Find<decltype(pictureValue)>(dll, "DbFieldPictureValue");
     strayCloses = Find<SqliteEngineCounterFn>(engine, "SqliteEngineStrayCloses");
     openHandles = Find<SqliteEngineCounterFn>(engine, "SqliteEngineOpenHandles");
     auto entry = Find<PluginEntryFunction>(engine, PLUGIN_ENTRY_NAME);
@@ -442,6 +454,43 @@ TEST_F(SqliteEngine, OutsideTextsAreStoredExactlyByEitherPath) {
     ASSERT_EQ(after.size(), std::size(rows)) << "nothing dropped";
     EXPECT_EQ(after[0], (std::vector<std::string>{"text", "it's \"edited\""}));
     EXPECT_EQ(after[1], rows[1].stored) << "only the row named by its identity changed";
+  }
+}
+
+TEST_F(SqliteEngine, APictureIsStoredAsItsFileInABlobAndReadBack) {
+  void* picture = Keep(lib_->pictureNew(5, 3, 32));
+  ASSERT_NE(picture, nullptr);
+  void* surface = Keep(lib_->pictureSurface(picture));
+  for (int i = 0; i < 15; ++i) lib_->pixelSet(surface, i % 5, i / 5, 0x10305070u * uint32_t(i + 1) & 0xFFFFFF);
+  const std::string pixels = Taken(lib_->pixelString(picture));
+  for (uint32_t options : {0u, SQLITE_ENGINE_NO_ROW_ENTRIES}) {
+    SCOPED_TRACE(options ? "the library's statements" : "the engine's row entries");
+    path_ = UTF8FromWide(tree_.Path(options ? L"statements.db" : L"entries.db"));
+    DbConnection* c = Open(options);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Run(c, "CREATE TABLE t (n INTEGER PRIMARY KEY, p BLOB)"));
+    ASSERT_TRUE(Run(c, "INSERT INTO t (n) VALUES (1)"));
+    DbCursor* cursor = Select(c, "SELECT p FROM t");
+    ASSERT_NE(cursor, nullptr);
+    DbField* field = Keep(lib_->fieldByIndex(cursor, 1));
+    lib_->edit(cursor);
+    Text png("image/png", Encoding::ASCII);
+    lib_->setPictureAs(field, picture, png.holder(), -1);
+    EXPECT_EQ(lib_->update(cursor), 0);
+    lib_->cursorClose(cursor);
+
+    const auto stored = NativeRows(path_, "SELECT typeof(p), substr(hex(p), 1, 16) FROM t");
+    EXPECT_EQ(stored, (std::vector<std::vector<std::string>>{{"blob", "89504E470D0A1A0A"}}))
+        << "every byte of the PNG file, as a blob";
+
+    cursor = Select(c, "SELECT p FROM t");
+    ASSERT_NE(cursor, nullptr);
+    field = Keep(lib_->fieldByIndex(cursor, 1));
+    void* back = Keep(lib_->pictureValue(field));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Taken(lib_->pixelString(back)), pixels) << "pixel for pixel";
+    lib_->cursorClose(cursor);
+    lib_->close(c);
   }
 }
 

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr uint32_t kUtf8 = 0x08000100;
+constexpr uint32_t kUnknownEncoding = 0xFFFF;
 
 // Field type codes as the library reads them.
 enum : uint8_t {
@@ -158,12 +159,37 @@ bool ParseReal(const std::string& text, double* out) {
   return true;
 }
 
+// Whether bytes of unknown encoding can stand as text: well-formed UTF-8
+// without a NUL, the test the library's own statements apply before they
+// write such bytes as a blob literal.
+bool IsUtf8Text(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = uint8_t(bytes[i]);
+    if (c == 0) return false;
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > bytes.size() || (n == 2 && c < 0xC2)) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // Binds a value as its type code says; what does not read as that type is
-// bound as text, for the column's affinity to decide.
+// bound as text, for the column's affinity to decide. Bytes of unknown
+// encoding that are no text (a picture's file, say) keep every byte as a
+// blob rather than being read as the system's code page.
 void BindValue(sqlite3_stmt* statement, int index, StringRecord* value, int32_t type) {
   if (!value) {
     sqlite3_bind_null(statement, index);
     return;
+  }
+  if (type != kBinary && g.stringEncoding(value) == kUnknownEncoding) {
+    const std::string bytes = TextOf(value, true);
+    if (!IsUtf8Text(bytes)) {
+      sqlite3_bind_blob(statement, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+      return;
+    }
   }
   if (type == kBinary) {
     const std::string bytes = TextOf(value, true);
