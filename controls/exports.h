@@ -134,3 +134,6 @@ RT_EXPORT(RadioButtonTextUnitSet)
 
 // ---- Movie objects ------------------------------------------------------------
 RT_EXPORT(MovieClassRef)
+
+// ---- Bounded controls and input dispatch ---------------------------------------
+RT_EXPORT(BoundedControlClassRef)

@@ -142,7 +142,12 @@ void ControlListRelease(DynArray* list) noexcept {
 
 void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept {
   UserControlData* d = UserControlOf(control);
-  if (!d || d->peer) return;
+  if (!d) {
+    CheckFailedFormat(__FILE__, __LINE__, "connecting a control to a view", "", "%s",
+                      control ? "not a control" : "nil control");
+    return;
+  }
+  if (d->peer) return;
   ObjectRetain(control);
   d->view = view;
   UserControlData* parent = UserControlOf(d->parent);
@@ -185,6 +190,39 @@ void ControlPeerClose(RuntimeObject* control) noexcept {
 
 void ControlCloseEventRaise(RuntimeObject* control) noexcept {
   RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventClose));
+}
+
+void* ControlCursorHandle(RuntimeObject* control) noexcept {
+  UserControlData* d = UserControlOf(control);
+  return d ? CursorHandleOf(d->cursor) : nullptr;
+}
+
+namespace {
+void RaiseBoundedPlain(RuntimeObject* control, int event) {
+  using Handler = int32_t (*)(RuntimeObject*);
+  if (auto h = reinterpret_cast<Handler>(BoundedControlHandler(control, event))) {
+    ObjectRetain(control);
+    h(control);
+    ObjectRelease(control);
+  }
+}
+}  // namespace
+
+void ControlMouseEnterRaise(RuntimeObject* control) noexcept {
+  RaiseBoundedPlain(control, kBoundedEventMouseEnter);
+}
+
+void ControlMouseMoveRaise(RuntimeObject* control, int32_t x, int32_t y) noexcept {
+  using Handler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
+  if (auto h = reinterpret_cast<Handler>(BoundedControlHandler(control, kBoundedEventMouseMove))) {
+    ObjectRetain(control);
+    h(control, x, y);
+    ObjectRelease(control);
+  }
+}
+
+void ControlMouseExitRaise(RuntimeObject* control) noexcept {
+  RaiseBoundedPlain(control, kBoundedEventMouseExit);
 }
 
 void ControlDestroyHook(RuntimeObject* control) noexcept {

@@ -2,10 +2,12 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/pattern/bounded_control.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "controls/movie/movie_object.h"
 #include "files/resources/resource_readers.h"
+#include "shell/events/control_input.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -24,11 +26,15 @@ const WindowControlServices kServices = {&IsControl,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
                                          &NoHostedWindow};
+const ControlInputServices kInputServices = {&ControlCursorHandle, &ControlMouseEnterRaise,
+                                              &ControlMouseMoveRaise, &ControlMouseExitRaise};
 }  // namespace
 
 void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
+  ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
+  BoundedControlInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

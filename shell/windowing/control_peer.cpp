@@ -217,3 +217,54 @@ void CapturePeerSet(ControlPeer* peer) noexcept {
   else
     ReleaseCapture();
 }
+
+// ---- The listener that raises nothing ---------------------------------------------
+
+bool PeerEventSink::KeyDown(ControlPeer*, StringRecord* text) noexcept {
+  StringRelease(text);
+  return false;
+}
+bool PeerEventSink::KeyUp(ControlPeer*, StringRecord* text) noexcept {
+  StringRelease(text);
+  return false;
+}
+bool PeerEventSink::MouseWheel(ControlPeer*, int32_t, int32_t, int32_t, int32_t) noexcept {
+  return false;
+}
+void PeerEventSink::DropObject(ControlPeer*, int32_t, int32_t, int32_t, RuntimeObject*) noexcept {}
+bool PeerEventSink::DragEnter(ControlPeer*, RuntimeObject*) noexcept { return false; }
+bool PeerEventSink::DragExit(ControlPeer*, RuntimeObject*) noexcept { return false; }
+bool PeerEventSink::DragOver(ControlPeer*, int32_t, int32_t, RuntimeObject*) noexcept {
+  return false;
+}
+void PeerEventSink::HitBoundsAdjust(ControlPeer*, ShortRect*) noexcept {}
+
+// ---- Input from the view ------------------------------------------------------------
+
+bool ControlPeer::MouseWheelOffer(int32_t, int32_t, int32_t, int32_t) noexcept { return false; }
+
+void ControlPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {
+  trackedX = x;
+  trackedY = y;
+}
+
+bool ControlPeer::CharTyped(uint32_t code) noexcept {
+  if (closed) return false;
+  if (sink) {
+    // Below 128 the byte reads the same in every system encoding; above,
+    // the text is the code point's UTF-8.
+    StringRecord* text = nullptr;
+    if (code < 128) {
+      const char byte = char(code);
+      text = StringMake(&byte, 1, Encoding::ASCII);
+    } else {
+      StringFromCodePoint(&text, code);
+    }
+    EventBegin();
+    const bool taken = sink->KeyDown(this, text);
+    if (EventEnd()) return true;  // the handler closed this peer
+    if (taken) return true;
+  }
+  WindowView* view = ControlPeerWindowGet(this);
+  return view ? view->CharTyped(code) : false;
+}

@@ -359,6 +359,14 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
     case WM_MOVE:
       MovedNotify();
       break;
+    case WM_ACTIVATE:
+      Activated(LOWORD(wParam) != WA_INACTIVE);
+      // The default activation gives the focus to the frame itself, which
+      // would take it from the control activation gave it back to.
+      if (LOWORD(wParam) == WA_INACTIVE || !FocusedPeer() ||
+          ControlPeerWindowGet(FocusedPeer()) != this)
+        result = DefWindowProcW(Handle(), message, wParam, lParam);
+      break;
     case WM_KEYUP:
       EventModifiersCapture();
       if (!KeyReleased(uint32_t(wParam))) result = WindowView::OnMessage(message, wParam, lParam);
@@ -461,11 +469,8 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
   ++view->messageDepth;
   RuntimeObject* w = view->window;
   if (UserWindowData* d = UserWindowOf(w)) {
-    // Close events: every control's, then the window's.
+    WindowCloseEventsRaise(view);
     std::vector<RuntimeObject*> entries = RetainedEntries(d->controls);
-    for (RuntimeObject* entry : entries)
-      if (g_services.isControl(entry)) g_services.closeEventRaise(entry);
-    Raise(w, kWindowEventClose);
     for (RuntimeObject* entry : entries)
       if (g_services.isControl(entry) && g_services.peerOf(entry))
         g_services.peerClose(entry);

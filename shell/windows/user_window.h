@@ -141,6 +141,27 @@ class UserWindowView final : public WindowView {
   void Dropped(RuntimeObject* package) noexcept;
   uint8_t mouseInside = 0;
 
+  // Per-control input (shell/events/control_dispatch.cpp). Every walk
+  // holds each collected control, and the view itself, for the walk.
+  // The tracked move: controls the point left get their exit event, then
+  // every visible control under the point (nested ones too) gets enter
+  // (the first time) and move, then the window's move event.
+  void TrackedMouseMove(int32_t x, int32_t y) noexcept;
+  // The mouse left the window: every control it was inside exits.
+  // False when the view closed or a handler ended the walk.
+  bool ControlsMouseExit() noexcept;
+  // Offers the wheel (client point) to the visible child peer under it,
+  // last first: its sink, then the peer's own handling. True when taken
+  // or when the view closed meanwhile.
+  bool WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept;
+  // Deactivation keeps the focused peer of this view as the one to
+  // restore and takes the keyboard focus away; activation gives it back
+  // (not for the style codes 1 and 7). True when a peer got the focus.
+  void FocusSaveOnDeactivate() noexcept;
+  bool FocusRestoreOnActivate() noexcept;
+  // Shows the cursor of the control the mouse is over.
+  bool CursorWanted() noexcept override;
+
   RuntimeObject* window = nullptr;   // counted while open
   int32_t placementCode = -2;
   uint8_t shown = 0, maximised = 0, minimised = 0;
@@ -150,10 +171,15 @@ class UserWindowView final : public WindowView {
   int32_t messageDepth = 0;
 };
 
-// Raises the window's key-down event with the one-byte text of `character`
-// (a code below 128) on the view's window; true when a handler took it or
-// the window closed meanwhile. A null view gives false.
+// Raises the key-down event with the one-byte text of `character` (a code
+// below 128) on the active windows of the view's window (it and the
+// windows it hosts), innermost first: a hosted window whose host control
+// is disabled and a window not yet created are skipped. True when a
+// handler took it or the view closed meanwhile. A null view gives false.
 bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept;
+// The close events of a closing view: every control's (last to first; a
+// control that has the focus loses it first), then the window's.
+void WindowCloseEventsRaise(UserWindowView* view) noexcept;
 
 // The window's private data, or null (for null or another class).
 UserWindowData* UserWindowOf(RuntimeObject* window) noexcept;
