@@ -1,6 +1,6 @@
 // The control classes as compiled applications bring them (the control
-// base with its events, the button family below it), registered once per
-// test program and linked to the library's descriptors, and helpers that
+// base with its events, the button family and the bounded control below
+// it), registered once per test program and linked to the library's descriptors, and helpers that
 // make controls and set their handlers.
 #pragma once
 
@@ -18,6 +18,8 @@ struct AppControlClasses {
   RuntimeClassBuilder pushButton{"PushButton", &control};
   RuntimeClassBuilder checkBox{"CheckBox", &control};
   RuntimeClassBuilder radioButton{"RadioButton", &control};
+  // Controls with a rectangle of their own (plain peers of the library).
+  RuntimeClassBuilder bounded{"BoundedControl", &control};
   AppControlClasses() {
     auto events = [](RuntimeClassBuilder& b, ControlClassId id) {
       for (int i = 1; i <= ControlClassEventCount(id); ++i) b.Event(ControlClassEventName(id, i));
@@ -26,10 +28,12 @@ struct AppControlClasses {
     events(pushButton, kPushButton);
     events(checkBox, kCheckBox);
     events(radioButton, kRadioButton);
+    events(bounded, kBoundedControl);
     ClassRegister(control.Build());
     ClassRegister(pushButton.Build());
     ClassRegister(checkBox.Build());
     ClassRegister(radioButton.Build());
+    ClassRegister(bounded.Build());
     ClassDescriptorsLink();
   }
 };
