@@ -172,3 +172,6 @@ RT_EXPORT(DragPackageForControl)
 RT_EXPORT(DragPackageStart)
 RT_EXPORT(DragSourceGet)
 RT_EXPORT(DragSourceSet)
+
+// ---- Drag bounds for controls ----------------------------------------------------
+RT_EXPORT(DragPackageSetBoundsForControl)

@@ -26,8 +26,16 @@ const WindowControlServices kServices = {&IsControl,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
                                          &NoHostedWindow};
+bool BoundsOf(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window) {
+  UserControlData* d = UserControlOf(control);
+  if (!d) return false;
+  *bounds = d->bounds;
+  *window = d->window;
+  return true;
+}
 const ControlInputServices kInputServices = {&ControlCursorHandle, &ControlMouseEnterRaise,
-                                              &ControlMouseMoveRaise, &ControlMouseExitRaise};
+                                              &ControlMouseMoveRaise, &ControlMouseExitRaise,
+                                              &BoundsOf};
 }  // namespace
 
 void ControlsInstall() noexcept {

@@ -18,7 +18,8 @@ namespace {
 void* NoCursor(RuntimeObject*) { return nullptr; }
 void NoEvent(RuntimeObject*) {}
 void NoMove(RuntimeObject*, int32_t, int32_t) {}
-const ControlInputServices kNeutral = {&NoCursor, &NoEvent, &NoMove, &NoEvent};
+bool NoBounds(RuntimeObject*, ShortRect*, RuntimeObject**) { return false; }
+const ControlInputServices kNeutral = {&NoCursor, &NoEvent, &NoMove, &NoEvent, &NoBounds};
 ControlInputServices g_input = kNeutral;
 void* g_controlCursor = nullptr;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/objects/object.h"
+#include "graphics/context/drawing_types.h"
 
 struct ControlInputServices {
   // The control's cursor (an HCURSOR), or null for the arrow.
@@ -16,6 +17,9 @@ struct ControlInputServices {
   void (*mouseEnter)(RuntimeObject* control);
   void (*mouseMove)(RuntimeObject* control, int32_t x, int32_t y);
   void (*mouseExit)(RuntimeObject* control);
+  // The control's bounds (in its outermost window's coordinates) and the
+  // window whose table lists it; false for what is no control.
+  bool (*boundsOf)(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window);
 };
 // Installs the services (copied); null restores the neutral ones.
 void ControlInputServicesSet(const ControlInputServices* services) noexcept;

@@ -11,6 +11,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "shell/app/shell_names.h"
+#include "shell/drag/drag_data.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
   const RECT client{d->requested.left, d->requested.top, d->requested.right, d->requested.bottom};
   Open(title.c_str(), code, client, nullptr, d->visible != 0);
   shown = Handle() && d->visible ? 1 : 0;
+  if (Handle()) DropTargetRegister(this);
   ObjectRetain(w);
   window = w;
   userWindow = w;
@@ -300,6 +302,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
 }
 
 UserWindowView::~UserWindowView() {
+  DropTargetRevoke(this);
   if (RuntimeObject* w = window) {
     window = nullptr;
     if (UserWindowData* d = UserWindowOf(w))
@@ -358,6 +361,11 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
       break;
     case WM_MOVE:
       MovedNotify();
+      break;
+    case WM_DESTROY:
+      // OLE holds the target until it is revoked, which needs the window.
+      DropTargetRevoke(this);
+      result = WindowView::OnMessage(message, wParam, lParam);
       break;
     case WM_ACTIVATE:
       Activated(LOWORD(wParam) != WA_INACTIVE);

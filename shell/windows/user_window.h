@@ -169,6 +169,7 @@ class UserWindowView final : public WindowView {
   void* minimiseHandler = nullptr;
   void* restoreHandler = nullptr;
   int32_t messageDepth = 0;
+  void* dropTarget = nullptr;        // the view's OLE drop target (shell/drag/drag_data.h)
 };
 
 // Raises the key-down event with the one-byte text of `character` (a code

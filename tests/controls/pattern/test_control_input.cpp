@@ -484,4 +484,39 @@ TEST_F(ControlInputTest, DetachingASinkChecksThePeerHoldsIt) {
   ObjectRelease(c);
 }
 
+// ---- Drag bounds of a control ------------------------------------------------------
+
+TEST_F(ControlInputTest, DragBoundsOfAControlStartAtItAndClimbItsContainers) {
+  PackageClass();
+  // The control's window is embedded at (100, 50) in the outer window; a
+  // control's bounds are kept in the outer window's coordinates.
+  RuntimeObject* inner = NewTestWindow(false);
+  UserWindowData* id = UserWindowOf(inner);
+  id->embeddedInto = window_;
+  id->requested = ShortRectOfBox(100, 50, 200, 100);
+  RuntimeObject* c = Add("c", 130, 90, 40, 20, nullptr, inner);
+  RuntimeObject* package = NewObject(PackageClass());
+  DragPackageSetBoundsForControl(package, c, 5, 6, 10, 20, c);
+  DragPackageData* d = DragPackageOf(package);
+  const DragPackageItem* item = d->current;
+  EXPECT_EQ(item->left, 135) << "the box, relative to the control, in the outer window";
+  EXPECT_EQ(item->top, 96);
+  EXPECT_EQ(item->right, 145);
+  EXPECT_EQ(item->bottom, 116);
+  EXPECT_EQ(d->itemOffsetX, 130) << "added items start where the control is";
+  EXPECT_EQ(d->itemOffsetY, 90);
+  EXPECT_EQ(d->source, c);
+
+  ExpectChecks(1);
+  DragPackageSetBoundsForControl(package, window_, 1, 1, 1, 1, nullptr);
+  EXPECT_EQ(item->left, 135) << "a window is no control: nothing changes";
+  EXPECT_EQ(d->itemOffsetX, 130);
+  ObjectRelease(package);
+  // The control goes with the window whose table lists it.
+  controls_.pop_back();
+  ObjectRelease(c);
+  id->embeddedInto = nullptr;
+  ObjectRelease(inner);
+}
+
 }  // namespace
