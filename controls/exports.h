@@ -137,3 +137,9 @@ RT_EXPORT(MovieClassRef)
 
 // ---- Bounded controls and input dispatch ---------------------------------------
 RT_EXPORT(BoundedControlClassRef)
+
+// ---- Embedded containers ----------------------------------------------------------
+RT_EXPORT(WindowEmbedContainer)
+RT_EXPORT(ContainerEmbedInWindow)
+RT_EXPORT(ContainerEmbedInControl)
+RT_EXPORT(ContainerEmbedOnPage)

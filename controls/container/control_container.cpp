@@ -18,6 +18,14 @@
 
 namespace {
 
+struct Hold {
+  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
+  ~Hold() { ObjectRelease(object); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  RuntimeObject* object;
+};
+
 RuntimeObject* AtList(const DynArray* a, uint32_t i) {
   return reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<const uint32_t*>(a->items)[i]));
 }
@@ -153,27 +161,35 @@ void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept 
   UserControlData* parent = UserControlOf(d->parent);
   ControlPeer* parentPeer = parent ? parent->peer : nullptr;
   ControlOpenOperation open = ControlClassOpenFind(control);
-  if (open && open(control, parentPeer) && d->peer) {
-    ControlPeer* peer = d->peer;
-    RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventOpen));
-    if (d->peer == peer) {
-      peer->UserObjectAttach(control);
-      peer->BytePropertySet(d->firstFlag != 0);
-      peer->page = d->page;
-      if (d->integerProperty >= 0) peer->IntegerPropertySet(d->integerProperty);
-      if (!d->visible || (parentPeer && !parentPeer->visible)) peer->StateApply(8);
-      if (!d->enabled || (parentPeer && !parentPeer->enabled)) peer->StateApply(6);
-      StringRetainRecord(d->helpText);
-      peer->HelpTextSet(d->helpText);
-      peer->secondFlag = d->secondFlag;
-      if (!peer->sink) {
-        if (auto* sink = new (std::nothrow) GenericControlEventSink(control))
-          PeerPointerSetOnce(peer, sink, 1);
-      }
-      peer->Realise();
-    }
-  }
+  if (open && open(control, parentPeer) && d->peer) ControlConnect(control);
   ObjectRelease(control);
+}
+
+void ControlConnect(RuntimeObject* control) noexcept {
+  UserControlData* d = UserControlOf(control);
+  if (!d || !d->peer) return;
+  Hold hold(control);
+  ControlPeer* peer = d->peer;
+  RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventOpen));
+  // The open handler may have closed the control (or opened it again).
+  if (d->peer != peer) return;
+  ControlPeer* parentPeer = peer->ParentPeerGet();
+  peer->UserObjectAttach(control);
+  peer->BytePropertySet(d->firstFlag != 0);
+  peer->page = d->page;
+  if (d->integerProperty >= 0) peer->IntegerPropertySet(d->integerProperty);
+  if (!d->visible || (parentPeer && !parentPeer->visible)) peer->StateApply(8);
+  if (!d->enabled || (parentPeer && !parentPeer->enabled)) peer->StateApply(6);
+  StringRetainRecord(d->helpText);
+  peer->HelpTextSet(d->helpText);
+  peer->secondFlag = d->secondFlag;
+  // A class that made a sink of its own keeps it: a second one would only
+  // replace it.
+  if (!peer->sink) {
+    if (auto* sink = new (std::nothrow) GenericControlEventSink(control))
+      PeerPointerSetOnce(peer, sink, 1);
+  }
+  peer->Realise();
 }
 
 void ControlPeerClose(RuntimeObject* control) noexcept {

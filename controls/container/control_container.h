@@ -29,6 +29,12 @@ void ControlListRelease(DynArray* list) noexcept;
 // sink of its own) and realises the peer. A null control is a failed
 // check; a control that already has a peer is left alone.
 void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept;
+// The connection of a control whose peer was just made (the second half
+// of WindowCreateControlView, for peers opened by other means): the
+// opening event, then, unless the handler closed the control, the peer
+// gets the control, its stored states and properties, the generic sink
+// and is realised. A control without a peer is left alone.
+void ControlConnect(RuntimeObject* control) noexcept;
 // Detaches and closes the control's peer (the control keeps its entry).
 void ControlPeerClose(RuntimeObject* control) noexcept;
 // Raises the control's close event.

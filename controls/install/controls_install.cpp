@@ -2,6 +2,7 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/embedding/embedded_container.h"
 #include "controls/pattern/bounded_control.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
@@ -17,7 +18,8 @@ ControlPeer* PeerOf(RuntimeObject* control) {
   return d ? d->peer : nullptr;
 }
 void Connect(UserWindowView* view, RuntimeObject* control) { WindowCreateControlView(view, control); }
-RuntimeObject* NoHostedWindow(RuntimeObject*) { return nullptr; }
+// The window a control shows: an embedded container's host shows it.
+RuntimeObject* HostedWindow(RuntimeObject* control) { return EmbeddedContainerOfHost(control); }
 
 const WindowControlServices kServices = {&IsControl,
                                          &PeerOf,
@@ -25,7 +27,7 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlCloseEventRaise,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
-                                         &NoHostedWindow};
+                                         &HostedWindow};
 bool BoundsOf(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window) {
   UserControlData* d = UserControlOf(control);
   if (!d) return false;
@@ -43,6 +45,7 @@ void ControlsInstall() noexcept {
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
   BoundedControlInstall();
+  EmbeddedContainersInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

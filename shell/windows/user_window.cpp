@@ -12,6 +12,7 @@
 #include "core/strings/string_services.h"
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_data.h"
+#include "shell/windows/container_services.h"
 
 namespace {
 
@@ -293,6 +294,8 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
       if (!window) break;
       if (g_services.isControl(entry) && !g_services.peerOf(entry))
         g_services.createControlView(this, entry);
+      else if (WindowContainerServicesGet().pending(entry))
+        WindowContainerServicesGet().embedFromBuild(entry, w);
     }
     ReleaseAll(entries);
   }
