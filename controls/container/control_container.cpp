@@ -6,6 +6,7 @@
 #include "core/base/memory.h"
 #include "controls/pattern/control_event_sink.h"
 #include "controls/pattern/control_names.h"
+#include "controls/embedding/embedded_container.h"
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
@@ -195,6 +196,27 @@ void ControlConnect(RuntimeObject* control) noexcept {
 void ControlPeerClose(RuntimeObject* control) noexcept {
   UserControlData* d = UserControlOf(control);
   if (!d || !d->peer) return;
+  // The controls of a container shown by this host live in its native
+  // window: they close with it.
+  if (UserWindowData* shown = UserWindowOf(EmbeddedContainerOfHost(control))) {
+    std::vector<RuntimeObject*> inner;
+    if (shown->controls) {
+      StringHashTableIterator it;
+      StringHashTableIteratorConstruct(&it, shown->controls);
+      while (StringHashTableIteratorNext(&it)) {
+        auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
+        ObjectRetain(entry);
+        inner.push_back(entry);
+      }
+      StringHashTableIteratorDestroy(&it);
+    }
+    for (RuntimeObject* entry : inner) {
+      if (entry != control) ControlPeerClose(entry);
+      if (EmbeddedContainerData* nested = EmbeddedContainerOf(entry))
+        ControlPeerClose(nested->window.hostControl);
+      ObjectRelease(entry);
+    }
+  }
   ControlPeer* peer = d->peer;
   d->peer = nullptr;
   if (FocusedPeer() == peer) ControlPeerTakeFocus(nullptr);

@@ -145,6 +145,24 @@ void ReleaseAll(std::vector<RuntimeObject*>& list) {
   list.clear();
 }
 
+// The host's key in the window's table: the prefix and the container's
+// class name, numbered when another control has it already (two
+// containers of one class in one window must not replace each other).
+StringRecord* HostKey(RuntimeObject* container, RuntimeObject* window, RuntimeObject* host) {
+  std::string base = kContainerHostPrefix;
+  base += container->cls && container->cls->name ? container->cls->name
+                                                 : kEmbeddedContainerClassName;
+  for (int n = 1; n < 100000; ++n) {
+    const std::string key = n == 1 ? base : base + "#" + std::to_string(n);
+    StringRecord* name = StringMake(key.data(), uint32_t(key.size()), Encoding::ASCII);
+    if (!name) return nullptr;
+    RuntimeObject* taken = WindowControlByName(window, &name);
+    if (!taken || taken == host) return name;
+    StringRelease(name);
+  }
+  return nullptr;
+}
+
 // Copies the container's menu handlers to its host control.
 void CopyMenuHandlers(UserWindowData* window, RuntimeObject* host) {
   if (!window->menuHandlers) return;
@@ -197,12 +215,13 @@ bool Embed(RuntimeObject* container, RuntimeObject* window, int32_t x, int32_t y
     Raise(kNotOpenMessage);
     return false;
   }
-  std::string key = kContainerHostPrefix;
-  key += container->cls && container->cls->name ? container->cls->name : kEmbeddedContainerClassName;
-  StringRecord* name = StringMake(key.data(), uint32_t(key.size()), Encoding::ASCII);
+  StringRecord* name = HostKey(container, window, host);
   if (!name) return false;
 
   Hold holdContainer(container), holdWindow(window), holdTop(top), holdHost(host);
+  // Controls keep the offset of their first embedding: a window that opens
+  // again shows them where they were.
+  const bool first = !c->window.embeddedInto;
   c->window.embeddedInto = window;
   ShortRect& r = c->window.requested;
   Shift(&r, x, y);
@@ -260,7 +279,7 @@ bool Embed(RuntimeObject* container, RuntimeObject* window, int32_t x, int32_t y
           e->page = h->page;
           e->parent = host;
         }
-        Shift(&e->bounds, h->bounds.left, h->bounds.top);
+        if (first) Shift(&e->bounds, h->bounds.left, h->bounds.top);
         ShowInTop(entry, top, topView, container, false);
         continue;
       }
@@ -299,7 +318,22 @@ void EmbedFromBuild(RuntimeObject* container, RuntimeObject* window) {
   Embed(container, window, 0, 0, -1, -1, true);
 }
 
-const WindowContainerServices kServices = {&PendingContainer, &EmbedFromBuild};
+void WindowDestroyed(RuntimeObject* window) {
+  for (const auto& [host, container] : Hosts()) {
+    EmbeddedContainerData* c = EmbeddedContainerOf(container);
+    if (c && c->window.embeddedInto == window) {
+      c->window.embeddedInto = nullptr;
+      c->window.created = 0;
+    }
+    UserControlData* h = UserControlOf(host);
+    if (h && h->window == window) {
+      h->window = nullptr;
+      h->parent = nullptr;
+    }
+  }
+}
+
+const WindowContainerServices kServices = {&PendingContainer, &EmbedFromBuild, &WindowDestroyed};
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 namespace {
 bool NeverPending(RuntimeObject*) { return false; }
 void NoEmbed(RuntimeObject*, RuntimeObject*) {}
-const WindowContainerServices kNeutral = {&NeverPending, &NoEmbed};
+void NoForget(RuntimeObject*) {}
+const WindowContainerServices kNeutral = {&NeverPending, &NoEmbed, &NoForget};
 WindowContainerServices g_services = kNeutral;
 }  // namespace
 

@@ -33,8 +33,9 @@ void WindowConstruct(void* privateData, RuntimeObject*) {
   d->menuBarVisible = 1;
 }
 
-void WindowDestruct(void* privateData, RuntimeObject*) {
+void WindowDestruct(void* privateData, RuntimeObject* window) {
   auto* d = static_cast<UserWindowData*>(privateData);
+  WindowContainerServicesGet().windowDestroyed(window);
   if (d->view) {
     // Only a view's own reference keeps an open window alive, so a window
     // destroyed with a view is a counting fault elsewhere; the view must not
@@ -494,7 +495,11 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
       StringHashTableIteratorConstruct(&it, d->controls);
       while (StringHashTableIteratorNext(&it)) {
         auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
-        const bool keep = g_services.isControl(entry) && entry && entry->count > 1;
+        // A container held elsewhere stays too (its host closed with the
+        // window, so it waits to be shown again).
+        const bool keep = entry && entry->count > 1 &&
+                          (g_services.isControl(entry) ||
+                           WindowContainerServicesGet().pending(entry));
         if (!keep) {
           StringHashTableIteratorRemove(&it);
           dropped.push_back(entry);
