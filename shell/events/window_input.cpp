@@ -110,10 +110,12 @@ bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
   if (closed || !window) return false;
   if (Handle() && GetCapture() == Handle())
     return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
+  // Tracking is armed again on every move: a move over a control peer's
+  // own window ends the view's tracking.
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+  TrackMouseEvent(&track);
   if (!mouseInside) {
     mouseInside = 1;
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
-    TrackMouseEvent(&track);
     RaisePlain(window, kWindowEventMouseEnter);
     if (closed || !window) return true;
   }
@@ -122,7 +124,13 @@ bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
 }
 
 void UserWindowView::MouseLeft() noexcept {
-  if (!mouseInside) return;
+  if (!mouseInside || closed) return;
+  // Onto one of the view's own child windows (a control peer) is no exit.
+  POINT p;
+  if (Handle() && GetCursorPos(&p)) {
+    HWND under = WindowFromPoint(p);
+    if (under && (under == Handle() || IsChild(Handle(), under))) return;
+  }
   mouseInside = 0;
   if (ControlsMouseExit() && !closed && window) RaisePlain(window, kWindowEventMouseExit);
 }

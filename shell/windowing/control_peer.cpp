@@ -268,3 +268,19 @@ bool ControlPeer::CharTyped(uint32_t code) noexcept {
   WindowView* view = ControlPeerWindowGet(this);
   return view ? view->CharTyped(code) : false;
 }
+
+bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
+  WindowView* view = ControlPeerWindowGet(this);
+  if (!view || !view->Handle() || !Handle() || CapturePeer() == this) return false;
+  POINT p{x, y};
+  MapWindowPoints(Handle(), view->Handle(), &p, 1);
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+  TrackMouseEvent(&track);
+  // The view's handlers may close this peer: nothing of it is touched after.
+  view->MouseMove(p.x, p.y);
+  return false;
+}
+
+void ControlPeer::MouseLeft() noexcept {
+  if (WindowView* view = ControlPeerWindowGet(this)) view->MouseLeft();
+}

@@ -144,6 +144,11 @@ class ControlPeer : public NativePeer {
   // A character typed while the peer has the focus: offered to the sink's
   // key down, and when no handler took it, to the window's view.
   bool CharTyped(uint32_t code) noexcept override;
+  // Moves over the peer's own window reach the window's view (in its
+  // coordinates), which tracks the controls under the mouse; leaving the
+  // peer's window tells the view, which looks where the mouse went.
+  bool MouseMove(int32_t x, int32_t y) noexcept override;
+  void MouseLeft() noexcept override;
 
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
   uint8_t sinkOwned = 0;                // 1: the peer deletes the sink

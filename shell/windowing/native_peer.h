@@ -24,6 +24,7 @@
 //     WM_*BUTTONUP -> MouseUp, WM_MOUSEMOVE -> MouseMove
 //     WM_KEYDOWN -> KeyDown, WM_CHAR (code < 128 too) -> CharTyped
 //     WM_PAINT -> Paint, WM_CONTEXTMENU -> ContextMenu, WM_MOUSEWHEEL -> MouseWheel
+//     WM_MOUSELEAVE -> MouseLeft
 //     WM_GETMINMAXINFO -> SizeLimits, WM_SETCURSOR -> CursorWanted
 //     WM_COMMAND from a menu -> MenuCommand (the menu builder's dispatch),
 //     from a child control -> ChildCommand, then the control's own
@@ -111,6 +112,8 @@ class NativePeer {
   virtual bool ContextMenu(int32_t screenX, int32_t screenY) noexcept;
   virtual bool SizeLimits(MINMAXINFO* info) noexcept;
   virtual bool CursorWanted() noexcept { return false; }
+  // The mouse left the window (WM_MOUSELEAVE, after TrackMouseEvent).
+  virtual void MouseLeft() noexcept {}
   virtual bool ChildCommand(HWND child, uint32_t code, uint32_t id) noexcept;
   // The native window is gone (WM_NCDESTROY); the handle is already null.
   virtual void NativeDestroyed() noexcept {}

@@ -125,8 +125,10 @@ class UserWindowView final : public WindowView {
   bool CharTyped(uint32_t code) noexcept override;
   void Activated(bool active) noexcept override;
   void Resized(bool live) noexcept override;
-  // The mouse left the client area (WM_MOUSELEAVE).
-  void MouseLeft() noexcept;
+  // The mouse left the client area (WM_MOUSELEAVE of the view or of one of
+  // its control peers): unless it is still over the view or a window inside
+  // it, every control it was in exits, then the window.
+  void MouseLeft() noexcept override;
   // The window moved (WM_MOVE).
   void MovedNotify() noexcept;
   // A key went up (WM_KEYUP): the key-up event with the key's character.

@@ -191,6 +191,23 @@ TEST_F(ControlInputTest, NestedControlsBothTrackThePointerAndLeavingTheInnerExit
   EXPECT_EQ(Sorted(g_events), "exit:inner exit:outer ");
 }
 
+TEST_F(ControlInputTest, MovesOverAControlsOwnWindowReachTheViewsTracking) {
+  RuntimeObject* c = Add("field", 10, 10, 50, 20);
+  Open();
+  HWND child = UserControlOf(c)->peer->Handle();
+  ASSERT_NE(child, nullptr);
+  SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+  std::string got;
+  for (const std::string& e : g_events) got += e + " ";
+  EXPECT_EQ(got, "enter:field move:field(3,4) window-move(13,14) ")
+      << "in the view's coordinates, as if the view had the move";
+  g_events.clear();
+  SendMessageW(child, WM_MOUSELEAVE, 0, 0);  // the pointer is outside every window
+  got.clear();
+  for (const std::string& e : g_events) got += e + " ";
+  EXPECT_EQ(got, "exit:field window-exit ");
+}
+
 TEST_F(ControlInputTest, HiddenAndDisabledControls) {
   RuntimeObject* hidden = Add("hidden", 10, 10, 50, 50);
   UserControlOf(hidden)->visible = 0;
@@ -285,8 +302,13 @@ RuntimeObject* g_hosted = nullptr;
 RuntimeObject* HostedOf(RuntimeObject* control) {
   return control == g_hostControl ? g_hosted : nullptr;
 }
+RuntimeObject* g_outer = nullptr;
 int32_t HostedKey(RuntimeObject*, StringRecord* text) {
   Log("hosted-key=" + BytesOf(text));
+  if (g_result == 2) {
+    WindowClose(g_outer, 0);
+    return 0;
+  }
   return g_result;
 }
 
@@ -303,6 +325,7 @@ TEST_F(ControlInputTest, CharactersGoToTheInnermostHostedWindowFirst) {
   WindowControlServicesSet(&services);
   g_hostControl = host;
   g_hosted = hosted;
+  g_outer = window_;
   struct Row {
     uint8_t created, hostEnabled;
     int32_t result;
@@ -313,19 +336,23 @@ TEST_F(ControlInputTest, CharactersGoToTheInnermostHostedWindowFirst) {
       {1, 1, 0, "hosted-key=x window-key=x ", "refused: on to the outer window"},
       {1, 0, 1, "window-key=x ", "a disabled host skips its window"},
       {0, 1, 1, "window-key=x ", "a hosted window not yet created is skipped"},
+      {1, 1, 2, "hosted-key=x close:host window-close ",
+       "the hosted handler closed the outer window: its close events, then the walk ends"},
   };
   for (const Row& r : rows) {
     hd->created = r.created;
     UserControlOf(host)->peer->StateApply(r.hostEnabled ? 5 : 6);
     g_events.clear();
     g_result = r.result;
+    if (!IsWindow(hwnd)) break;
     SendMessageW(hwnd, WM_CHAR, 'x', 0);
     std::string got;
     for (const std::string& e : g_events) got += e + " ";
     EXPECT_EQ(got, r.events) << r.why;
   }
+  EXPECT_FALSE(IsWindow(hwnd)) << "the last row closed it";
   WindowControlServicesSet(&saved);
-  g_hostControl = g_hosted = nullptr;
+  g_hostControl = g_hosted = g_outer = nullptr;
   hd->hostControl = nullptr;
   ObjectRelease(hosted);
 }
