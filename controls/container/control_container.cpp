@@ -421,8 +421,10 @@ RT_ENTRY void ControlSetParent(RuntimeObject* control, int32_t, RuntimeObject* p
         break;
       }
     peer->parent = nullptr;
-    if (peer->Handle() && peer->window && peer->window->Handle())
+    if (peer->Handle() && peer->window && peer->window->Handle()) {
       SetParent(peer->Handle(), peer->window->Handle());
+      peer->BoundsChanged(false);
+    }
   }
   d->parent = nullptr;
   if (d->enabled) Send(d, 5);

@@ -62,7 +62,10 @@ bool ControlPeer::OpenIn(ControlPeer* parentPeer) noexcept {
     } catch (...) {
     }
     if (!window) window = parent->window;
-    if (Handle() && parent->Handle()) SetParent(Handle(), parent->Handle());
+    if (Handle() && parent->Handle()) {
+      SetParent(Handle(), parent->Handle());
+      BoundsChanged(false);
+    }
   }
   if (Handle()) return true;
   return Open();
@@ -147,6 +150,11 @@ void ControlPeer::Close() noexcept {
   if (eventDepth == 0) delete this;
 }
 
+POINT ControlPeer::NativeOrigin() const noexcept {
+  if (parent && parent->Handle()) return POINT{parent->bounds.left, parent->bounds.top};
+  return POINT{0, 0};
+}
+
 HWND ControlPeer::ParentHandle() const noexcept {
   if (parent && parent->Handle()) return parent->Handle();
   return window ? window->Handle() : nullptr;
@@ -157,7 +165,9 @@ bool ControlPeer::Open() noexcept {
   if (!host || Handle()) return false;
   const DWORD styles = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0) |
                        (enabled ? 0 : WS_DISABLED);
-  return CreateNative(kPeerWindowClassName, nullptr, styles, 0, bounds.left, bounds.top,
+  const POINT origin = NativeOrigin();
+  return CreateNative(kPeerWindowClassName, nullptr, styles, 0, bounds.left - origin.x,
+                      bounds.top - origin.y,
                       bounds.right - bounds.left, bounds.bottom - bounds.top, host, nullptr);
 }
 
@@ -178,7 +188,8 @@ bool ControlPeer::BaseDispatch(uint32_t, uint32_t) noexcept { return false; }
 
 void ControlPeer::BoundsChanged(bool repaint) noexcept {
   if (!Handle()) return;
-  MoveWindow(Handle(), bounds.left, bounds.top, bounds.right - bounds.left,
+  const POINT origin = NativeOrigin();
+  MoveWindow(Handle(), bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
              bounds.bottom - bounds.top, repaint ? TRUE : FALSE);
 }
 

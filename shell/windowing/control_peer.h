@@ -82,6 +82,9 @@ class ControlPeer : public NativePeer {
   bool CursorWanted() noexcept override { return false; }
 
   HWND ParentHandle() const noexcept;
+  // Where the peer's window-coordinate bounds start inside ParentHandle():
+  // a parent peer's own window starts at the parent's left and top.
+  POINT NativeOrigin() const noexcept;
 
   // ---- Operations the framework side calls (controls and the window's
   // control container). The defaults suit a plain peer; control peers

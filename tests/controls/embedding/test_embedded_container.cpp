@@ -134,6 +134,11 @@ TEST_F(EmbeddedContainerTest, TheHostTakesThePlaceAndSizeAndTheControlsOpenInsid
     EXPECT_EQ(BoxOf(f->bounds), (Box{15, 25, 20, 10})) << r.why << ": offset by the host's place";
     ASSERT_NE(f->peer, nullptr);
     EXPECT_EQ(f->peer->ParentPeerGet(), host->peer) << "inside the host";
+    RECT native;
+    GetWindowRect(f->peer->Handle(), &native);
+    MapWindowPoints(HWND_DESKTOP, host->peer->Handle(), reinterpret_cast<POINT*>(&native), 2);
+    EXPECT_EQ(native.left, 5) << "its own window sits inside the host's at its place";
+    EXPECT_EQ(native.top, 5);
     EXPECT_EQ(f->window, c) << "the container stays its window";
     EXPECT_EQ(WindowViewOf(c), WindowViewOf(window_));
   }
