@@ -295,3 +295,19 @@ bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
 void ControlPeer::MouseLeft() noexcept {
   if (WindowView* view = ControlPeerWindowGet(this)) view->MouseLeft();
 }
+
+bool ControlPeer::KeyReleased(uint32_t virtualKey) noexcept {
+  if (closed) return false;
+  if (sink) {
+    const uint32_t code = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+    if (code) {
+      StringRecord* text = nullptr;
+      StringFromCodePoint(&text, code);
+      EventBegin();
+      sink->KeyUp(this, text);
+      if (EventEnd()) return true;  // the handler closed this peer
+    }
+  }
+  WindowView* view = ControlPeerWindowGet(this);
+  return view ? view->KeyReleased(virtualKey) : false;
+}

@@ -147,6 +147,9 @@ class ControlPeer : public NativePeer {
   // A character typed while the peer has the focus: offered to the sink's
   // key down, and when no handler took it, to the window's view.
   bool CharTyped(uint32_t code) noexcept override;
+  // A key released while the peer has the focus: the sink's key up (which
+  // never takes it), then the window's view.
+  bool KeyReleased(uint32_t virtualKey) noexcept override;
   // Moves over the peer's own window reach the window's view (in its
   // coordinates), which tracks the controls under the mouse; leaving the
   // peer's window tells the view, which looks where the mouse went.

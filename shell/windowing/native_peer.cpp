@@ -216,6 +216,10 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
       EventModifiersCapture();
       if (KeyDown(uint32_t(wParam))) return 0;
       break;
+    case WM_KEYUP:
+      EventModifiersCapture();
+      if (KeyReleased(uint32_t(wParam))) return 0;
+      break;
     case WM_CHAR:
       EventModifiersCapture();
       if (CharTyped(uint32_t(wParam))) return 0;

@@ -22,7 +22,8 @@
 //     WM_SETFOCUS/WM_KILLFOCUS -> FocusGained/FocusLost
 //     WM_LBUTTON/RBUTTONDOWN -> MouseDown (MouseDownActive set around it)
 //     WM_*BUTTONUP -> MouseUp, WM_MOUSEMOVE -> MouseMove
-//     WM_KEYDOWN -> KeyDown, WM_CHAR (code < 128 too) -> CharTyped
+//     WM_KEYDOWN -> KeyDown, WM_CHAR (code < 128 too) -> CharTyped,
+//     WM_KEYUP -> KeyReleased
 //     WM_PAINT -> Paint, WM_CONTEXTMENU -> ContextMenu, WM_MOUSEWHEEL -> MouseWheel
 //     WM_MOUSELEAVE -> MouseLeft
 //     WM_GETMINMAXINFO -> SizeLimits, WM_SETCURSOR -> CursorWanted
@@ -108,6 +109,8 @@ class NativePeer {
   virtual bool MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept;
   virtual bool KeyDown(uint32_t virtualKey) noexcept;
   virtual bool CharTyped(uint32_t code) noexcept;
+  // WM_KEYUP with the virtual key; true when handled. Base: not handled.
+  virtual bool KeyReleased(uint32_t virtualKey) noexcept { (void)virtualKey; return false; }
   virtual bool Paint(HDC dc, const RECT& dirty) noexcept;
   virtual bool ContextMenu(int32_t screenX, int32_t screenY) noexcept;
   virtual bool SizeLimits(MINMAXINFO* info) noexcept;

@@ -379,10 +379,6 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
           ControlPeerWindowGet(FocusedPeer()) != this)
         result = DefWindowProcW(Handle(), message, wParam, lParam);
       break;
-    case WM_KEYUP:
-      EventModifiersCapture();
-      if (!KeyReleased(uint32_t(wParam))) result = WindowView::OnMessage(message, wParam, lParam);
-      break;
     default:
       result = WindowView::OnMessage(message, wParam, lParam);
       break;

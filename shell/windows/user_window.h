@@ -132,7 +132,7 @@ class UserWindowView final : public WindowView {
   // The window moved (WM_MOVE).
   void MovedNotify() noexcept;
   // A key went up (WM_KEYUP): the key-up event with the key's character.
-  bool KeyReleased(uint32_t virtualKey) noexcept;
+  bool KeyReleased(uint32_t virtualKey) noexcept override;
   // The drop side, called by the drop handling with the package being
   // dragged over the window (the package is readable while the handlers
   // run). Enter and exit pass the handler's result back; drag over is true

@@ -64,6 +64,14 @@ int32_t Key(RuntimeObject* c, StringRecord* text) {
   Log("key:" + NameOf(c) + "=" + BytesOf(text));
   return g_result;
 }
+int32_t KeyUp(RuntimeObject* c, StringRecord* text) {
+  Log("keyup:" + NameOf(c) + "=" + BytesOf(text));
+  return 1;
+}
+int32_t WindowKeyUp(RuntimeObject*, StringRecord* text) {
+  Log("window-keyup=" + BytesOf(text));
+  return 0;
+}
 int32_t Closed(RuntimeObject* c) {
   Log("close:" + NameOf(c) + (FocusedPeer() ? "+focus" : ""));
   return 0;
@@ -103,6 +111,7 @@ class ControlInputTest : public LeakCheckedTest {
     SetWindowHandler(window_, kWindowEventMouseExit, (void*)&WindowExit);
     SetWindowHandler(window_, kWindowEventMouseWheel, (void*)&WindowWheel);
     SetWindowHandler(window_, kWindowEventKeyDown, (void*)&WindowKey);
+    SetWindowHandler(window_, kWindowEventKeyUp, (void*)&WindowKeyUp);
     SetWindowHandler(window_, kWindowEventClose, (void*)&WindowClosed);
   }
   void TearDown() override {
@@ -121,6 +130,7 @@ class ControlInputTest : public LeakCheckedTest {
     SetControlHandler(c, kBoundedControl, kBoundedEventMouseMove, (void*)&Move);
     SetControlHandler(c, kBoundedControl, kBoundedEventMouseExit, (void*)&Exit);
     SetControlHandler(c, kBoundedControl, kBoundedEventKeyDown, (void*)&Key);
+    SetControlHandler(c, kBoundedControl, kBoundedEventKeyUp, (void*)&KeyUp);
     SetControlHandler(c, kControlBase, kControlEventMouseWheel, (void*)&Wheel);
     SetControlHandler(c, kControlBase, kControlEventClose, (void*)&Closed);
     WindowControlInsert(window ? window : window_, c);
@@ -288,10 +298,13 @@ TEST_F(ControlInputTest, ACharacterTypedInAControlReachesItThenItsWindow) {
   g_result = 0;
   SendMessageW(child, WM_CHAR, 'r', 0);
   SendMessageW(child, WM_CHAR, 0xE9, 0);
+  SendMessageW(child, WM_KEYUP, 'K', 0);
   std::string got;
   for (const std::string& e : g_events) got += e + " ";
   EXPECT_EQ(got,
-            "key:field=q key:field=r window-key=r key:field=\xC3\xA9 window-key=\xC3\xA9 ");
+            "key:field=q key:field=r window-key=r key:field=\xC3\xA9 window-key=\xC3\xA9 "
+            "keyup:field=K window-keyup=K ")
+      << "key up reaches the control, which never takes it, then the window";
 }
 
 // ---- Characters over hosted windows ------------------------------------------------
