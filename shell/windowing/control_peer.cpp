@@ -276,8 +276,12 @@ bool ControlPeer::CharTyped(uint32_t code) noexcept {
     if (EventEnd()) return true;  // the handler closed this peer
     if (taken) return true;
   }
+  // Through the view's window procedure, which keeps the view alive for
+  // the handlers it runs.
   WindowView* view = ControlPeerWindowGet(this);
-  return view ? view->CharTyped(code) : false;
+  if (!view || !view->Handle()) return false;
+  SendMessageW(view->Handle(), WM_CHAR, WPARAM(code), 0);
+  return true;
 }
 
 bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
@@ -287,13 +291,15 @@ bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
   MapWindowPoints(Handle(), view->Handle(), &p, 1);
   TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
   TrackMouseEvent(&track);
-  // The view's handlers may close this peer: nothing of it is touched after.
-  view->MouseMove(p.x, p.y);
+  // Through the view's window procedure (which keeps the view alive for
+  // its handlers); they may close this peer: nothing of it is touched after.
+  SendMessageW(view->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
   return false;
 }
 
 void ControlPeer::MouseLeft() noexcept {
-  if (WindowView* view = ControlPeerWindowGet(this)) view->MouseLeft();
+  WindowView* view = ControlPeerWindowGet(this);
+  if (view && view->Handle()) SendMessageW(view->Handle(), WM_MOUSELEAVE, 0, 0);
 }
 
 bool ControlPeer::KeyReleased(uint32_t virtualKey) noexcept {
@@ -309,5 +315,7 @@ bool ControlPeer::KeyReleased(uint32_t virtualKey) noexcept {
     }
   }
   WindowView* view = ControlPeerWindowGet(this);
-  return view ? view->KeyReleased(virtualKey) : false;
+  if (!view || !view->Handle()) return false;
+  SendMessageW(view->Handle(), WM_KEYUP, WPARAM(virtualKey), 0);
+  return true;
 }

@@ -216,6 +216,13 @@ TEST_F(ControlInputTest, MovesOverAControlsOwnWindowReachTheViewsTracking) {
   got.clear();
   for (const std::string& e : g_events) got += e + " ";
   EXPECT_EQ(got, "exit:field window-exit ");
+
+  // An enter handler that closes the window, reached through the control's
+  // own window: the view goes away safely under the walk.
+  g_closeWindow = window_;
+  SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+  EXPECT_EQ(WindowViewOf(window_), nullptr);
+  EXPECT_FALSE(IsWindow(child));
 }
 
 TEST_F(ControlInputTest, HiddenAndDisabledControls) {
