@@ -39,6 +39,7 @@ class ViewDropTarget final : public IDropTarget {
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                       DWORD* effect) override {
+    KeepAlive keep(this);
     if (!effect) return E_INVALIDARG;
     const DWORD chosen = Choose(keys, *effect);
     ObjectRelease(package_);
@@ -53,10 +54,12 @@ class ViewDropTarget final : public IDropTarget {
     return Over(keys, point, effect);
   }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override {
+    KeepAlive keep(this);
     if (!effect) return E_INVALIDARG;
     return Over(keys, point, effect);
   }
   HRESULT STDMETHODCALLTYPE DragLeave() override {
+    KeepAlive keep(this);
     RuntimeObject* package = package_;
     package_ = nullptr;
     if (package && Usable()) {
@@ -67,6 +70,7 @@ class ViewDropTarget final : public IDropTarget {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD keys, POINTL point, DWORD* effect) override {
+    KeepAlive keep(this);
     if (!effect) return E_INVALIDARG;
     RuntimeObject* package = package_;
     package_ = nullptr;
@@ -88,6 +92,19 @@ class ViewDropTarget final : public IDropTarget {
   void Detach() { view_ = nullptr; }
 
  private:
+  // Keeps the target for the length of a call: a handler that closes the
+  // window revokes it, which may drop the last other reference.
+  class KeepAlive {
+   public:
+    explicit KeepAlive(ViewDropTarget* target) : target_(target) { target_->AddRef(); }
+    ~KeepAlive() { target_->Release(); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+   private:
+    ViewDropTarget* target_;
+  };
+
   // Keeps the view for a call into it: a handler may close its window,
   // and the view is deleted when its last user is done.
   class Hold {

@@ -259,4 +259,35 @@ TEST_F(DragDataTest, AWindowsDropTargetBuildsThePackageItsEventsRead) {
   ObjectRelease(window);
 }
 
+RuntimeObject* g_closing = nullptr;
+int32_t DropAndClose(RuntimeObject*, RuntimeObject*, int32_t) {
+  g_log += "drop,";
+  WindowClose(g_closing, 0);
+  return 0;
+}
+
+TEST_F(DragDataTest, ADropHandlerThatClosesItsWindowIsSafe) {
+  RuntimeObject* window = NewTestWindow(true);
+  SetWindowHandler(window, kWindowEventDropObject, (void*)&DropAndClose);
+  WindowCreateView(window);
+  UserWindowView* view = WindowViewOf(window);
+  ASSERT_NE(view, nullptr);
+  auto* target = static_cast<IDropTarget*>(DropTargetOf(view));
+  ASSERT_NE(target, nullptr);
+  auto* data = static_cast<IDataObject*>(DragDataObjectCreate(package_));
+  g_closing = window;
+  POINTL at{0, 0};
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data, 0, at, &effect);
+  effect = DROPEFFECT_COPY;
+  // The closing revokes the target and drops the view's reference while
+  // the target still runs.
+  EXPECT_EQ(target->Drop(data, 0, at, &effect), S_OK);
+  EXPECT_EQ(g_log, "drop,");
+  EXPECT_EQ(WindowViewOf(window), nullptr);
+  data->Release();
+  g_closing = nullptr;
+  ObjectRelease(window);
+}
+
 }  // namespace
