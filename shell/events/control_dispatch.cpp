@@ -99,10 +99,17 @@ ControlPeer* PeerUnder(RuntimeObject* control, int32_t x, int32_t y) {
   return Inside(HitBounds(peer), x, y) ? peer : nullptr;
 }
 
+// Showing a cursor is a round trip to the window system: it is shown
+// only when the control's cursor differs from the one shown.
+void CursorShow(ControlPeer* peer, void* cursor) {
+  if (cursor == g_controlCursor) return;
+  g_controlCursor = cursor;
+  peer->Cursor(cursor);
+}
+
 void ExitControl(RuntimeObject* control, ControlPeer* peer) {
   peer->mouseInside = 0;
-  g_controlCursor = nullptr;
-  peer->Cursor(nullptr);
+  CursorShow(peer, nullptr);
   g_input.mouseExit(control);
 }
 
@@ -145,8 +152,7 @@ void UserWindowView::TrackedMouseMove(int32_t x, int32_t y) noexcept {
     if (!peer) continue;
     if (!peer->mouseInside) {
       peer->mouseInside = 1;
-      g_controlCursor = g_input.cursorOf(list[i]);
-      peer->Cursor(g_controlCursor);
+      CursorShow(peer, g_input.cursorOf(list[i]));
       g_input.mouseEnter(list[i]);
       if (Gone(this)) return;
       peer = WindowControlServicesGet().peerOf(list[i]);

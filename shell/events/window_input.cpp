@@ -110,10 +110,13 @@ bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
   if (closed || !window) return false;
   if (Handle() && GetCapture() == Handle())
     return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
-  // Tracking is armed again on every move: a move over a control peer's
-  // own window ends the view's tracking.
-  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
-  TrackMouseEvent(&track);
+  // Armed again after every leave: a move over a control peer's own window
+  // ends the view's tracking.
+  if (!leaveArmed) {
+    leaveArmed = 1;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+    TrackMouseEvent(&track);
+  }
   if (!mouseInside) {
     mouseInside = 1;
     RaisePlain(window, kWindowEventMouseEnter);
@@ -124,6 +127,7 @@ bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
 }
 
 void UserWindowView::MouseLeft() noexcept {
+  leaveArmed = 0;
   if (!mouseInside || closed) return;
   // Onto one of the view's own child windows (a control peer) is no exit.
   POINT p;

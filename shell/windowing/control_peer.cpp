@@ -289,8 +289,11 @@ bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
   if (!view || !view->Handle() || !Handle() || CapturePeer() == this) return false;
   POINT p{x, y};
   MapWindowPoints(Handle(), view->Handle(), &p, 1);
-  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
-  TrackMouseEvent(&track);
+  if (!leaveArmed) {
+    leaveArmed = 1;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+    TrackMouseEvent(&track);
+  }
   // Through the view's window procedure (which keeps the view alive for
   // its handlers); they may close this peer: nothing of it is touched after.
   SendMessageW(view->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
@@ -298,6 +301,7 @@ bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
 }
 
 void ControlPeer::MouseLeft() noexcept {
+  leaveArmed = 0;
   WindowView* view = ControlPeerWindowGet(this);
   if (view && view->Handle()) SendMessageW(view->Handle(), WM_MOUSELEAVE, 0, 0);
 }

@@ -175,6 +175,7 @@ class ControlPeer : public NativePeer {
   uint8_t closed = 0;                   // Close ran
   int32_t eventDepth = 0;               // open EventBegin/EventEnter brackets
   uint8_t mouseInside = 0;              // the view's tracked move entered the control
+  uint8_t leaveArmed = 0;               // TrackMouseEvent waits to report the leave
   int32_t trackedX = 0, trackedY = 0;
 };
 

@@ -142,6 +142,7 @@ class UserWindowView final : public WindowView {
   bool DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept;
   void Dropped(RuntimeObject* package) noexcept;
   uint8_t mouseInside = 0;
+  uint8_t leaveArmed = 0;   // TrackMouseEvent waits to report the leave
 
   // Per-control input (shell/events/control_dispatch.cpp). Every walk
   // holds each collected control, and the view itself, for the walk.
