@@ -206,7 +206,11 @@ void ControlPeerClose(RuntimeObject* control) noexcept {
       while (StringHashTableIteratorNext(&it)) {
         auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
         ObjectRetain(entry);
-        inner.push_back(entry);
+        try {
+          inner.push_back(entry);
+        } catch (...) {
+          ObjectRelease(entry);  // that control keeps its peer until it goes
+        }
       }
       StringHashTableIteratorDestroy(&it);
     }

@@ -185,9 +185,23 @@ bool PendingContainer(RuntimeObject* entry) {
   return !c->window.embeddedInto || (h && !h->peer);
 }
 
+bool EmbedSteps(RuntimeObject* container, RuntimeObject* window, int32_t x, int32_t y,
+                int32_t width, int32_t height, bool fromBuild);
+
 // The embedding; false when it raised or could not start (the container
-// is then as it was).
+// is then as it was). Memory running out inside the standard library's
+// containers ends it where it stood, reported.
 bool Embed(RuntimeObject* container, RuntimeObject* window, int32_t x, int32_t y, int32_t width,
+           int32_t height, bool fromBuild) {
+  try {
+    return EmbedSteps(container, window, x, y, width, height, fromBuild);
+  } catch (...) {
+    RT_CHECK_FAILED("no memory to embed a container");
+    return false;
+  }
+}
+
+bool EmbedSteps(RuntimeObject* container, RuntimeObject* window, int32_t x, int32_t y, int32_t width,
            int32_t height, bool fromBuild) {
   EmbeddedContainerData* c = EmbeddedContainerOf(container);
   if (!c) {
