@@ -214,3 +214,12 @@ RT_EXPORT(TextMouseUnderlineGet)
 RT_EXPORT(TextMouseUnderlineSet)
 RT_EXPORT(TextMouseTextUnitGet)
 RT_EXPORT(TextMouseTextUnitSet)
+
+// ---- Bounded controls and input dispatch ---------------------------------------
+RT_EXPORT(BoundedControlClassRef)
+
+// ---- Embedded containers ----------------------------------------------------------
+RT_EXPORT(WindowEmbedContainer)
+RT_EXPORT(ContainerEmbedInWindow)
+RT_EXPORT(ContainerEmbedInControl)
+RT_EXPORT(ContainerEmbedOnPage)

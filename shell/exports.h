@@ -242,3 +242,6 @@ RT_EXPORT(WindowBackdropColourGet)
 RT_EXPORT(WindowBackdropColourSet)
 RT_EXPORT(WindowHasBackdropColourGet)
 RT_EXPORT(WindowHasBackdropColourSet)
+
+// ---- Drag bounds for controls ----------------------------------------------------
+RT_EXPORT(DragPackageSetBoundsForControl)

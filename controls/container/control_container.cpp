@@ -7,6 +7,7 @@
 #include "controls/painted/painted_control.h"
 #include "controls/pattern/control_event_sink.h"
 #include "controls/pattern/control_names.h"
+#include "controls/embedding/embedded_container.h"
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
@@ -18,6 +19,14 @@
 #include "shell/windows/user_window.h"
 
 namespace {
+
+struct Hold {
+  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
+  ~Hold() { ObjectRelease(object); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  RuntimeObject* object;
+};
 
 RuntimeObject* AtList(const DynArray* a, uint32_t i) {
   return reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<const uint32_t*>(a->items)[i]));
@@ -141,38 +150,76 @@ void ControlListRelease(DynArray* list) noexcept {
 
 void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept {
   UserControlData* d = UserControlOf(control);
-  if (!d || d->peer) return;
+  if (!d) {
+    CheckFailedFormat(__FILE__, __LINE__, "connecting a control to a view", "", "%s",
+                      control ? "not a control" : "nil control");
+    return;
+  }
+  if (d->peer) return;
   ObjectRetain(control);
   d->view = view;
   UserControlData* parent = UserControlOf(d->parent);
   ControlPeer* parentPeer = parent ? parent->peer : nullptr;
   ControlOpenOperation open = ControlClassOpenFind(control);
-  if (open && open(control, parentPeer) && d->peer) {
-    ControlPeer* peer = d->peer;
-    RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventOpen));
-    if (d->peer == peer) {
-      peer->UserObjectAttach(control);
-      peer->BytePropertySet(d->firstFlag != 0);
-      peer->page = d->page;
-      if (d->integerProperty >= 0) peer->IntegerPropertySet(d->integerProperty);
-      if (!d->visible || (parentPeer && !parentPeer->visible)) peer->StateApply(8);
-      if (!d->enabled || (parentPeer && !parentPeer->enabled)) peer->StateApply(6);
-      StringRetainRecord(d->helpText);
-      peer->HelpTextSet(d->helpText);
-      peer->secondFlag = d->secondFlag;
-      if (!peer->sink) {
-        if (auto* sink = new (std::nothrow) GenericControlEventSink(control))
-          PeerPointerSetOnce(peer, sink, 1);
-      }
-      peer->Realise();
-    }
-  }
+  if (open && open(control, parentPeer) && d->peer) ControlConnect(control);
   ObjectRelease(control);
+}
+
+void ControlConnect(RuntimeObject* control) noexcept {
+  UserControlData* d = UserControlOf(control);
+  if (!d || !d->peer) return;
+  Hold hold(control);
+  ControlPeer* peer = d->peer;
+  RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventOpen));
+  // The open handler may have closed the control (or opened it again).
+  if (d->peer != peer) return;
+  ControlPeer* parentPeer = peer->ParentPeerGet();
+  peer->UserObjectAttach(control);
+  peer->BytePropertySet(d->firstFlag != 0);
+  peer->page = d->page;
+  if (d->integerProperty >= 0) peer->IntegerPropertySet(d->integerProperty);
+  if (!d->visible || (parentPeer && !parentPeer->visible)) peer->StateApply(8);
+  if (!d->enabled || (parentPeer && !parentPeer->enabled)) peer->StateApply(6);
+  StringRetainRecord(d->helpText);
+  peer->HelpTextSet(d->helpText);
+  peer->secondFlag = d->secondFlag;
+  // A class that made a sink of its own keeps it: a second one would only
+  // replace it.
+  if (!peer->sink) {
+    if (auto* sink = new (std::nothrow) GenericControlEventSink(control))
+      PeerPointerSetOnce(peer, sink, 1);
+  }
+  peer->Realise();
 }
 
 void ControlPeerClose(RuntimeObject* control) noexcept {
   UserControlData* d = UserControlOf(control);
   if (!d || !d->peer) return;
+  // The controls of a container shown by this host live in its native
+  // window: they close with it.
+  if (UserWindowData* shown = UserWindowOf(EmbeddedContainerOfHost(control))) {
+    std::vector<RuntimeObject*> inner;
+    if (shown->controls) {
+      StringHashTableIterator it;
+      StringHashTableIteratorConstruct(&it, shown->controls);
+      while (StringHashTableIteratorNext(&it)) {
+        auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
+        ObjectRetain(entry);
+        try {
+          inner.push_back(entry);
+        } catch (...) {
+          ObjectRelease(entry);  // that control keeps its peer until it goes
+        }
+      }
+      StringHashTableIteratorDestroy(&it);
+    }
+    for (RuntimeObject* entry : inner) {
+      if (entry != control) ControlPeerClose(entry);
+      if (EmbeddedContainerData* nested = EmbeddedContainerOf(entry))
+        ControlPeerClose(nested->window.hostControl);
+      ObjectRelease(entry);
+    }
+  }
   ControlPeer* peer = d->peer;
   d->peer = nullptr;
   if (FocusedPeer() == peer) ControlPeerTakeFocus(nullptr);
@@ -184,6 +231,39 @@ void ControlPeerClose(RuntimeObject* control) noexcept {
 
 void ControlCloseEventRaise(RuntimeObject* control) noexcept {
   RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventClose));
+}
+
+void* ControlCursorHandle(RuntimeObject* control) noexcept {
+  UserControlData* d = UserControlOf(control);
+  return d ? CursorHandleOf(d->cursor) : nullptr;
+}
+
+namespace {
+void RaiseBoundedPlain(RuntimeObject* control, int event) {
+  using Handler = int32_t (*)(RuntimeObject*);
+  if (auto h = reinterpret_cast<Handler>(BoundedControlHandler(control, event))) {
+    ObjectRetain(control);
+    h(control);
+    ObjectRelease(control);
+  }
+}
+}  // namespace
+
+void ControlMouseEnterRaise(RuntimeObject* control) noexcept {
+  RaiseBoundedPlain(control, kBoundedEventMouseEnter);
+}
+
+void ControlMouseMoveRaise(RuntimeObject* control, int32_t x, int32_t y) noexcept {
+  using Handler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
+  if (auto h = reinterpret_cast<Handler>(BoundedControlHandler(control, kBoundedEventMouseMove))) {
+    ObjectRetain(control);
+    h(control, x, y);
+    ObjectRelease(control);
+  }
+}
+
+void ControlMouseExitRaise(RuntimeObject* control) noexcept {
+  RaiseBoundedPlain(control, kBoundedEventMouseExit);
 }
 
 void ControlDestroyHook(RuntimeObject* control) noexcept {
@@ -344,8 +424,10 @@ RT_ENTRY void ControlSetParent(RuntimeObject* control, int32_t, RuntimeObject* p
         break;
       }
     peer->parent = nullptr;
-    if (peer->Handle() && peer->window && peer->window->Handle())
+    if (peer->Handle() && peer->window && peer->window->Handle()) {
       SetParent(peer->Handle(), peer->window->Handle());
+      peer->BoundsChanged(false);
+    }
   }
   d->parent = nullptr;
   if (d->enabled) Send(d, 5);

@@ -25,12 +25,27 @@ void ControlListRelease(DynArray* list) noexcept;
 
 // Connects a control without a peer to a view: opens its peer (the class's
 // open operation), raises its opening event, attaches it, hands the stored
-// states and properties, installs the generic sink and realises the peer.
+// states and properties, installs the generic sink (unless the class put a
+// sink of its own) and realises the peer. A null control is a failed
+// check; a control that already has a peer is left alone.
 void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept;
+// The connection of a control whose peer was just made (the second half
+// of WindowCreateControlView, for peers opened by other means): the
+// opening event, then, unless the handler closed the control, the peer
+// gets the control, its stored states and properties, the generic sink
+// and is realised. A control without a peer is left alone.
+void ControlConnect(RuntimeObject* control) noexcept;
 // Detaches and closes the control's peer (the control keeps its entry).
 void ControlPeerClose(RuntimeObject* control) noexcept;
 // Raises the control's close event.
 void ControlCloseEventRaise(RuntimeObject* control) noexcept;
+// The control's cursor (an HCURSOR of its cursor object), or null.
+void* ControlCursorHandle(RuntimeObject* control) noexcept;
+// The bounded-control mouse events of the window's tracked move: enter and
+// exit with the control alone, move with the point relative to it.
+void ControlMouseEnterRaise(RuntimeObject* control) noexcept;
+void ControlMouseMoveRaise(RuntimeObject* control, int32_t x, int32_t y) noexcept;
+void ControlMouseExitRaise(RuntimeObject* control) noexcept;
 
 // ---- Exported entries ----------------------------------------------------------------
 // Accessors take (control, ignored word[, value]); null controls do nothing

@@ -2,14 +2,17 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/embedding/embedded_container.h"
+#include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
+#include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
+#include "controls/pattern/bounded_control.h"
 #include "controls/shapes/shape_controls.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
-#include "controls/menus/contextual_menu.h"
-#include "controls/movie/movie_object.h"
 #include "files/resources/resource_readers.h"
+#include "shell/events/control_input.h"
 #include "shell/menus/menu_dispatch.h"
 #include "shell/windows/user_window.h"
 
@@ -20,6 +23,12 @@ ControlPeer* PeerOf(RuntimeObject* control) {
   return d ? d->peer : nullptr;
 }
 void Connect(UserWindowView* view, RuntimeObject* control) { WindowCreateControlView(view, control); }
+// The window a control shows: a window-hosting control's own hosted window,
+// else the container an embedded container's host shows.
+RuntimeObject* HostedWindow(RuntimeObject* control) {
+  if (RuntimeObject* hosted = HostedWindowOfControl(control)) return hosted;
+  return EmbeddedContainerOfHost(control);
+}
 
 const WindowControlServices kServices = {&IsControl,
                                          &PeerOf,
@@ -27,18 +36,31 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlCloseEventRaise,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
-                                         &HostedWindowOfControl};
+                                         &HostedWindow};
 bool ContextualClick(UserWindowView* view, int32_t x, int32_t y) {
   return WindowContextualClick(view, x, y) != 0;
 }
 const MenuControlHooks kMenuHooks = {&ControlMenuHandlerFind};
+bool BoundsOf(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window) {
+  UserControlData* d = UserControlOf(control);
+  if (!d) return false;
+  *bounds = d->bounds;
+  *window = d->window;
+  return true;
+}
+const ControlInputServices kInputServices = {&ControlCursorHandle, &ControlMouseEnterRaise,
+                                              &ControlMouseMoveRaise, &ControlMouseExitRaise,
+                                              &BoundsOf};
 }  // namespace
 
 void ControlsInstall() noexcept {
   WindowControlServicesSet(&kServices);
   MenuControlHooksSet(&kMenuHooks);
   WindowContextualClickSet(&ContextualClick);
+  ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
+  BoundedControlInstall();
+  EmbeddedContainersInstall();
   PaintedControlsInstall();
   ShapeControlsInstall();
   MouseControlsInstall();

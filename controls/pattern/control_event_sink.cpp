@@ -1,5 +1,10 @@
 #include "controls/pattern/control_event_sink.h"
 
+#include "controls/pattern/control_names.h"
+#include "core/base/check.h"
+#include "core/strings/string_core.h"
+#include "shell/drag/drag_package.h"
+
 namespace {
 using XYHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
 using PlainHandler = int32_t (*)(RuntimeObject*);
@@ -115,4 +120,92 @@ GenericControlEventSink::~GenericControlEventSink() {
 
 ControlEventSink* PeerSink(ControlPeer* peer) noexcept {
   return peer ? static_cast<ControlEventSink*>(peer->sink) : nullptr;
+}
+
+void PeerSinkDetach(ControlPeer* peer, PeerEventSink* sink) noexcept {
+  if (!peer || !sink || peer->sink != sink) {
+    RT_CHECK_FAILED("detaching a sink its peer does not hold");
+    return;
+  }
+  peer->sink = nullptr;
+  peer->sinkOwned = 0;
+  delete sink;
+}
+
+// ---- The bounded-control events ----------------------------------------------------
+//
+// Each operation copies what it needs out of the sink first: the handler
+// may close the peer, which deletes the sink it owns.
+
+namespace {
+using TextHandler = int32_t (*)(RuntimeObject*, StringRecord*);
+using WheelHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, int32_t, int32_t);
+using DragHandler = int32_t (*)(RuntimeObject*, RuntimeObject*, int32_t);
+using DragOverHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, RuntimeObject*, int32_t);
+
+int32_t ActionOf(RuntimeObject* package) {
+  DragPackageData* d = DragPackageOf(package);
+  return d ? d->action : 0;
+}
+
+int32_t RaiseText(RuntimeObject* control, int event, StringRecord* text) {
+  auto h = reinterpret_cast<TextHandler>(BoundedControlHandler(control, event));
+  int32_t r = 0;
+  if (h) {
+    Hold hold(control);
+    r = h(control, text);
+  }
+  StringRelease(text);
+  return r;
+}
+
+int32_t RaiseDrag(RuntimeObject* control, int event, RuntimeObject* package) {
+  auto h = reinterpret_cast<DragHandler>(BoundedControlHandler(control, event));
+  if (!h) return 0;
+  Hold hold(control);
+  Hold keep(package);
+  return h(control, package, ActionOf(package));
+}
+}  // namespace
+
+bool ControlEventSink::KeyDown(ControlPeer*, StringRecord* text) noexcept {
+  return LowByte(RaiseText(control_, kBoundedEventKeyDown, text));
+}
+
+bool ControlEventSink::KeyUp(ControlPeer*, StringRecord* text) noexcept {
+  RaiseText(control_, kBoundedEventKeyUp, text);
+  return false;
+}
+
+bool ControlEventSink::MouseWheel(ControlPeer*, int32_t x, int32_t y, int32_t dx,
+                                  int32_t dy) noexcept {
+  RuntimeObject* control = control_;
+  auto h = reinterpret_cast<WheelHandler>(
+      ControlHandler(control, ControlEventSlot(kControlBase, kControlEventMouseWheel)));
+  if (!h) return false;
+  Hold hold(control);
+  return LowByte(h(control, x, y, dx, dy));
+}
+
+void ControlEventSink::DropObject(ControlPeer*, int32_t, int32_t, int32_t,
+                                  RuntimeObject* package) noexcept {
+  if (package) RaiseDrag(control_, kBoundedEventDropObject, package);
+}
+
+bool ControlEventSink::DragEnter(ControlPeer*, RuntimeObject* package) noexcept {
+  return RaiseDrag(control_, kBoundedEventDragEnter, package) == 1;
+}
+
+bool ControlEventSink::DragExit(ControlPeer*, RuntimeObject* package) noexcept {
+  return LowByte(RaiseDrag(control_, kBoundedEventDragExit, package));
+}
+
+bool ControlEventSink::DragOver(ControlPeer*, int32_t x, int32_t y,
+                                RuntimeObject* package) noexcept {
+  RuntimeObject* control = control_;
+  auto h = reinterpret_cast<DragOverHandler>(BoundedControlHandler(control, kBoundedEventDragOver));
+  if (!h) return false;
+  Hold hold(control);
+  Hold keep(package);
+  return h(control, x, y, package, ActionOf(package)) == 1;
 }

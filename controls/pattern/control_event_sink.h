@@ -28,6 +28,23 @@ class ControlEventSink : public PeerEventSink {
   bool MouseDown(ControlPeer* peer, int32_t slot, int32_t x, int32_t y,
                  bool needsEnabled) noexcept;
 
+  // The bounded-control events (no handler, or a control that is not a
+  // bounded control: the listener's neutral results). Key texts are taken
+  // over and released; key down gives the handler's Boolean, key up false.
+  // The wheel (the control base's event) gives the handler's Boolean. A
+  // drop raises only for a package, with its action word. Drag enter and
+  // drag over are true only when the handler returned exactly 1 (for drag
+  // over that refuses the drop, as for windows: without a handler the drop
+  // is accepted); drag exit passes the handler's Boolean back.
+  bool KeyDown(ControlPeer* peer, StringRecord* text) noexcept override;
+  bool KeyUp(ControlPeer* peer, StringRecord* text) noexcept override;
+  bool MouseWheel(ControlPeer* peer, int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept override;
+  void DropObject(ControlPeer* peer, int32_t, int32_t, int32_t,
+                  RuntimeObject* package) noexcept override;
+  bool DragEnter(ControlPeer* peer, RuntimeObject* package) noexcept override;
+  bool DragExit(ControlPeer* peer, RuntimeObject* package) noexcept override;
+  bool DragOver(ControlPeer* peer, int32_t x, int32_t y, RuntimeObject* package) noexcept override;
+
  protected:
   RuntimeObject* control_;
 };
@@ -43,6 +60,9 @@ static_assert(sizeof(GenericControlEventSink) == 8);
 
 // The sink of a peer, or null.
 ControlEventSink* PeerSink(ControlPeer* peer) noexcept;
+// Takes `sink` off `peer` and destroys it. A peer that holds another sink
+// (or none) is a failed check and keeps what it holds.
+void PeerSinkDetach(ControlPeer* peer, PeerEventSink* sink) noexcept;
 
 // ---- Raiser shapes -----------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 struct ControlClassNames {
   const char* name;
   int eventCount;
-  const char* events[10];
+  const char* events[12];
 };
 
 // Indexed by ControlClassId (user_control.h).
@@ -31,6 +31,12 @@ inline constexpr ControlClassNames kControlClassNames[] = {
     {"CheckBoxTargetBind", 0, {}},
     {"RadioButtonTargetBind", 0, {}},
     {"ItemListObserve", 0, {}},
+    // The bounded controls (those with a rectangle of their own), below the
+    // control base. The wheel stays the control base's event, which every
+    // control has.
+    {"BoundedControl", 11, {"MouseEnter", "MouseMove", "MouseExit", "KeyDown", "KeyUp",
+                            "DropObject", "DragEnter", "DragExit", "DragOver",
+                            "ConstructContextualMenu", "ContextualMenuAction"}},
 };
 
 // Event numbers (1-based in each class's list) that library code raises.
@@ -44,3 +50,9 @@ enum PaintedEvent : int {
 };
 // The shapes, the text-mouse and the mouse-area controls share these.
 enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };
+enum BoundedControlEvent : int {
+  kBoundedEventMouseEnter = 1, kBoundedEventMouseMove, kBoundedEventMouseExit,
+  kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventDropObject, kBoundedEventDragEnter,
+  kBoundedEventDragExit, kBoundedEventDragOver, kBoundedEventContextualMenuConstruct,
+  kBoundedEventContextualMenuAction
+};

@@ -20,7 +20,7 @@ static_assert(sizeof("Canvas") - 1 == 6 && sizeof("EmbeddedWindowControl") - 1 =
 
 struct ClassRefState {
   ClassRefStatic ref;
-  EventIndexPair pairs[10];
+  EventIndexPair pairs[12];
   bool named;
 };
 ClassRefState g_refs[kControlClassCount];
@@ -138,6 +138,14 @@ RT_ENTRY ClassRef* RadioButtonBinderClassRef() noexcept {
   return ControlClassRefOf(kRadioButtonBinder);
 }
 RT_ENTRY ClassRef* ItemListBinderClassRef() noexcept { return ControlClassRefOf(kItemListBinder); }
+RT_ENTRY ClassRef* BoundedControlClassRef() noexcept { return ControlClassRefOf(kBoundedControl); }
+
+void* BoundedControlHandler(RuntimeObject* control, int number) noexcept {
+  if (!control) return nullptr;
+  const int32_t slot = ControlEventSlot(kBoundedControl, number);
+  if (slot < 1 || !ClassRefIsInstance(control, BoundedControlClassRef())) return nullptr;
+  return EventHandlerGet(control, slot);
+}
 
 // ---- Pattern helpers -------------------------------------------------------------
 

@@ -66,7 +66,7 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kTabPanel, kPagedPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
 };
 // The class reference of one control class, its event names resolved.
 ClassRef* ControlClassRefOf(ControlClassId id) noexcept;
@@ -96,6 +96,13 @@ RT_ENTRY ClassRef* EditableItemListClassRef() noexcept;
 RT_ENTRY ClassRef* CheckBoxBinderClassRef() noexcept;
 RT_ENTRY ClassRef* RadioButtonBinderClassRef() noexcept;
 RT_ENTRY ClassRef* ItemListBinderClassRef() noexcept;
+// The bounded-control class (controls with a rectangle: mouse tracking,
+// keys and drops through the generic sink).
+RT_ENTRY ClassRef* BoundedControlClassRef() noexcept;
+// The handler of bounded-control event `number` of `control`, or null
+// (also for a control whose class is not a bounded control: slots of that
+// class mean other events in other classes).
+void* BoundedControlHandler(RuntimeObject* control, int number) noexcept;
 
 // ---- Pattern helpers -------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
 #include "graphics/context/drawing_types.h"
+#include "shell/events/control_input.h"
 #include "shell/windows/user_window.h"
 
 DragDataEntry::DragDataEntry(const DragDataEntry& other) noexcept
@@ -303,18 +304,15 @@ RT_ENTRY void DragItemHeightSet(RuntimeObject* package, int32_t value) noexcept 
   if (DragPackageItem* item = WriteItem(package, &d)) item->bottom = Clamp(int64_t(item->top) + value);
 }
 
-RT_ENTRY void DragPackageSetBounds(RuntimeObject* package, RuntimeObject* window, int32_t x,
-                                   int32_t y, int32_t width, int32_t height,
-                                   RuntimeObject* source) noexcept {
-  DragPackageData* d = DragPackageOf(package);
-  if (!d || !d->current) {
-    RT_CHECK_FAILED("drag package without a current item");
-    return;
-  }
+namespace {
+// The walk of both bounds operations: the box starts at (x, y) moved by
+// the item offset already set.
+void BoundsWalk(DragPackageData* d, RuntimeObject* window, int64_t x, int64_t y, int32_t width,
+                int32_t height, RuntimeObject* source) {
   ObjectReplace(&d->source, source);
   UserWindowData* w = UserWindowOf(window);
   d->view = w ? w->view : nullptr;
-  int64_t left = x, top = y, right = int64_t(x) + width, bottom = int64_t(y) + height;
+  int64_t left = x, top = y, right = x + width, bottom = y + height;
   // An embedded window's bounds are relative to the one it is embedded in;
   // the chain is bounded so that a cycle made by mistake cannot hang us.
   for (int depth = 0; w && w->embeddedInto && depth < 64; ++depth) {
@@ -329,6 +327,44 @@ RT_ENTRY void DragPackageSetBounds(RuntimeObject* package, RuntimeObject* window
   d->current->top = Clamp(top);
   d->current->right = Clamp(right);
   d->current->bottom = Clamp(bottom);
+}
+}  // namespace
+
+RT_ENTRY void DragPackageSetBounds(RuntimeObject* package, RuntimeObject* window, int32_t x,
+                                   int32_t y, int32_t width, int32_t height,
+                                   RuntimeObject* source) noexcept {
+  DragPackageData* d = DragPackageOf(package);
+  if (!d || !d->current) {
+    RT_CHECK_FAILED("drag package without a current item");
+    return;
+  }
+  BoundsWalk(d, window, x, y, width, height, source);
+}
+
+RT_ENTRY void DragPackageSetBoundsForControl(RuntimeObject* package, RuntimeObject* control,
+                                             int32_t x, int32_t y, int32_t width, int32_t height,
+                                             RuntimeObject* source) noexcept {
+  DragPackageData* d = DragPackageOf(package);
+  if (!d || !d->current) {
+    RT_CHECK_FAILED("drag package without a current item");
+    return;
+  }
+  ShortRect bounds{};
+  RuntimeObject* window = nullptr;
+  if (!ControlInputServicesGet().boundsOf(control, &bounds, &window) || !UserWindowOf(window)) {
+    RT_CHECK_FAILED("drag bounds for something that is no control in a window");
+    return;
+  }
+  int64_t dx = bounds.left, dy = bounds.top;
+  UserWindowData* w = UserWindowOf(window);
+  for (int depth = 0; w && w->embeddedInto && depth < 64; ++depth) {
+    dx -= w->requested.left;
+    dy -= w->requested.top;
+    w = UserWindowOf(w->embeddedInto);
+  }
+  d->itemOffsetX = int32_t(dx);
+  d->itemOffsetY = int32_t(dy);
+  BoundsWalk(d, window, int64_t(x) + dx, int64_t(y) + dy, width, height, source);
 }
 
 RT_ENTRY RuntimeObject* DragPackageForControl(RuntimeObject* window, int32_t x, int32_t y,

@@ -140,13 +140,22 @@ RT_ENTRY void DragItemHeightSet(RuntimeObject* package, int32_t value) noexcept;
 RT_ENTRY void DragPackageSetBounds(RuntimeObject* package, RuntimeObject* window, int32_t x,
                                    int32_t y, int32_t width, int32_t height,
                                    RuntimeObject* source) noexcept;
+// The same for a control: the box is relative to the control, so the
+// item's rectangle and item offset start at the control's left and top in
+// its own window (its bounds are kept in the outermost window's
+// coordinates, so each enclosing container's left and top are taken off),
+// and the walk up the embedded-into chain adds them back. Not a control,
+// or a control in no window: failed check, nothing changes.
+RT_ENTRY void DragPackageSetBoundsForControl(RuntimeObject* package, RuntimeObject* control,
+                                             int32_t x, int32_t y, int32_t width, int32_t height,
+                                             RuntimeObject* source) noexcept;
 // A new package (the caller's reference) bounded from `window`, no source;
 // a missing class is a failed check: null.
 RT_ENTRY RuntimeObject* DragPackageForControl(RuntimeObject* window, int32_t x, int32_t y,
                                               int32_t width, int32_t height) noexcept;
 // Runs the drag of the package through the platform's drag loop (the
-// platform-hook table): the first item's text is offered as Unicode text
-// (converted from its encoding). Returns the effect
+// platform-hook table) with the package's data in an OLE data object
+// (shell/drag/drag_data.h). Returns the effect
 // the drop chose (DROPEFFECT bits, 0 when cancelled). Not a package:
 // failed check, 0.
 RT_ENTRY int32_t DragPackageStart(RuntimeObject* package) noexcept;

@@ -91,17 +91,6 @@ bool RaiseText(RuntimeObject* window, int event, const std::string& bytes, TextE
 
 }  // namespace
 
-bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept {
-  if (!view || view->closed || !view->window) return false;
-  UserWindowData* d = UserWindowOf(view->window);
-  if (!d || !d->created) return false;
-  // Below 128 the byte is the same in every system encoding the framework
-  // knows, so the text is tagged ASCII.
-  const bool taken = RaiseText(view->window, kWindowEventKeyDown, std::string(1, char(character)),
-                               Encoding::ASCII);
-  return taken || view->closed;
-}
-
 bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
   if (closed || !window) return false;
   if (!HandlerOf<PointHandler>(window, kWindowEventMouseDown)) return false;
@@ -122,34 +111,49 @@ bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
   if (closed || !window) return false;
   if (Handle() && GetCapture() == Handle())
     return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
-  if (!mouseInside) {
-    mouseInside = 1;
+  // Armed again after every leave: a move over a control peer's own window
+  // ends the view's tracking.
+  if (!leaveArmed) {
+    leaveArmed = 1;
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
     TrackMouseEvent(&track);
+  }
+  if (!mouseInside) {
+    mouseInside = 1;
     RaisePlain(window, kWindowEventMouseEnter);
     if (closed || !window) return true;
   }
-  RaisePoint(window, kWindowEventMouseMove, x, y);
+  TrackedMouseMove(x, y);
   return false;
 }
 
 void UserWindowView::MouseLeft() noexcept {
-  if (!mouseInside) return;
+  leaveArmed = 0;
+  if (!mouseInside || closed) return;
+  // Onto one of the view's own child windows (a control peer) is no exit.
+  POINT p;
+  if (Handle() && GetCursorPos(&p)) {
+    HWND under = WindowFromPoint(p);
+    if (under && (under == Handle() || IsChild(Handle(), under))) return;
+  }
   mouseInside = 0;
-  if (!closed && window) RaisePlain(window, kWindowEventMouseExit);
+  if (ControlsMouseExit() && !closed && window) RaisePlain(window, kWindowEventMouseExit);
 }
 
 bool UserWindowView::MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept {
   if (closed || !window) return false;
-  auto h = HandlerOf<WheelHandler>(window, kWindowEventMouseWheel);
-  if (!h) return false;
   // The message gives the point in screen coordinates; handlers get it
   // relative to the client area as for every other mouse event.
   POINT p{x, y};
   if (Handle()) ScreenToClient(Handle(), &p);
+  const int32_t lines = -delta / WHEEL_DELTA;
+  if (WheelOfferToControls(p.x, p.y, 0, lines)) return true;
+  if (closed || !window) return true;
+  auto h = HandlerOf<WheelHandler>(window, kWindowEventMouseWheel);
+  if (!h) return false;
   RuntimeObject* w = window;
   WindowHold hold(w);
-  return LowByte(h(w, p.x, p.y, 0, -delta / WHEEL_DELTA)) || closed;
+  return LowByte(h(w, p.x, p.y, 0, lines)) || closed;
 }
 
 bool UserWindowView::CharTyped(uint32_t code) noexcept {
@@ -167,6 +171,11 @@ bool UserWindowView::KeyReleased(uint32_t virtualKey) noexcept {
 }
 
 void UserWindowView::Activated(bool active) noexcept {
+  if (closed || !window) return;
+  if (active)
+    FocusRestoreOnActivate();
+  else
+    FocusSaveOnDeactivate();
   if (closed || !window) return;
   if (active) MenuBarActivationStep(window);
   RaisePlain(window, active ? kWindowEventActivate : kWindowEventDeactivate);

@@ -62,7 +62,10 @@ bool ControlPeer::OpenIn(ControlPeer* parentPeer) noexcept {
     } catch (...) {
     }
     if (!window) window = parent->window;
-    if (Handle() && parent->Handle()) SetParent(Handle(), parent->Handle());
+    if (Handle() && parent->Handle()) {
+      SetParent(Handle(), parent->Handle());
+      BoundsChanged(false);
+    }
   }
   if (Handle()) return true;
   return Open();
@@ -147,6 +150,11 @@ void ControlPeer::Close() noexcept {
   if (eventDepth == 0) delete this;
 }
 
+POINT ControlPeer::NativeOrigin() const noexcept {
+  if (parent && parent->Handle()) return POINT{parent->bounds.left, parent->bounds.top};
+  return POINT{0, 0};
+}
+
 HWND ControlPeer::ParentHandle() const noexcept {
   if (parent && parent->Handle()) return parent->Handle();
   return window ? window->Handle() : nullptr;
@@ -157,7 +165,9 @@ bool ControlPeer::Open() noexcept {
   if (!host || Handle()) return false;
   const DWORD styles = WS_CHILD | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0) |
                        (enabled ? 0 : WS_DISABLED);
-  return CreateNative(kPeerWindowClassName, nullptr, styles, 0, bounds.left, bounds.top,
+  const POINT origin = NativeOrigin();
+  return CreateNative(kPeerWindowClassName, nullptr, styles, 0, bounds.left - origin.x,
+                      bounds.top - origin.y,
                       bounds.right - bounds.left, bounds.bottom - bounds.top, host, nullptr);
 }
 
@@ -178,7 +188,8 @@ bool ControlPeer::BaseDispatch(uint32_t, uint32_t) noexcept { return false; }
 
 void ControlPeer::BoundsChanged(bool repaint) noexcept {
   if (!Handle()) return;
-  MoveWindow(Handle(), bounds.left, bounds.top, bounds.right - bounds.left,
+  const POINT origin = NativeOrigin();
+  MoveWindow(Handle(), bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
              bounds.bottom - bounds.top, repaint ? TRUE : FALSE);
 }
 
@@ -216,4 +227,99 @@ void CapturePeerSet(ControlPeer* peer) noexcept {
     SetCapture(peer->Handle());
   else
     ReleaseCapture();
+}
+
+// ---- The listener that raises nothing ---------------------------------------------
+
+bool PeerEventSink::KeyDown(ControlPeer*, StringRecord* text) noexcept {
+  StringRelease(text);
+  return false;
+}
+bool PeerEventSink::KeyUp(ControlPeer*, StringRecord* text) noexcept {
+  StringRelease(text);
+  return false;
+}
+bool PeerEventSink::MouseWheel(ControlPeer*, int32_t, int32_t, int32_t, int32_t) noexcept {
+  return false;
+}
+void PeerEventSink::DropObject(ControlPeer*, int32_t, int32_t, int32_t, RuntimeObject*) noexcept {}
+bool PeerEventSink::DragEnter(ControlPeer*, RuntimeObject*) noexcept { return false; }
+bool PeerEventSink::DragExit(ControlPeer*, RuntimeObject*) noexcept { return false; }
+bool PeerEventSink::DragOver(ControlPeer*, int32_t, int32_t, RuntimeObject*) noexcept {
+  return false;
+}
+void PeerEventSink::HitBoundsAdjust(ControlPeer*, ShortRect*) noexcept {}
+
+// ---- Input from the view ------------------------------------------------------------
+
+bool ControlPeer::MouseWheelOffer(int32_t, int32_t, int32_t, int32_t) noexcept { return false; }
+
+void ControlPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {
+  trackedX = x;
+  trackedY = y;
+}
+
+bool ControlPeer::CharTyped(uint32_t code) noexcept {
+  if (closed) return false;
+  if (sink) {
+    // Below 128 the byte reads the same in every system encoding; above,
+    // the text is the code point's UTF-8.
+    StringRecord* text = nullptr;
+    if (code < 128) {
+      const char byte = char(code);
+      text = StringMake(&byte, 1, Encoding::ASCII);
+    } else {
+      StringFromCodePoint(&text, code);
+    }
+    EventBegin();
+    const bool taken = sink->KeyDown(this, text);
+    if (EventEnd()) return true;  // the handler closed this peer
+    if (taken) return true;
+  }
+  // Through the view's window procedure, which keeps the view alive for
+  // the handlers it runs.
+  WindowView* view = ControlPeerWindowGet(this);
+  if (!view || !view->Handle()) return false;
+  SendMessageW(view->Handle(), WM_CHAR, WPARAM(code), 0);
+  return true;
+}
+
+bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
+  WindowView* view = ControlPeerWindowGet(this);
+  if (!view || !view->Handle() || !Handle() || CapturePeer() == this) return false;
+  POINT p{x, y};
+  MapWindowPoints(Handle(), view->Handle(), &p, 1);
+  if (!leaveArmed) {
+    leaveArmed = 1;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+    TrackMouseEvent(&track);
+  }
+  // Through the view's window procedure (which keeps the view alive for
+  // its handlers); they may close this peer: nothing of it is touched after.
+  SendMessageW(view->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  return false;
+}
+
+void ControlPeer::MouseLeft() noexcept {
+  leaveArmed = 0;
+  WindowView* view = ControlPeerWindowGet(this);
+  if (view && view->Handle()) SendMessageW(view->Handle(), WM_MOUSELEAVE, 0, 0);
+}
+
+bool ControlPeer::KeyReleased(uint32_t virtualKey) noexcept {
+  if (closed) return false;
+  if (sink) {
+    const uint32_t code = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+    if (code) {
+      StringRecord* text = nullptr;
+      StringFromCodePoint(&text, code);
+      EventBegin();
+      sink->KeyUp(this, text);
+      if (EventEnd()) return true;  // the handler closed this peer
+    }
+  }
+  WindowView* view = ControlPeerWindowGet(this);
+  if (!view || !view->Handle()) return false;
+  SendMessageW(view->Handle(), WM_KEYUP, WPARAM(virtualKey), 0);
+  return true;
 }

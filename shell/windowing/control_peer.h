@@ -15,13 +15,40 @@
 #include "graphics/context/drawing_types.h"
 #include "shell/windowing/native_peer.h"
 
+class ControlPeer;
+
 // The adapter through which a peer raises its control's events (the
 // controls layer defines the real one). A sink the peer owns is deleted
-// with the peer.
+// with the peer. The defaults are the listener that raises nothing: a
+// peer without a real sink behaves as if no handler were set.
+//
+// A handler run by a sink operation may close the peer, and with it an
+// owned sink: callers bracket the call with the peer's EventBegin and
+// EventEnd, and the operations touch nothing of the sink after the handler.
 class PeerEventSink {
  public:
   virtual ~PeerEventSink() = default;
+  // Key down and key up with a one-character text (taken over: the sink
+  // releases it). Key down: true when a handler took the key; key up
+  // always false.
+  virtual bool KeyDown(ControlPeer* peer, StringRecord* text) noexcept;
+  virtual bool KeyUp(ControlPeer* peer, StringRecord* text) noexcept;
+  // The wheel with the point relative to the control: true when handled.
+  virtual bool MouseWheel(ControlPeer* peer, int32_t x, int32_t y, int32_t dx,
+                          int32_t dy) noexcept;
+  // A drop: three words the generic sink ignores, then the package.
+  virtual void DropObject(ControlPeer* peer, int32_t, int32_t, int32_t,
+                          RuntimeObject* package) noexcept;
+  // Drag enter and over: true accepts; drag exit: the handler's result.
+  virtual bool DragEnter(ControlPeer* peer, RuntimeObject* package) noexcept;
+  virtual bool DragExit(ControlPeer* peer, RuntimeObject* package) noexcept;
+  virtual bool DragOver(ControlPeer* peer, int32_t x, int32_t y, RuntimeObject* package) noexcept;
+  // The rectangle (window coordinates) in which the control takes the
+  // mouse; a sink may narrow or widen the peer's bounds. Default: as is.
+  virtual void HitBoundsAdjust(ControlPeer* peer, ShortRect* bounds) noexcept;
 };
+// The base interface of the sinks, by the name the framework gives it.
+using DefaultListener = PeerEventSink;
 
 class ControlPeer : public NativePeer {
  public:
@@ -56,6 +83,9 @@ class ControlPeer : public NativePeer {
   bool CursorWanted() noexcept override { return false; }
 
   HWND ParentHandle() const noexcept;
+  // Where the peer's window-coordinate bounds start inside ParentHandle():
+  // a parent peer's own window starts at the parent's left and top.
+  POINT NativeOrigin() const noexcept;
 
   // ---- Operations the framework side calls (controls and the window's
   // control container). The defaults suit a plain peer; control peers
@@ -136,6 +166,26 @@ class ControlPeer : public NativePeer {
     (void)context, (void)x, (void)y;
   }
 
+  // ---- Input the window's view hands to its controls.
+
+  // The peer's own wheel handling after the sink's (point relative to the
+  // control); true when it took the wheel. Base: not taken.
+  virtual bool MouseWheelOffer(int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept;
+  // The point of the last tracked mouse move over the peer, relative to
+  // its control. Base: kept in trackedX/trackedY.
+  virtual void TrackedPointSet(int32_t x, int32_t y) noexcept;
+  // A character typed while the peer has the focus: offered to the sink's
+  // key down, and when no handler took it, to the window's view.
+  bool CharTyped(uint32_t code) noexcept override;
+  // A key released while the peer has the focus: the sink's key up (which
+  // never takes it), then the window's view.
+  bool KeyReleased(uint32_t virtualKey) noexcept override;
+  // Moves over the peer's own window reach the window's view (in its
+  // coordinates), which tracks the controls under the mouse; leaving the
+  // peer's window tells the view, which looks where the mouse went.
+  bool MouseMove(int32_t x, int32_t y) noexcept override;
+  void MouseLeft() noexcept override;
+
   PeerEventSink* sink = nullptr;        // the event sink the peer raises events through
   uint8_t sinkOwned = 0;                // 1: the peer deletes the sink
   ShortRect bounds{};  // right and bottom exclusive
@@ -154,6 +204,9 @@ class ControlPeer : public NativePeer {
   uint8_t closing = 0;                  // set while the peer is torn down
   uint8_t closed = 0;                   // Close ran
   int32_t eventDepth = 0;               // open EventBegin/EventEnter brackets
+  uint8_t mouseInside = 0;              // the view's tracked move entered the control
+  uint8_t leaveArmed = 0;               // TrackMouseEvent waits to report the leave
+  int32_t trackedX = 0, trackedY = 0;
 };
 
 // The containing view of a peer (through its parents), or null.

@@ -46,8 +46,9 @@ bool NativeControlPeer::OpenControl(const char16_t* caption) noexcept {
     case kNativeComboBox: cls = L"COMBOBOX"; styles |= CBS_DROPDOWNLIST | WS_VSCROLL; break;
     default: return false;
   }
+  const POINT origin = NativeOrigin();
   control_ = CreateWindowExW(0, cls, reinterpret_cast<LPCWSTR>(caption ? caption : u""), styles,
-                             bounds.left, bounds.top, bounds.right - bounds.left,
+                             bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
                              bounds.bottom - bounds.top, host, nullptr,
                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(host, GWLP_HINSTANCE)),
                              nullptr);
@@ -157,7 +158,8 @@ void NativeControlPeer::SelectionSet(int32_t index) noexcept {
 
 void NativeControlPeer::BoundsChanged(bool repaint) noexcept {
   if (!control_) return;
-  MoveWindow(control_, bounds.left, bounds.top, bounds.right - bounds.left,
+  const POINT origin = NativeOrigin();
+  MoveWindow(control_, bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
              bounds.bottom - bounds.top, repaint ? TRUE : FALSE);
 }
 

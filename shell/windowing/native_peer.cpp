@@ -204,6 +204,9 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
       EventModifiersCapture();
       if (MouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return 0;
       break;
+    case WM_MOUSELEAVE:
+      MouseLeft();
+      return 0;
     case WM_MOUSEWHEEL:
       EventModifiersCapture();
       if (MouseWheel(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), GET_WHEEL_DELTA_WPARAM(wParam)))
@@ -212,6 +215,10 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
     case WM_KEYDOWN: case WM_SYSKEYDOWN:
       EventModifiersCapture();
       if (KeyDown(uint32_t(wParam))) return 0;
+      break;
+    case WM_KEYUP:
+      EventModifiersCapture();
+      if (KeyReleased(uint32_t(wParam))) return 0;
       break;
     case WM_CHAR:
       EventModifiersCapture();

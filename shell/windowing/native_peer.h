@@ -22,8 +22,10 @@
 //     WM_SETFOCUS/WM_KILLFOCUS -> FocusGained/FocusLost
 //     WM_LBUTTON/RBUTTONDOWN -> MouseDown (MouseDownActive set around it)
 //     WM_*BUTTONUP -> MouseUp, WM_MOUSEMOVE -> MouseMove
-//     WM_KEYDOWN -> KeyDown, WM_CHAR (code < 128 too) -> CharTyped
+//     WM_KEYDOWN -> KeyDown, WM_CHAR (code < 128 too) -> CharTyped,
+//     WM_KEYUP -> KeyReleased
 //     WM_PAINT -> Paint, WM_CONTEXTMENU -> ContextMenu, WM_MOUSEWHEEL -> MouseWheel
+//     WM_MOUSELEAVE -> MouseLeft
 //     WM_GETMINMAXINFO -> SizeLimits, WM_SETCURSOR -> CursorWanted
 //     WM_COMMAND from a menu -> MenuCommand (the menu builder's dispatch),
 //     from a child control -> ChildCommand, then the control's own
@@ -107,10 +109,14 @@ class NativePeer {
   virtual bool MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept;
   virtual bool KeyDown(uint32_t virtualKey) noexcept;
   virtual bool CharTyped(uint32_t code) noexcept;
+  // WM_KEYUP with the virtual key; true when handled. Base: not handled.
+  virtual bool KeyReleased(uint32_t virtualKey) noexcept { (void)virtualKey; return false; }
   virtual bool Paint(HDC dc, const RECT& dirty) noexcept;
   virtual bool ContextMenu(int32_t screenX, int32_t screenY) noexcept;
   virtual bool SizeLimits(MINMAXINFO* info) noexcept;
   virtual bool CursorWanted() noexcept { return false; }
+  // The mouse left the window (WM_MOUSELEAVE, after TrackMouseEvent).
+  virtual void MouseLeft() noexcept {}
   virtual bool ChildCommand(HWND child, uint32_t code, uint32_t id) noexcept;
   // The native window is gone (WM_NCDESTROY); the handle is already null.
   virtual void NativeDestroyed() noexcept {}

@@ -14,6 +14,8 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "shell/app/shell_names.h"
+#include "shell/drag/drag_data.h"
+#include "shell/windows/container_services.h"
 
 namespace {
 
@@ -34,8 +36,9 @@ void WindowConstruct(void* privateData, RuntimeObject*) {
   d->menuBarVisible = 1;
 }
 
-void WindowDestruct(void* privateData, RuntimeObject*) {
+void WindowDestruct(void* privateData, RuntimeObject* window) {
   auto* d = static_cast<UserWindowData*>(privateData);
+  WindowContainerServicesGet().windowDestroyed(window);
   if (d->view) {
     // Only a view's own reference keeps an open window alive, so a window
     // destroyed with a view is a counting fault elsewhere; the view must not
@@ -271,6 +274,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
   const RECT client{d->requested.left, d->requested.top, d->requested.right, d->requested.bottom};
   Open(title.c_str(), code, client, nullptr, d->visible != 0);
   shown = Handle() && d->visible ? 1 : 0;
+  if (Handle()) DropTargetRegister(this);
   ObjectRetain(w);
   window = w;
   userWindow = w;
@@ -294,6 +298,8 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
       if (!window) break;
       if (g_services.isControl(entry) && !g_services.peerOf(entry))
         g_services.createControlView(this, entry);
+      else if (WindowContainerServicesGet().pending(entry))
+        WindowContainerServicesGet().embedFromBuild(entry, w);
     }
     ReleaseAll(entries);
   }
@@ -304,6 +310,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
 }
 
 UserWindowView::~UserWindowView() {
+  DropTargetRevoke(this);
   if (RuntimeObject* w = window) {
     window = nullptr;
     if (UserWindowData* d = UserWindowOf(w))
@@ -363,9 +370,18 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
     case WM_MOVE:
       MovedNotify();
       break;
-    case WM_KEYUP:
-      EventModifiersCapture();
-      if (!KeyReleased(uint32_t(wParam))) result = WindowView::OnMessage(message, wParam, lParam);
+    case WM_DESTROY:
+      // OLE holds the target until it is revoked, which needs the window.
+      DropTargetRevoke(this);
+      result = WindowView::OnMessage(message, wParam, lParam);
+      break;
+    case WM_ACTIVATE:
+      Activated(LOWORD(wParam) != WA_INACTIVE);
+      // The default activation gives the focus to the frame itself, which
+      // would take it from the control activation gave it back to.
+      if (LOWORD(wParam) == WA_INACTIVE || !FocusedPeer() ||
+          ControlPeerWindowGet(FocusedPeer()) != this)
+        result = DefWindowProcW(Handle(), message, wParam, lParam);
       break;
     default:
       result = WindowView::OnMessage(message, wParam, lParam);
@@ -466,11 +482,8 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
   ++view->messageDepth;
   RuntimeObject* w = view->window;
   if (UserWindowData* d = UserWindowOf(w)) {
-    // Close events: every control's, then the window's.
+    WindowCloseEventsRaise(view);
     std::vector<RuntimeObject*> entries = RetainedEntries(d->controls);
-    for (RuntimeObject* entry : entries)
-      if (g_services.isControl(entry)) g_services.closeEventRaise(entry);
-    Raise(w, kWindowEventClose);
     for (RuntimeObject* entry : entries)
       if (g_services.isControl(entry) && g_services.peerOf(entry))
         g_services.peerClose(entry);
@@ -483,7 +496,11 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
       StringHashTableIteratorConstruct(&it, d->controls);
       while (StringHashTableIteratorNext(&it)) {
         auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
-        const bool keep = g_services.isControl(entry) && entry && entry->count > 1;
+        // A container held elsewhere stays too (its host closed with the
+        // window, so it waits to be shown again).
+        const bool keep = entry && entry->count > 1 &&
+                          (g_services.isControl(entry) ||
+                           WindowContainerServicesGet().pending(entry));
         if (!keep) {
           StringHashTableIteratorRemove(&it);
           dropped.push_back(entry);

@@ -129,12 +129,14 @@ class UserWindowView final : public WindowView {
   bool CharTyped(uint32_t code) noexcept override;
   void Activated(bool active) noexcept override;
   void Resized(bool live) noexcept override;
-  // The mouse left the client area (WM_MOUSELEAVE).
-  void MouseLeft() noexcept;
+  // The mouse left the client area (WM_MOUSELEAVE of the view or of one of
+  // its control peers): unless it is still over the view or a window inside
+  // it, every control it was in exits, then the window.
+  void MouseLeft() noexcept override;
   // The window moved (WM_MOVE).
   void MovedNotify() noexcept;
   // A key went up (WM_KEYUP): the key-up event with the key's character.
-  bool KeyReleased(uint32_t virtualKey) noexcept;
+  bool KeyReleased(uint32_t virtualKey) noexcept override;
   // The drop side, called by the drop handling with the package being
   // dragged over the window (the package is readable while the handlers
   // run). Enter and exit pass the handler's result back; drag over is true
@@ -151,6 +153,28 @@ class UserWindowView final : public WindowView {
   // the paint event with a graphics object and the update rectangles.
   bool Paint(HDC dc, const RECT& dirty) noexcept override;
   uint8_t mouseInside = 0;
+  uint8_t leaveArmed = 0;   // TrackMouseEvent waits to report the leave
+
+  // Per-control input (shell/events/control_dispatch.cpp). Every walk
+  // holds each collected control, and the view itself, for the walk.
+  // The tracked move: controls the point left get their exit event, then
+  // every visible control under the point (nested ones too) gets enter
+  // (the first time) and move, then the window's move event.
+  void TrackedMouseMove(int32_t x, int32_t y) noexcept;
+  // The mouse left the window: every control it was inside exits.
+  // False when the view closed or a handler ended the walk.
+  bool ControlsMouseExit() noexcept;
+  // Offers the wheel (client point) to the visible child peer under it,
+  // last first: its sink, then the peer's own handling. True when taken
+  // or when the view closed meanwhile.
+  bool WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept;
+  // Deactivation keeps the focused peer of this view as the one to
+  // restore and takes the keyboard focus away; activation gives it back
+  // (not for the style codes 1 and 7). True when a peer got the focus.
+  void FocusSaveOnDeactivate() noexcept;
+  bool FocusRestoreOnActivate() noexcept;
+  // Shows the cursor of the control the mouse is over.
+  bool CursorWanted() noexcept override;
 
   RuntimeObject* window = nullptr;   // counted while open
   int32_t placementCode = -2;
@@ -159,12 +183,18 @@ class UserWindowView final : public WindowView {
   void* minimiseHandler = nullptr;
   void* restoreHandler = nullptr;
   int32_t messageDepth = 0;
+  void* dropTarget = nullptr;        // the view's OLE drop target (shell/drag/drag_data.h)
 };
 
-// Raises the window's key-down event with the one-byte text of `character`
-// (a code below 128) on the view's window; true when a handler took it or
-// the window closed meanwhile. A null view gives false.
+// Raises the key-down event with the one-byte text of `character` (a code
+// below 128) on the active windows of the view's window (it and the
+// windows it hosts), innermost first: a hosted window whose host control
+// is disabled and a window not yet created are skipped. True when a
+// handler took it or the view closed meanwhile. A null view gives false.
 bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept;
+// The close events of a closing view: every control's (last to first; a
+// control that has the focus loses it first), then the window's.
+void WindowCloseEventsRaise(UserWindowView* view) noexcept;
 
 // The window's private data, or null (for null or another class).
 UserWindowData* UserWindowOf(RuntimeObject* window) noexcept;

@@ -1,6 +1,6 @@
 // The control classes as compiled applications bring them (the control
-// base with its events, the button family below it), registered once per
-// test program and linked to the library's descriptors, and helpers that
+// base with its events, the button family and the bounded control below
+// it), registered once per test program and linked to the library's descriptors, and helpers that
 // make controls and set their handlers.
 #pragma once
 
@@ -26,6 +26,8 @@ struct AppControlClasses {
   RuntimeClassBuilder bevelRect{"Rectangle", &control};
   RuntimeClassBuilder textMouse{"TextItem", &control};
   RuntimeClassBuilder mouseArea{"MouseTarget", &control};
+  // Controls with a rectangle of their own (plain peers of the library).
+  RuntimeClassBuilder bounded{"BoundedControl", &control};
   AppControlClasses() {
     auto events = [](RuntimeClassBuilder& b, ControlClassId id) {
       for (int i = 1; i <= ControlClassEventCount(id); ++i) b.Event(ControlClassEventName(id, i));
@@ -41,9 +43,10 @@ struct AppControlClasses {
     events(bevelRect, kBevelRect);
     events(textMouse, kTextMouse);
     events(mouseArea, kMouseArea);
+    events(bounded, kBoundedControl);
     for (RuntimeClassBuilder* b : {&control, &pushButton, &checkBox, &radioButton, &canvas,
                                    &windowHost, &line, &oval, &roundRect, &bevelRect, &textMouse,
-                                   &mouseArea})
+                                   &mouseArea, &bounded})
       ClassRegister(b->Build());
     ClassDescriptorsLink();
   }

@@ -1,0 +1,288 @@
+// The window view's input to its controls: the tracked mouse move with
+// the controls' enter, move and exit events and their cursors, the wheel
+// offered to the child peers, the character walk over the active windows,
+// the close events, and the focus kept across deactivation.
+#include <windows.h>
+
+#include <vector>
+
+#include "core/base/check.h"
+#include "core/base/memory.h"
+#include "core/strings/string_core.h"
+#include "shell/app/shell_names.h"
+#include "shell/events/control_input.h"
+#include "shell/windows/user_window.h"
+
+namespace {
+
+void* NoCursor(RuntimeObject*) { return nullptr; }
+void NoEvent(RuntimeObject*) {}
+void NoMove(RuntimeObject*, int32_t, int32_t) {}
+bool NoBounds(RuntimeObject*, ShortRect*, RuntimeObject**) { return false; }
+const ControlInputServices kNeutral = {&NoCursor, &NoEvent, &NoMove, &NoEvent, &NoBounds};
+ControlInputServices g_input = kNeutral;
+void* g_controlCursor = nullptr;
+
+// Objects collected for a walk, each retained until the walk is over: a
+// handler may close any window or control, and with it drop the last
+// reference the table held.
+class HeldObjects {
+ public:
+  HeldObjects() = default;
+  HeldObjects(const HeldObjects&) = delete;
+  HeldObjects& operator=(const HeldObjects&) = delete;
+  ~HeldObjects() {
+    for (RuntimeObject* o : list) ObjectRelease(o);
+  }
+  // Takes the words of a walk (the array is freed).
+  void Take(DynArray* words) {
+    const auto* items = static_cast<const uint32_t*>(words->items);
+    for (uint32_t i = 0; i < words->count; ++i) {
+      auto* o = reinterpret_cast<RuntimeObject*>(uintptr_t(items[i]));
+      ObjectRetain(o);
+      try {
+        list.push_back(o);
+      } catch (...) {
+        ObjectRelease(o);
+      }
+    }
+    RtFree(words->items);
+    *words = DynArray{};
+  }
+  std::vector<RuntimeObject*> list;
+};
+
+void CollectControls(RuntimeObject* window, HeldObjects* out) {
+  DynArray words{};
+  ControlTreeCollectControls(window, &words);
+  out->Take(&words);
+}
+
+// Keeps the view (and its window) for a walk that calls handlers: a
+// closed view is deleted when the outermost user is done with it, which
+// may be this walk when it was not called from the window procedure.
+class ViewHold {
+ public:
+  explicit ViewHold(UserWindowView* view) : view_(view), window_(view->window) {
+    ++view_->messageDepth;
+    ObjectRetain(window_);
+  }
+  ~ViewHold() {
+    ObjectRelease(window_);
+    if (--view_->messageDepth == 0 && view_->closed && !view_->window) delete view_;
+  }
+  ViewHold(const ViewHold&) = delete;
+  ViewHold& operator=(const ViewHold&) = delete;
+
+ private:
+  UserWindowView* view_;
+  RuntimeObject* window_;
+};
+
+bool Gone(const UserWindowView* view) { return view->closed || !view->window; }
+
+// The rectangle in which a peer takes the mouse.
+ShortRect HitBounds(ControlPeer* peer) {
+  ShortRect r = peer->bounds;
+  if (peer->sink) peer->sink->HitBoundsAdjust(peer, &r);
+  return r;
+}
+
+bool Inside(const ShortRect& r, int32_t x, int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The peer of a control when it is shown and takes the point.
+ControlPeer* PeerUnder(RuntimeObject* control, int32_t x, int32_t y) {
+  ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+  if (!peer || peer->closed || !peer->VisibleQuery()) return nullptr;
+  return Inside(HitBounds(peer), x, y) ? peer : nullptr;
+}
+
+// Showing a cursor is a round trip to the window system: it is shown
+// only when the control's cursor differs from the one shown.
+void CursorShow(ControlPeer* peer, void* cursor) {
+  if (cursor == g_controlCursor) return;
+  g_controlCursor = cursor;
+  peer->Cursor(cursor);
+}
+
+void ExitControl(RuntimeObject* control, ControlPeer* peer) {
+  peer->mouseInside = 0;
+  CursorShow(peer, nullptr);
+  g_input.mouseExit(control);
+}
+
+using TextHandler = int32_t (*)(RuntimeObject*, StringRecord*);
+using PlainHandler = int32_t (*)(RuntimeObject*);
+using PointHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
+
+void RaiseWindowPlain(RuntimeObject* window, int event) {
+  if (auto h = reinterpret_cast<PlainHandler>(WindowEventHandler(window, event))) h(window);
+}
+
+}  // namespace
+
+void ControlInputServicesSet(const ControlInputServices* services) noexcept {
+  g_input = services ? *services : kNeutral;
+}
+const ControlInputServices& ControlInputServicesGet() noexcept { return g_input; }
+void* ControlCursorCurrent() noexcept { return g_controlCursor; }
+void ControlCursorCurrentSet(void* cursor) noexcept { g_controlCursor = cursor; }
+
+void UserWindowView::TrackedMouseMove(int32_t x, int32_t y) noexcept {
+  if (Gone(this)) return;
+  ViewHold hold(this);
+  RuntimeObject* w = window;
+  HeldObjects controls;
+  CollectControls(w, &controls);
+  const auto& list = controls.list;
+  // First the controls the point left, so that their exits come before
+  // any enter.
+  for (size_t i = list.size(); i-- > 0;) {
+    ControlPeer* peer = WindowControlServicesGet().peerOf(list[i]);
+    if (!peer || !peer->mouseInside || PeerUnder(list[i], x, y)) continue;
+    ExitControl(list[i], peer);
+    if (Gone(this)) return;
+  }
+  // Every control under the point gets the events, not only the topmost:
+  // a container and the control inside it both see the mouse.
+  for (size_t i = list.size(); i-- > 0;) {
+    ControlPeer* peer = PeerUnder(list[i], x, y);
+    if (!peer) continue;
+    if (!peer->mouseInside) {
+      peer->mouseInside = 1;
+      CursorShow(peer, g_input.cursorOf(list[i]));
+      g_input.mouseEnter(list[i]);
+      if (Gone(this)) return;
+      peer = WindowControlServicesGet().peerOf(list[i]);
+      if (!peer) continue;
+    }
+    const int32_t cx = x - peer->bounds.left, cy = y - peer->bounds.top;
+    peer->TrackedPointSet(cx, cy);
+    g_input.mouseMove(list[i], cx, cy);
+    if (Gone(this)) return;
+  }
+  if (auto h = reinterpret_cast<PointHandler>(WindowEventHandler(w, kWindowEventMouseMove)))
+    h(w, x, y);
+}
+
+bool UserWindowView::ControlsMouseExit() noexcept {
+  if (Gone(this)) return false;
+  ViewHold hold(this);
+  HeldObjects controls;
+  CollectControls(window, &controls);
+  const auto& list = controls.list;
+  for (size_t i = list.size(); i-- > 0;) {
+    ControlPeer* peer = WindowControlServicesGet().peerOf(list[i]);
+    if (!peer || !peer->mouseInside) continue;
+    ExitControl(list[i], peer);
+    if (Gone(this)) return false;
+  }
+  return true;
+}
+
+bool UserWindowView::WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept {
+  if (Gone(this)) return false;
+  ViewHold hold(this);
+  HeldObjects controls;
+  CollectControls(window, &controls);
+  const auto& list = controls.list;
+  for (size_t i = list.size(); i-- > 0;) {
+    ControlPeer* peer = PeerUnder(list[i], x, y);
+    // Only the view's own children: a container's peer passes the wheel on
+    // to what it holds.
+    if (!peer || peer->ParentPeerGet() || ControlPeerWindowGet(peer) != this) continue;
+    const int32_t cx = x - peer->bounds.left, cy = y - peer->bounds.top;
+    if (peer->sink) {
+      peer->EventBegin();
+      const bool taken = peer->sink->MouseWheel(peer, cx, cy, dx, dy);
+      if (peer->EventEnd() || taken || Gone(this)) return true;
+    }
+    if (peer->MouseWheelOffer(cx, cy, dx, dy)) return true;
+    if (Gone(this)) return true;
+  }
+  return false;
+}
+
+void UserWindowView::FocusSaveOnDeactivate() noexcept {
+  if (closed) return;
+  ControlPeer* focused = FocusedPeer();
+  if (!focused || ControlPeerWindowGet(focused) != this) return;
+  // The view's focused peer stays recorded (ControlPeerTakeFocus(null)
+  // clears only the process-wide one); it is the one activation restores.
+  focusedPeer = focused;
+  PeerFocusSet(nullptr);
+  focusedPeer = focused;
+}
+
+bool UserWindowView::FocusRestoreOnActivate() noexcept {
+  if (closed || styleCode == 1 || styleCode == 7) return false;
+  ControlPeer* saved = focusedPeer;
+  if (!saved || saved->closed || !saved->Handle()) return false;
+  PeerFocusSet(saved);
+  return FocusedPeer() == saved;
+}
+
+bool UserWindowView::CursorWanted() noexcept {
+  if (!g_controlCursor || closed) return false;
+  SetCursor(static_cast<HCURSOR>(g_controlCursor));
+  return true;
+}
+
+bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept {
+  if (!view || Gone(view)) return false;
+  ViewHold hold(view);
+  HeldObjects windows;
+  DynArray words{};
+  ControlTreeCollectActive(view->window, &words);
+  windows.Take(&words);
+  // Below 128 the byte is the same in every system encoding the framework
+  // knows, so the text is tagged ASCII.
+  const char byte = char(character);
+  StringRecord* text = StringMake(&byte, 1, Encoding::ASCII);
+  bool taken = false;
+  for (size_t i = windows.list.size(); i-- > 0 && !taken;) {
+    RuntimeObject* w = windows.list[i];
+    UserWindowData* d = UserWindowOf(w);
+    if (!d) continue;
+    if (RuntimeObject* host = d->hostControl) {
+      ControlPeer* peer = WindowControlServicesGet().peerOf(host);
+      if (!peer) {
+        RT_CHECK_FAILED("hosted window whose host control has no peer");
+        continue;
+      }
+      if (!peer->EnabledQuery()) continue;
+    }
+    if (!d->created) continue;
+    auto h = reinterpret_cast<TextHandler>(WindowEventHandler(w, kWindowEventKeyDown));
+    if (!h) continue;
+    taken = (h(w, text) & 0xFF) != 0 || Gone(view);
+  }
+  StringRelease(text);
+  return taken;
+}
+
+void WindowCloseEventsRaise(UserWindowView* view) noexcept {
+  if (!view || !view->window) return;
+  RuntimeObject* w = view->window;
+  ObjectRetain(w);
+  {
+    HeldObjects controls;
+    CollectControls(w, &controls);
+    for (size_t i = controls.list.size(); i-- > 0;) {
+      RuntimeObject* control = controls.list[i];
+      ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+      if (peer && FocusedPeer() == peer) {
+        // The control must not keep the keyboard focus of a window that
+        // goes away: the focus record forgets it, the peer hears of it.
+        ControlPeerTakeFocus(nullptr);
+        if (view->focusedPeer == peer) view->focusedPeer = nullptr;
+        SetFocus(nullptr);
+      }
+      WindowControlServicesGet().closeEventRaise(control);
+    }
+  }
+  RaiseWindowPlain(w, kWindowEventClose);
+  ObjectRelease(w);
+}
