@@ -22,10 +22,7 @@ RT_ENTRY ClassRef* MovieClassRef() noexcept {
 }
 
 MoviePrivate* MovieStateOf(RuntimeObject* movie) noexcept {
-  if (!movie || ObjectIsStandIn(movie) || !MovieDescriptor.linkedClass ||
-      !ObjectIsA(movie, MovieDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<MoviePrivate*>(ClassPrivateData(&MovieDescriptor, movie));
+  return ClassPrivateDataIfInstance<MoviePrivate>(MovieDescriptor, movie);
 }
 
 RuntimeObject* MovieObjectFromItem(FileSystemItem* item) noexcept {

@@ -216,6 +216,13 @@ RT_ENTRY void ClassDescriptorResolveEvents(RuntimeClass* cls, EventIndexPair* pa
   }
 }
 
+void* ClassPrivateDataIfInstance(ClassDescriptor* descriptor, RuntimeObject* object) noexcept {
+  if (!object || !descriptor || ObjectIsStandIn(object) || !descriptor->linkedClass ||
+      !ObjectIsA(object, descriptor->linkedClass))
+    return nullptr;
+  return ClassPrivateData(descriptor, object);
+}
+
 RT_ENTRY void* ClassPrivateData(ClassDescriptor* descriptor, RuntimeObject* object) noexcept {
   return PrivateDataChecked(descriptor, object);
 }

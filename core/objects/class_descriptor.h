@@ -36,6 +36,15 @@ RT_ENTRY void ClassDescriptorResolveEvents(RuntimeClass* cls, EventIndexPair* pa
 // with the same contract.
 RT_ENTRY void* ClassPrivateData(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
 RT_ENTRY void* ClassPrivateDataAlt(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
+// The descriptor's private data in `object` when the object is an instance
+// of the descriptor's linked class (or of a subclass); null, with no failed
+// check, for null, the out-of-memory stand-in, an unlinked descriptor or an
+// object of another class. For accessors that take any object from callers.
+void* ClassPrivateDataIfInstance(ClassDescriptor* descriptor, RuntimeObject* object) noexcept;
+template <class Data>
+Data* ClassPrivateDataIfInstance(ClassDescriptor& descriptor, RuntimeObject* object) noexcept {
+  return static_cast<Data*>(ClassPrivateDataIfInstance(&descriptor, object));
+}
 // *holder = NewObject (descriptor's linked class), the caller's reference;
 // an unlinked (or null) descriptor is a failed check and stores null. The
 // old content of the holder is not read. Returns holder.

@@ -30,10 +30,7 @@ RT_DEFINE_BUILTIN_CLASS(MidiVoice, nullptr, nullptr, sizeof(RuntimeObject), Midi
                         nullptr);
 
 MidiVoiceState* MidiVoiceStateOf(RuntimeObject* player) noexcept {
-  if (!player || ObjectIsStandIn(player) || !MidiVoiceDescriptor.linkedClass ||
-      !ObjectIsA(player, MidiVoiceDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<MidiVoiceState*>(ClassPrivateData(&MidiVoiceDescriptor, player));
+  return ClassPrivateDataIfInstance<MidiVoiceState>(MidiVoiceDescriptor, player);
 }
 
 const MidiOutputBackend* MidiOutputBackendSet(const MidiOutputBackend* backend) noexcept {

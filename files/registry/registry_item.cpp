@@ -34,10 +34,7 @@ RT_DEFINE_BUILTIN_CLASS(RegistryItem, nullptr, nullptr, sizeof(RuntimeObject),
 
 namespace {
 RegistryItemPrivate* PrivateOf(RuntimeObject* item) {
-  if (!item || ObjectIsStandIn(item) || !RegistryItemDescriptor.linkedClass ||
-      !ObjectIsA(item, RegistryItemDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<RegistryItemPrivate*>(ClassPrivateData(&RegistryItemDescriptor, item));
+  return ClassPrivateDataIfInstance<RegistryItemPrivate>(RegistryItemDescriptor, item);
 }
 
 // The item's wrapper, raising NilObjectException when there is none.

@@ -71,10 +71,7 @@ namespace {
 MouseCursorFromPictureHook g_fromPicture = nullptr;
 
 MouseCursorPrivate* PrivateOf(RuntimeObject* cursor) {
-  if (!cursor || ObjectIsStandIn(cursor) || !MouseCursorDescriptor.linkedClass ||
-      !ObjectIsA(cursor, MouseCursorDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<MouseCursorPrivate*>(ClassPrivateData(&MouseCursorDescriptor, cursor));
+  return ClassPrivateDataIfInstance<MouseCursorPrivate>(MouseCursorDescriptor, cursor);
 }
 }  // namespace
 

@@ -28,10 +28,7 @@ RT_DEFINE_BUILTIN_CLASS(VirtualVolume, nullptr, nullptr, sizeof(RuntimeObject), 
 
 namespace {
 VolumePrivate* VolumeData(RuntimeObject* volume) {
-  if (!volume || ObjectIsStandIn(volume) || !VirtualVolumeDescriptor.linkedClass ||
-      !ObjectIsA(volume, VirtualVolumeDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<VolumePrivate*>(ClassPrivateData(&VirtualVolumeDescriptor, volume));
+  return ClassPrivateDataIfInstance<VolumePrivate>(VirtualVolumeDescriptor, volume);
 }
 
 constexpr uint32_t kUnknownType = 0x3F3F3F3F;  // '????'

@@ -70,10 +70,7 @@ RT_ENTRY ClassRef* SoundClassRef() noexcept {
 }
 
 SoundPrivate* SoundStateOf(RuntimeObject* sound) noexcept {
-  if (!sound || ObjectIsStandIn(sound) || !SoundDescriptor.linkedClass ||
-      !ObjectIsA(sound, SoundDescriptor.linkedClass))
-    return nullptr;
-  return static_cast<SoundPrivate*>(ClassPrivateData(&SoundDescriptor, sound));
+  return ClassPrivateDataIfInstance<SoundPrivate>(SoundDescriptor, sound);
 }
 
 bool MpegFrameScan(ByteStream* stream) noexcept {
