@@ -19,6 +19,7 @@
 #include "graphics/objects/picture_object.h"
 #include "graphics/pictures/dib_picture.h"
 #include "tests/support/harness.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -407,30 +408,13 @@ TEST_F(IconFilesTest, IconFromPictureSetsAlphaExplicitly) {
 // ImageMagick's icons of one source picture, against ImageMagick's own
 // reading of them: the colours Windows makes of each image, and for the
 // 32-bit one the picture's pixels, pixel by pixel.
-std::string FixturePath(const char* name) {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring full(path, n);
-  full = full.substr(0, full.find_last_of(L"\\/") + 1) + L"icon-fixtures\\";
-  return UTF8FromWide(full) + name;
-}
+std::string FixturePath(const char* name) { return FixtureFile("icon-fixtures", name); }
 
 std::vector<uint32_t> ReadPpm(const std::string& path, int32_t* w, int32_t* h) {
-  std::vector<uint32_t> pixels;
-  HANDLE f = CreateFileW(WideFromUTF8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return pixels;
-  Bytes b(GetFileSize(f, nullptr));
-  DWORD got = 0;
-  ReadFile(f, b.data(), DWORD(b.size()), &got, nullptr);
-  CloseHandle(f);
-  const std::string text(b.begin(), b.end());
-  int maxval = 0, used = 0;
-  if (sscanf(text.c_str(), "P6 %d %d %d%n", w, h, &maxval, &used) != 3) return pixels;
-  const uint8_t* p = b.data() + used + 1;
-  for (int32_t i = 0; i < *w * *h; ++i, p += 3)
-    pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-  return pixels;
+  PpmImage image = PpmRead(path);
+  *w = image.width;
+  *h = image.height;
+  return image.pixels;
 }
 
 TEST_F(IconFilesTest, ImageMagickIconsMatchItsOwnReading) {

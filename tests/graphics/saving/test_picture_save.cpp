@@ -17,6 +17,7 @@
 #include "graphics/saving/picture_save.h"
 #include "graphics/surface/pixel_surface.h"
 #include "tests/support/harness.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -49,18 +50,6 @@ class TempFolder {
  private:
   std::wstring path_;
 };
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  HANDLE f = CreateFileW(WideFromUTF8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  bytes.resize(GetFileSize(f, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr);
-  CloseHandle(f);
-  return bytes;
-}
 
 ObjectPtr Item(const std::string& path) { return ObjectPtr(ItemObjectFromText(3, NewUtf8(path))); }
 std::string ItemPath(RuntimeObject* item) { return Take(ItemObjectPath(item, 0)); }
@@ -122,7 +111,7 @@ TEST_F(PictureSaveTest, CodesGiveFilesOfTheirFormat) {
     EXPECT_EQ(PictureSave(item.get(), picture.get(), c.code, c.value), 1) << c.why;
     const std::string saved = folder_.Path(c.savedAs);
     EXPECT_EQ(ItemPath(item.get()), saved) << c.why << ": the item follows the file";
-    const std::vector<uint8_t> bytes = ReadFileBytes(saved);
+    const std::vector<uint8_t> bytes = FileBytes(saved);
     EXPECT_TRUE(StartsWith(bytes, c.at, c.signature)) << c.why << " (" << bytes.size() << " bytes)";
   }
 }
@@ -136,7 +125,7 @@ TEST_F(PictureSaveTest, BmpWriterWithoutEncoders) {
   ASSERT_EQ(PictureSave(item.get(), picture.get(), 0, -1), 1);
   const std::string saved = folder_.Path(L"fallback.bmp");
   EXPECT_EQ(ItemPath(item.get()), saved);
-  const std::vector<uint8_t> b = ReadFileBytes(saved);
+  const std::vector<uint8_t> b = FileBytes(saved);
   ASSERT_EQ(b.size(), 54u + 3 * 2 * 4);
   auto u32 = [&](size_t at) {
     uint32_t v;
@@ -165,7 +154,7 @@ TEST_F(PictureSaveTest, VectorPicturesAndRefusals) {
   PictureVectorSet(vector.get(), content.get());
   ObjectPtr item = Item(folder_.Path(L"v.bmp"));
   EXPECT_EQ(PictureSave(item.get(), vector.get(), 2, -1), 1);
-  const std::vector<uint8_t> emf = ReadFileBytes(folder_.Path(L"v.emf"));
+  const std::vector<uint8_t> emf = FileBytes(folder_.Path(L"v.emf"));
   EXPECT_TRUE(StartsWith(emf, 40, " EMF")) << "code 2 on vector content: EMF";
 
   struct Case {

@@ -21,6 +21,7 @@
 #include "graphics/vector/vector_shapes.h"
 #include "tests/support/emf_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/picture_pixels.h"
 #include "tests/support/strings.h"
 
@@ -209,15 +210,7 @@ TEST_F(MetafileImportTest, GdiRecordedRectangleAndEllipseImportInOrder) {
 TEST_F(MetafileImportTest, PathsThatGiveNothing) {
   const std::wstring emf = Made(L"ok.emf");
   RecordMetafile(emf, 20, 20, [](HDC dc) { Rectangle(dc, 1, 1, 9, 9); });
-  std::vector<uint8_t> bytes;
-  {
-    HANDLE f = CreateFileW(emf.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    bytes.resize(GetFileSize(f, nullptr));
-    DWORD got = 0;
-    ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr);
-    CloseHandle(f);
-  }
+  const std::vector<uint8_t> bytes = FileBytes(UTF8FromWide(emf));
   const std::wstring wmf = Made(L"old.wmf");
   HDC dc = CreateMetaFileW(wmf.c_str());
   Rectangle(dc, 1, 1, 9, 9);
