@@ -19,6 +19,9 @@
 #include "graphics/objects/picture_object.h"
 #include "graphics/pictures/dib_picture.h"
 #include "shell/drag/drag_package.h"
+#include "shell/drag/drop_files_format.h"
+
+static_assert(sizeof(DROPFILES) == kDropFilesHeaderSize);
 
 namespace {
 
@@ -118,14 +121,9 @@ std::vector<Payload> PayloadsOf(DragPackageData* d) {
     }
   }
   if (!files.empty()) {
-    Payload p{CF_HDROP, std::vector<uint8_t>(sizeof(DROPFILES), 0)};
-    auto* header = reinterpret_cast<DROPFILES*>(p.bytes.data());
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = TRUE;
-    for (const std::wstring& f : files) AppendWide(&p.bytes, f);
-    p.bytes.push_back(0);
-    p.bytes.push_back(0);
-    out.push_back(std::move(p));
+    std::vector<std::u16string> paths;
+    for (const std::wstring& f : files) paths.emplace_back(f.begin(), f.end());
+    out.push_back({CF_HDROP, DropFilesEncode(paths)});
   }
   for (const auto& r : raw) {
     const UINT format = RegisterClipboardFormatW(r.first.c_str());
@@ -280,35 +278,23 @@ std::wstring WideOfBytes(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-// The paths of a CF_HDROP block; bounded by the block so that a foreign
-// block without its terminator cannot be read past.
+// The paths of a CF_HDROP block, read within the block (a foreign block
+// may lack its terminators); ANSI paths come in the sender's code page.
 std::vector<std::wstring> PathsOf(const std::vector<uint8_t>& bytes) {
+  bool wide = false;
   std::vector<std::wstring> paths;
-  if (bytes.size() < sizeof(DROPFILES)) return paths;
-  DROPFILES header;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  if (header.pFiles < sizeof(DROPFILES) || header.pFiles >= bytes.size()) return paths;
-  const uint8_t* p = bytes.data() + header.pFiles;
-  const uint8_t* end = bytes.data() + bytes.size();
-  while (p < end) {
-    std::wstring path;
-    if (header.fWide) {
-      while (p + 1 < end) {
-        const wchar_t c = wchar_t(p[0] | p[1] << 8);
-        p += 2;
-        if (!c) break;
-        path += c;
-      }
+  for (const DropFilesPath& path : DropFilesParse(bytes.data(), bytes.size(), &wide)) {
+    std::wstring text;
+    if (wide) {
+      text.assign(path.wide.begin(), path.wide.end());
     } else {
-      std::string ansi;
-      while (p < end && *p) ansi += char(*p++);
-      ++p;
-      const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-      path.resize(size_t(n));
-      if (n) MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), path.data(), n);
+      const int n = MultiByteToWideChar(CP_ACP, 0, path.ansi.data(), int(path.ansi.size()),
+                                        nullptr, 0);
+      text.resize(size_t(n));
+      if (n)
+        MultiByteToWideChar(CP_ACP, 0, path.ansi.data(), int(path.ansi.size()), text.data(), n);
     }
-    if (path.empty()) break;
-    paths.push_back(std::move(path));
+    if (!text.empty()) paths.push_back(std::move(text));
   }
   return paths;
 }
