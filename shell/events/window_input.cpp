@@ -93,6 +93,8 @@ bool RaiseText(RuntimeObject* window, int event, const std::string& bytes, TextE
 
 bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
   if (closed || !window) return false;
+  if (WindowlessMouseDown(x, y, EventModifiersGet())) return true;
+  if (closed || !window) return true;
   if (!HandlerOf<PointHandler>(window, kWindowEventMouseDown)) return false;
   const bool taken = LowByte(RaisePoint(window, kWindowEventMouseDown, x, y));
   if (closed) return true;
@@ -102,6 +104,7 @@ bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
 }
 
 bool UserWindowView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
+  if (PressRelease(x, y)) return true;
   if (GetCapture() == Handle() && Handle()) ReleaseCapture();
   if (closed || !window) return false;
   return LowByte(RaisePoint(window, kWindowEventMouseUp, x, y));
@@ -109,6 +112,10 @@ bool UserWindowView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
 
 bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
   if (closed || !window) return false;
+  if (pressControl) {
+    if (Handle() && GetCapture() == Handle()) return PressDrag(x, y);
+    PressForget();  // another window took the mouse: the press is over
+  }
   if (Handle() && GetCapture() == Handle())
     return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
   // Armed again after every leave: a move over a control peer's own window

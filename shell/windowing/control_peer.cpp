@@ -198,6 +198,12 @@ void ControlPeer::Cursor(void* cursor) noexcept {
                    : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 }
 
+int32_t ControlPeerDepth(const ControlPeer* peer) noexcept {
+  int32_t depth = 0;
+  for (const ControlPeer* p = peer ? peer->parent : nullptr; p; p = p->parent) ++depth;
+  return depth;
+}
+
 WindowView* ControlPeerWindowGet(ControlPeer* peer) noexcept {
   for (ControlPeer* p = peer; p; p = p->parent)
     if (p->window) return p->window;

@@ -209,6 +209,10 @@ class ControlPeer : public NativePeer {
   int32_t trackedX = 0, trackedY = 0;
 };
 
+// How many peers `peer` lies inside (0 for a peer directly in its window,
+// or null): a peer is drawn over, and takes the mouse before, the peers it
+// lies in.
+int32_t ControlPeerDepth(const ControlPeer* peer) noexcept;
 // The containing view of a peer (through its parents), or null.
 WindowView* ControlPeerWindowGet(ControlPeer* peer) noexcept;
 // Makes `peer` the focused peer (its window's too): the previous one loses

@@ -175,6 +175,22 @@ class UserWindowView final : public WindowView {
   bool FocusRestoreOnActivate() noexcept;
   // Shows the cursor of the control the mouse is over.
   bool CursorWanted() noexcept override;
+  // The base handling of a press (client point): offered to the shown
+  // peers without a native window of their own under the point, topmost
+  // first, until one takes it (each peer applies its own enabled rule).
+  // The control that took it gets the drags and the release, wherever
+  // they fall, and the view keeps the mouse captured until the release.
+  // True when a peer took the press, or the view or the peer went away
+  // meanwhile.
+  bool WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept;
+  // While a windowless control holds the press: the drag or the release
+  // reaches it (the release ends the press and the capture). False when no
+  // press is held.
+  bool PressDrag(int32_t x, int32_t y) noexcept;
+  bool PressRelease(int32_t x, int32_t y) noexcept;
+  // Ends a held press without telling the control (the capture went
+  // elsewhere, or the window closes).
+  void PressForget() noexcept;
 
   RuntimeObject* window = nullptr;   // counted while open
   int32_t placementCode = -2;
@@ -184,6 +200,7 @@ class UserWindowView final : public WindowView {
   void* restoreHandler = nullptr;
   int32_t messageDepth = 0;
   void* dropTarget = nullptr;        // the view's OLE drop target (shell/drag/drag_data.h)
+  RuntimeObject* pressControl = nullptr;  // counted: the windowless control holding the press
 };
 
 // Raises the key-down event with the one-byte text of `character` (a code
