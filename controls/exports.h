@@ -223,3 +223,6 @@ RT_EXPORT(WindowEmbedContainer)
 RT_EXPORT(ContainerEmbedInWindow)
 RT_EXPORT(ContainerEmbedInControl)
 RT_EXPORT(ContainerEmbedOnPage)
+
+// ---- Drawing a control into a graphics object --------------------------------------
+RT_EXPORT(ControlDrawInto)

@@ -15,6 +15,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/system/mouse_cursor.h"
+#include "graphics/objects/graphics_object.h"
 #include "shell/app/shell_names.h"
 #include "shell/windows/user_window.h"
 
@@ -821,4 +822,17 @@ RT_ENTRY StringRecord* ControlNameGet(RuntimeObject* control, int32_t) noexcept 
 }
 RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept {
   if (UserControlData* d = UserControlOf(control)) ReplaceString(&d->name, name);
+}
+
+RT_ENTRY void ControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, int32_t x,
+                              int32_t y) noexcept {
+  UserControlData* d = UserControlOf(control);
+  ControlPeer* peer = d ? d->peer : nullptr;
+  if (!peer || peer->closed) return;
+  if (peer->bounds.right <= peer->bounds.left || peer->bounds.bottom <= peer->bounds.top) return;
+  DrawingContext* context = graphics ? GraphicsObjectContext(graphics) : nullptr;
+  if (!context) return;
+  // The peer draws in the context's own coordinates, which the origin
+  // shifts: the caller's point is one of the graphics object's.
+  peer->DrawIntoContext(context, context->OriginX() + x, context->OriginY() + y);
 }

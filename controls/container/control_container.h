@@ -99,6 +99,13 @@ RT_ENTRY int32_t ControlIntegerPropertyGet(RuntimeObject* control, int32_t) noex
 RT_ENTRY void ControlIntegerPropertySet(RuntimeObject* control, int32_t, int32_t value) noexcept;
 RT_ENTRY RtBool ControlActiveGet(RuntimeObject* control) noexcept;
 RT_ENTRY int32_t ControlFixedHeight(RuntimeObject* control) noexcept;
+// Draws the control as its peer shows it into the graphics object's
+// context, with the control's top-left at (x, y) of the graphics object's
+// coordinates. Nothing for a control without a peer or with an empty
+// peer, or a graphics object without a context (a non-graphics object is
+// a failed check).
+RT_ENTRY void ControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, int32_t x,
+                              int32_t y) noexcept;
 // The mouse-wheel event with the point relative to the control (the
 // argument order generated code uses); false without a handler.
 RT_ENTRY RtBool ControlMouseWheelRaise(int32_t x, RuntimeObject* control, int32_t y, int32_t dx,
