@@ -226,3 +226,9 @@ RT_EXPORT(ContainerEmbedOnPage)
 
 // ---- Drawing a control into a graphics object --------------------------------------
 RT_EXPORT(ControlDrawInto)
+
+// ---- Drop registrations of controls ------------------------------------------------
+RT_EXPORT(ControlAcceptTextDrop)
+RT_EXPORT(ControlAcceptPictureDrop)
+RT_EXPORT(ControlAcceptFileDrop)
+RT_EXPORT(ControlAcceptRawDataDrop)

@@ -836,3 +836,30 @@ RT_ENTRY void ControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, i
   // shifts: the caller's point is one of the graphics object's.
   peer->DrawIntoContext(context, context->OriginX() + x, context->OriginY() + y);
 }
+
+namespace {
+constexpr uint32_t kDragTypeUnicodeText = 0x75747874;  // 'utxt'
+ControlPeer* DropPeerOf(RuntimeObject* control) {
+  UserControlData* d = UserControlOf(control);
+  return d && d->peer && !d->peer->closed ? d->peer : nullptr;
+}
+}  // namespace
+
+RT_ENTRY void ControlAcceptTextDrop(RuntimeObject* control) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) {
+    peer->DropTypeAdd(kDragTypeText, nullptr);
+    peer->DropTypeAdd(kDragTypeUnicodeText, nullptr);
+  }
+}
+
+RT_ENTRY void ControlAcceptPictureDrop(RuntimeObject* control) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypePicture, nullptr);
+}
+
+RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecord* typeNames) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypeFolder, typeNames);
+}
+
+RT_ENTRY void ControlAcceptRawDataDrop(RuntimeObject* control, uint32_t rawType) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropRawTypeAdd(rawType);
+}

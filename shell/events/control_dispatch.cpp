@@ -293,6 +293,120 @@ void UserWindowView::PressForget() noexcept {
   ObjectRelease(control);
 }
 
+namespace {
+
+// The peer of a control when it is shown (a peer without a window of its
+// own by its visible byte) and takes the point.
+ControlPeer* ShownPeerUnder(RuntimeObject* control, int32_t x, int32_t y) {
+  ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+  if (!peer || peer->closed) return nullptr;
+  if (peer->Handle() ? !peer->VisibleQuery() : !peer->visible) return nullptr;
+  return Inside(HitBounds(peer), x, y) ? peer : nullptr;
+}
+
+}  // namespace
+
+bool UserWindowView::DragOverControls(int32_t x, int32_t y, RuntimeObject* package,
+                                      bool* accepted) noexcept {
+  *accepted = false;
+  if (Gone(this)) return true;
+  ViewHold hold(this);
+  const WindowControlServices& services = WindowControlServicesGet();
+  RuntimeObject* target = nullptr;
+  {
+    HeldObjects controls;
+    CollectControls(window, &controls);
+    // The topmost: a control nested in another lies over it; among the
+    // rest the later in the walk.
+    int32_t deepest = -1;
+    for (size_t i = controls.list.size(); i-- > 0;) {
+      ControlPeer* peer = ShownPeerUnder(controls.list[i], x, y);
+      if (!peer || !peer->DropAccepts(package)) continue;
+      const int32_t depth = ControlPeerDepth(peer);
+      if (depth > deepest) {
+        deepest = depth;
+        target = controls.list[i];
+      }
+    }
+    ObjectRetain(target);  // past the walk's own hold
+  }
+  if (target != dragControl) {
+    if (!DragControlLeave(package) || Gone(this)) {
+      ObjectRelease(target);
+      return true;
+    }
+    dragControl = target;  // takes the reference
+    if (ControlPeer* peer = target ? services.peerOf(target) : nullptr; peer && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DragEnter(peer, package);
+      if (peer->EventEnd() || Gone(this)) return true;
+    }
+  } else {
+    ObjectRelease(target);
+  }
+  if (!dragControl) return false;
+  ControlPeer* peer = services.peerOf(dragControl);
+  // Closed by its own drag enter: refused here, and the next move finds
+  // what lies under the point now.
+  if (!peer || peer->closed) return true;
+  dragX = x - peer->bounds.left;
+  dragY = y - peer->bounds.top;
+  bool refused = false;
+  if (peer->sink) {
+    DragPackageReadScope read(package);
+    peer->EventBegin();
+    refused = peer->sink->DragOver(peer, dragX, dragY, package);
+    if (peer->EventEnd()) return true;
+  }
+  *accepted = !refused && !Gone(this);
+  return true;
+}
+
+bool UserWindowView::DragControlLeave(RuntimeObject* package) noexcept {
+  RuntimeObject* control = dragControl;
+  if (!control) return !Gone(this);
+  dragControl = nullptr;
+  bool alive = false;
+  if (!Gone(this)) {
+    ViewHold hold(this);
+    ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+    if (peer && !peer->closed && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DragExit(peer, package);
+      peer->EventEnd();
+    }
+    alive = !Gone(this);
+  }
+  ObjectRelease(control);
+  return alive;
+}
+
+bool UserWindowView::DropOnControl(RuntimeObject* package) noexcept {
+  RuntimeObject* control = dragControl;
+  if (!control) return false;
+  dragControl = nullptr;
+  if (!Gone(this)) {
+    ViewHold hold(this);
+    ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+    if (peer && !peer->closed && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DropObject(peer, dragX, dragY, read.action(), package);
+      peer->EventEnd();
+    }
+  }
+  ObjectRelease(control);
+  return true;
+}
+
+void UserWindowView::DragControlForget() noexcept {
+  RuntimeObject* control = dragControl;
+  dragControl = nullptr;
+  ObjectRelease(control);
+}
+
 void UserWindowView::FocusSaveOnDeactivate() noexcept {
   if (closed) return;
   ControlPeer* focused = FocusedPeer();

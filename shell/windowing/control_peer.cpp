@@ -46,6 +46,8 @@ ControlPeer::~ControlPeer() {
   name = nullptr;
   StringRelease(helpText);
   helpText = nullptr;
+  for (DragAcceptedType& type : dropTypes) StringRelease(type.names);
+  dropTypes.clear();
   if (sinkOwned) delete sink;
   sink = nullptr;
 }
@@ -257,6 +259,28 @@ bool PeerEventSink::DragOver(ControlPeer*, int32_t, int32_t, RuntimeObject*) noe
 void PeerEventSink::HitBoundsAdjust(ControlPeer*, ShortRect*) noexcept {}
 
 // ---- Input from the view ------------------------------------------------------------
+
+void ControlPeer::DropTypeAdd(uint32_t type, StringRecord* typeNames) noexcept {
+  if (typeNames) StringRetainRecord(typeNames);
+  try {
+    dropTypes.push_back({type, typeNames, 0});
+  } catch (...) {
+    StringRelease(typeNames);  // out of memory: the type is not accepted
+  }
+}
+
+void ControlPeer::DropRawTypeAdd(uint32_t rawType) noexcept {
+  try {
+    dropTypes.push_back({rawType, nullptr, 1});
+  } catch (...) {
+  }
+}
+
+bool ControlPeer::DropAccepts(RuntimeObject* package) const noexcept {
+  for (const DragAcceptedType& type : dropTypes)
+    if (DragPackageCarries(package, type)) return true;
+  return false;
+}
 
 bool ControlPeer::MouseWheelOffer(int32_t, int32_t, int32_t, int32_t) noexcept { return false; }
 

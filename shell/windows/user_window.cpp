@@ -311,6 +311,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
 
 UserWindowView::~UserWindowView() {
   PressForget();
+  DragControlForget();
   DropTargetRevoke(this);
   if (RuntimeObject* w = window) {
     window = nullptr;
@@ -482,6 +483,7 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
   view->closed = 1;
   // Before the table's keep rule: a press must not count as a holder.
   view->PressForget();
+  view->DragControlForget();
   ++view->messageDepth;
   RuntimeObject* w = view->window;
   if (UserWindowData* d = UserWindowOf(w)) {
