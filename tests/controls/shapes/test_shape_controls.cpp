@@ -244,4 +244,31 @@ TEST_F(ShapeControlsTest, AControlDrawsIntoAGraphicsObjectAtThePointWhateverTheO
   EXPECT_EQ(UserControlOf(oval)->bounds.left, 100) << "the control stays where it is";
 }
 
+TEST_F(ShapeControlsTest, AShapeNestedInAnotherIsDrawnOverItWhateverTheTableOrder) {
+  // The walk's order says nothing of nesting: both orders of two names.
+  const char* const names[][2] = {{"a", "b"}, {"b", "a"}};
+  for (const auto& pair : names) {
+    SCOPED_TRACE(std::string(pair[0]) + " holds " + pair[1]);
+    RuntimeObject* panel = NewTestControl(AppControls().bevelRect, pair[0], 0, 0, 40, 40);
+    BevelRectFillColourSet(panel, 0, 0xFF0000);
+    RuntimeObject* oval = NewTestControl(AppControls().oval, pair[1], 10, 10, 20, 20);
+    OvalFillColourSet(oval, 0, 0x00FF00);
+    UserControlOf(oval)->parent = panel;
+    RuntimeObject* window = NewTestWindow(true);
+    WindowControlInsert(window, panel);
+    WindowControlInsert(window, oval);
+    WindowCreateView(window);
+    PicturePtr surface = MakePicture(40, 40);
+    ContextPtr ctx(surface->PictureContextNew());
+    WindowlessControlsDraw(window, ctx.get());
+    ctx->DrawEnd();
+    EXPECT_EQ(PixelAt(surface.get(), 20, 20), 0x00FF00u) << "the oval over its panel";
+    EXPECT_EQ(PixelAt(surface.get(), 5, 5), 0xFF0000u) << "the panel around it";
+    WindowClose(window, 1);
+    ObjectRelease(oval);
+    ObjectRelease(panel);
+    ObjectRelease(window);
+  }
+}
+
 }  // namespace
