@@ -223,3 +223,12 @@ RT_EXPORT(WindowEmbedContainer)
 RT_EXPORT(ContainerEmbedInWindow)
 RT_EXPORT(ContainerEmbedInControl)
 RT_EXPORT(ContainerEmbedOnPage)
+
+// ---- Drawing a control into a graphics object --------------------------------------
+RT_EXPORT(ControlDrawInto)
+
+// ---- Drop registrations of controls ------------------------------------------------
+RT_EXPORT(ControlAcceptTextDrop)
+RT_EXPORT(ControlAcceptPictureDrop)
+RT_EXPORT(ControlAcceptFileDrop)
+RT_EXPORT(ControlAcceptRawDataDrop)

@@ -15,6 +15,7 @@
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/system/mouse_cursor.h"
+#include "graphics/objects/graphics_object.h"
 #include "shell/app/shell_names.h"
 #include "shell/windows/user_window.h"
 
@@ -821,4 +822,44 @@ RT_ENTRY StringRecord* ControlNameGet(RuntimeObject* control, int32_t) noexcept 
 }
 RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept {
   if (UserControlData* d = UserControlOf(control)) ReplaceString(&d->name, name);
+}
+
+RT_ENTRY void ControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, int32_t x,
+                              int32_t y) noexcept {
+  UserControlData* d = UserControlOf(control);
+  ControlPeer* peer = d ? d->peer : nullptr;
+  if (!peer || peer->closed) return;
+  if (peer->bounds.right <= peer->bounds.left || peer->bounds.bottom <= peer->bounds.top) return;
+  DrawingContext* context = graphics ? GraphicsObjectContext(graphics) : nullptr;
+  if (!context) return;
+  // The peer draws in the context's own coordinates, which the origin
+  // shifts: the caller's point is one of the graphics object's.
+  peer->DrawIntoContext(context, context->OriginX() + x, context->OriginY() + y);
+}
+
+namespace {
+constexpr uint32_t kDragTypeUnicodeText = 0x75747874;  // 'utxt'
+ControlPeer* DropPeerOf(RuntimeObject* control) {
+  UserControlData* d = UserControlOf(control);
+  return d && d->peer && !d->peer->closed ? d->peer : nullptr;
+}
+}  // namespace
+
+RT_ENTRY void ControlAcceptTextDrop(RuntimeObject* control) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) {
+    peer->DropTypeAdd(kDragTypeText, nullptr);
+    peer->DropTypeAdd(kDragTypeUnicodeText, nullptr);
+  }
+}
+
+RT_ENTRY void ControlAcceptPictureDrop(RuntimeObject* control) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypePicture, nullptr);
+}
+
+RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecord* typeNames) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypeFolder, typeNames);
+}
+
+RT_ENTRY void ControlAcceptRawDataDrop(RuntimeObject* control, uint32_t rawType) noexcept {
+  if (ControlPeer* peer = DropPeerOf(control)) peer->DropRawTypeAdd(rawType);
 }

@@ -99,6 +99,24 @@ RT_ENTRY int32_t ControlIntegerPropertyGet(RuntimeObject* control, int32_t) noex
 RT_ENTRY void ControlIntegerPropertySet(RuntimeObject* control, int32_t, int32_t value) noexcept;
 RT_ENTRY RtBool ControlActiveGet(RuntimeObject* control) noexcept;
 RT_ENTRY int32_t ControlFixedHeight(RuntimeObject* control) noexcept;
+// Drop registrations: the control's peer accepts drags whose package
+// carries the type, and its drag and drop events get them. Nothing for a
+// control without a peer. Text: the two text types ('TEXT' and 'utxt');
+// pictures: 'PICT'; files: folder items whose names fit the ';'-separated
+// list of file-type names `typeNames` (borrowed, the peer keeps its own
+// reference; null or empty: any file); raw data: data whose type text is
+// the four characters of `rawType`, most significant first.
+RT_ENTRY void ControlAcceptTextDrop(RuntimeObject* control) noexcept;
+RT_ENTRY void ControlAcceptPictureDrop(RuntimeObject* control) noexcept;
+RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecord* typeNames) noexcept;
+RT_ENTRY void ControlAcceptRawDataDrop(RuntimeObject* control, uint32_t rawType) noexcept;
+// Draws the control as its peer shows it into the graphics object's
+// context, with the control's top-left at (x, y) of the graphics object's
+// coordinates. Nothing for a control without a peer or with an empty
+// peer, or a graphics object without a context (a non-graphics object is
+// a failed check).
+RT_ENTRY void ControlDrawInto(RuntimeObject* control, RuntimeObject* graphics, int32_t x,
+                              int32_t y) noexcept;
 // The mouse-wheel event with the point relative to the control (the
 // argument order generated code uses); false without a handler.
 RT_ENTRY RtBool ControlMouseWheelRaise(int32_t x, RuntimeObject* control, int32_t y, int32_t dx,

@@ -333,6 +333,21 @@ void EmbedFromBuild(RuntimeObject* container, RuntimeObject* window) {
 }
 
 void WindowDestroyed(RuntimeObject* window) {
+  // Controls the application still holds outlive the window: their links
+  // to it (and to the controls of its table, which go with it) must not be
+  // read once it is freed.
+  if (UserWindowData* w = UserWindowOf(window); w && w->controls) {
+    StringHashTableIterator it;
+    StringHashTableIteratorConstruct(&it, w->controls);
+    while (StringHashTableIteratorNext(&it)) {
+      UserControlData* d = UserControlOf(static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it)));
+      if (d && d->window == window) {
+        d->window = nullptr;
+        d->parent = nullptr;
+      }
+    }
+    StringHashTableIteratorDestroy(&it);
+  }
   for (const auto& [host, container] : Hosts()) {
     EmbeddedContainerData* c = EmbeddedContainerOf(container);
     if (c && c->window.embeddedInto == window) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/embedding/embedded_container.h"
 #include "controls/pattern/user_control.h"
 #include "core/base/check.h"
 #include "core/base/memory.h"
@@ -85,6 +86,39 @@ bool OriginToScreen(RuntimeObject* window, int32_t x, int32_t y, POINT* screen) 
   return true;
 }
 
+// The control an embedded container stands in (the one it was embedded
+// into), or null when it was embedded into a window or that control is no
+// longer in its window.
+RuntimeObject* ContainerNamedControl(RuntimeObject* container) {
+  EmbeddedContainerData* c = EmbeddedContainerOf(container);
+  if (!c || !c->targetName || !c->window.embeddedInto) return nullptr;
+  StringRecord* name = c->targetName;
+  RuntimeObject* control = WindowControlByName(c->window.embeddedInto, &name);
+  return UserControlOf(control) ? control : nullptr;
+}
+
+// Where the chain goes above an embedded container: the control it stands
+// in, else the window of its host control. Null for any other window.
+RuntimeObject* AboveContainer(RuntimeObject* container) {
+  EmbeddedContainerData* c = EmbeddedContainerOf(container);
+  if (!c) return nullptr;
+  if (RuntimeObject* named = ContainerNamedControl(container)) return named;
+  return WindowOfControl(c->window.hostControl);
+}
+
+// Containers embedded in one another ask each other in turn; a chain this
+// long can only be a cycle of embeddings, which ends the asking.
+constexpr int kMaxChain = 64;
+int g_asking = 0;
+class AskingDepth {
+ public:
+  AskingDepth() { ++g_asking; }
+  ~AskingDepth() { --g_asking; }
+  AskingDepth(const AskingDepth&) = delete;
+  AskingDepth& operator=(const AskingDepth&) = delete;
+  bool TooDeep() const { return g_asking > kMaxChain; }
+};
+
 }  // namespace
 
 ClassRef* ContextualMenuBoundedClassRef() noexcept {
@@ -104,13 +138,25 @@ RT_ENTRY RtBool ContextualMenuFromWindow(RuntimeObject* origin, RuntimeObject* w
     RT_CHECK_FAILED("contextual menu: a window without a view");
     return 0;
   }
+  AskingDepth depth;
+  if (depth.TooDeep()) return 0;
   HWND native = ViewHandleOf(window);
+  bool took = false;
   if (native) {
     if (auto h = reinterpret_cast<ConstructHandler>(
             WindowEventHandler(window, kWindowEventConstructContextual))) {
       const POINT pt = ClientPointFor(native, screen);
-      if ((h(window, base, pt.x, pt.y) & 0xFF) != 0 && handled) *handled = 1;
+      took = (h(window, base, pt.x, pt.y) & 0xFF) != 0;
+      if (took && handled) *handled = 1;
     }
+  }
+  // An embedded container passes the question on to what it is shown in.
+  if (!took && EmbeddedContainerOf(window)) {
+    if (RuntimeObject* named = ContainerNamedControl(window))
+      return ContextualMenuFromControl(origin, named, base, screen.x, screen.y, handled);
+    RuntimeObject* hostWindow = WindowOfControl(EmbeddedContainerOf(window)->window.hostControl);
+    if (hostWindow && hostWindow != window)
+      return ContextualMenuFromWindow(origin, hostWindow, base, screen.x, screen.y, handled);
   }
   return PopupAndDispatch(origin, base, screen) ? 1 : 0;
 }
@@ -121,6 +167,8 @@ RT_ENTRY RtBool ContextualMenuFromControl(RuntimeObject* origin, RuntimeObject* 
   RuntimeObject* window = WindowOfControl(control);
   POINT screen{x, y};
   if (control == origin && !OriginToScreen(window, x, y, &screen)) return 0;
+  AskingDepth depth;
+  if (depth.TooDeep()) return 0;
   for (RuntimeObject* at = control; at;) {
     UserControlData* d = UserControlOf(at);
     if (!d) break;
@@ -147,7 +195,7 @@ RT_ENTRY RtBool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObjec
   // Held for the walk: a handler may close the window and its controls.
   std::vector<RuntimeObject*> held;
   bool result = false;
-  while (at) {
+  while (at && held.size() < size_t(kMaxChain)) {
     ObjectRetain(at);
     try {
       held.push_back(at);
@@ -168,11 +216,15 @@ RT_ENTRY RtBool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObjec
       continue;
     }
     if (UserWindowOf(at)) {
-      if (auto h = reinterpret_cast<ActionHandler>(
-              WindowEventHandler(at, kWindowEventContextualAction)))
-        if ((h(at, item) & 0xFF) != 0) result = true;
-      // A top-level window ends the chain.
-      break;
+      auto h = reinterpret_cast<ActionHandler>(WindowEventHandler(at, kWindowEventContextualAction));
+      if (h && (h(at, item) & 0xFF) != 0) {
+        result = true;
+        break;
+      }
+      // An embedded container hands the choice to what it is shown in, the
+      // way it passed the question on; a top-level window ends the chain.
+      at = AboveContainer(at);
+      continue;
     }
     break;
   }

@@ -34,12 +34,17 @@ RT_ENTRY RtBool ContextualMenuShow(RuntimeObject* origin, int32_t x, int32_t y,
 RT_ENTRY RtBool ContextualMenuFromControl(RuntimeObject* origin, RuntimeObject* control,
                                           RuntimeObject* base, int32_t x, int32_t y,
                                           uint8_t* handled) noexcept;
-// The same for a window (its construct event), then the popup. A window
-// that is the origin and has no view is a failed check (false).
+// The same for a window (its construct event), then the popup. An
+// embedded container whose handler did not return true passes the question
+// on: to the control it was embedded into, or, embedded into a window, to
+// its host control's window. A window that is the origin and has no view
+// is a failed check (false).
 RT_ENTRY RtBool ContextualMenuFromWindow(RuntimeObject* origin, RuntimeObject* window,
                                          RuntimeObject* base, int32_t x, int32_t y,
                                          uint8_t* handled) noexcept;
 // Hands the chosen item to the origin and up its chain (a bounded control's
 // action event, a window-hosting control's hosted window, the controls
-// above, then their window, which ends the chain); true when one handled it.
+// above, then their window; an embedded container hands it on as it passed
+// the question on, a top-level window ends the chain); true when one
+// handled it.
 RT_ENTRY RtBool ContextualMenuActionDispatch(RuntimeObject* origin, RuntimeObject* item) noexcept;

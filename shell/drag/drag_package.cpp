@@ -4,6 +4,8 @@
 
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "files/items/file_item_object.h"
+#include "files/types/file_types.h"
 #include "graphics/context/drawing_types.h"
 #include "shell/events/control_input.h"
 #include "shell/windows/user_window.h"
@@ -155,6 +157,43 @@ RT_ENTRY DragDataEntry* DragEntryFindOrAdd(RuntimeObject* package, uint32_t type
   entry.flavour = flavour ? Retained(flavour) : StringMakeEmpty();
   item->entries.push_back(entry);
   return &item->entries.back();
+}
+
+namespace {
+
+// A folder item fits a list of file-type names when its name does.
+bool FolderItemFits(RuntimeObject* item, StringRecord* names) {
+  if (!names || StringByteLength(names) == 0) return true;
+  StringRecord* name = ItemObjectName(item);
+  if (!name) return false;
+  StringRecord* list = names;
+  const bool fits = FileTypeListMatches(&list, &name, 0) != 0;
+  StringRelease(name);
+  return fits;
+}
+
+}  // namespace
+
+bool DragPackageCarries(RuntimeObject* package, const DragAcceptedType& type) noexcept {
+  DragPackageData* d = DragPackageOf(package);
+  if (!d) return false;
+  StringRecord* flavour = type.raw ? FourCharCodeToString(type.code) : nullptr;
+  if (type.raw && !flavour) return false;
+  bool found = false;
+  for (DragPackageItem* item = d->first; item && !found; item = item->next) {
+    for (const DragDataEntry& entry : item->entries) {
+      if (type.raw) {
+        StringRecord* a = entry.flavour;
+        StringRecord* b = flavour;
+        found = entry.type == kDragTypeRaw && StringCompare(&a, &b) == 0;
+      } else if (entry.type == type.code) {
+        found = entry.type != kDragTypeFolder || FolderItemFits(entry.folderItem, type.names);
+      }
+      if (found) break;
+    }
+  }
+  StringRelease(flavour);
+  return found;
 }
 
 RT_ENTRY RtBool DragEntryExists(RuntimeObject* package, uint32_t type,

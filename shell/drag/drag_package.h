@@ -73,6 +73,45 @@ RT_DECLARE_BUILTIN_CLASS(DragItem);
 // The package's private data, or null for null or another class.
 DragPackageData* DragPackageOf(RuntimeObject* package) noexcept;
 
+// Makes the package readable (its reading byte set) for the drop
+// target's handlers of one call, and keeps it alive across them.
+class DragPackageReadScope {
+ public:
+  explicit DragPackageReadScope(RuntimeObject* package) noexcept
+      : package_(package), data_(DragPackageOf(package)) {
+    ObjectRetain(package_);
+    if (data_) {
+      saved_ = data_->reading;
+      data_->reading = 1;
+    }
+  }
+  ~DragPackageReadScope() {
+    if (data_) data_->reading = saved_;
+    ObjectRelease(package_);
+  }
+  DragPackageReadScope(const DragPackageReadScope&) = delete;
+  DragPackageReadScope& operator=(const DragPackageReadScope&) = delete;
+  int32_t action() const noexcept { return data_ ? data_->action : 0; }
+
+ private:
+  RuntimeObject* package_;
+  DragPackageData* data_;
+  uint8_t saved_ = 0;
+};
+
+// One type a drop target accepts: a four-character entry type (kDragType*),
+// for folder items optionally narrowed by a ';'-separated list of file-type
+// names (`names`, owned by whoever keeps the type); or, when `raw` is set,
+// raw data whose type text is the four characters of `code`.
+struct DragAcceptedType {
+  uint32_t code;
+  StringRecord* names;
+  uint8_t raw;
+};
+// True when some item of the package (not only the current one) carries an
+// entry of that type. A null package or one of another class: false.
+bool DragPackageCarries(RuntimeObject* package, const DragAcceptedType& type) noexcept;
+
 // The class (by its 8-character name).
 RT_ENTRY ClassRef* DragPackageClassRef() noexcept;
 // Makes the first (zeroed) item and makes it current (run when a package

@@ -83,6 +83,9 @@ class ViewDropTarget final : public IDropTarget {
       *effect = Choose(keys, allowed);
       Hold hold(this);
       view_->Dropped(package);
+    } else if (package && Usable()) {
+      // Refused: whatever control was under the drag is done with it.
+      view_->DragControlForget();
     }
     accepted_ = false;
     ObjectRelease(package);

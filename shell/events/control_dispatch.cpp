@@ -4,6 +4,8 @@
 // the close events, and the focus kept across deactivation.
 #include <windows.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/base/check.h"
@@ -203,6 +205,206 @@ bool UserWindowView::WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int3
     if (Gone(this)) return true;
   }
   return false;
+}
+
+bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept {
+  PressForget();
+  if (Gone(this)) return false;
+  ViewHold hold(this);
+  HeldObjects controls;
+  CollectControls(window, &controls);
+  const auto& list = controls.list;
+  const WindowControlServices& services = WindowControlServicesGet();
+  // The candidates, topmost first: a control nested in another lies over
+  // it; among the rest the later in the walk lies over the earlier.
+  std::vector<std::pair<int32_t, RuntimeObject*>> under;
+  for (size_t i = list.size(); i-- > 0;) {
+    ControlPeer* peer = services.peerOf(list[i]);
+    // Peers with a window of their own get their presses from it.
+    if (!peer || peer->closed || peer->Handle() || !peer->visible) continue;
+    if (!Inside(HitBounds(peer), x, y)) continue;
+    try {
+      under.emplace_back(ControlPeerDepth(peer), list[i]);
+    } catch (...) {
+      return false;
+    }
+  }
+  std::stable_sort(under.begin(), under.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& candidate : under) {
+    RuntimeObject* control = candidate.second;
+    // An earlier handler may have closed or hidden it.
+    ControlPeer* peer = services.peerOf(control);
+    if (!peer || peer->closed || peer->Handle() || !peer->visible) continue;
+    const bool taken = peer->MouseDownAt(x, y, modifiers);
+    if (Gone(this)) return true;
+    if (!taken) continue;
+    // Taken, or the peer went away during its handler: only a peer that is
+    // still the control's gets the rest of the press.
+    ControlPeer* now = services.peerOf(control);
+    if (now && now == peer && !now->closed && Handle()) {
+      ObjectRetain(control);
+      pressControl = control;
+      // The peer's own capture cannot hold the mouse (it has no window):
+      // the view holds it for the peer.
+      SetCapture(Handle());
+    }
+    return true;
+  }
+  return false;
+}
+
+bool UserWindowView::PressDrag(int32_t x, int32_t y) noexcept {
+  RuntimeObject* control = pressControl;
+  if (!control) return false;
+  if (Gone(this)) return true;
+  ViewHold hold(this);
+  ObjectRetain(control);
+  ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+  if (peer && !peer->closed) peer->MouseDragAt(x, y);
+  ObjectRelease(control);
+  return true;
+}
+
+bool UserWindowView::PressRelease(int32_t x, int32_t y) noexcept {
+  RuntimeObject* control = pressControl;
+  if (!control) return false;
+  pressControl = nullptr;
+  if (Handle() && GetCapture() == Handle()) ReleaseCapture();
+  if (!Gone(this)) {
+    ViewHold hold(this);
+    ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+    if (peer && !peer->closed) {
+      if (CapturePeer() == peer) CapturePeerSet(nullptr);
+      peer->MouseUpAt(x, y);
+    }
+  }
+  ObjectRelease(control);
+  return true;
+}
+
+void UserWindowView::PressForget() noexcept {
+  RuntimeObject* control = pressControl;
+  if (!control) return;
+  pressControl = nullptr;
+  if (ControlPeer* peer = WindowControlServicesGet().peerOf(control))
+    if (CapturePeer() == peer) CapturePeerSet(nullptr);
+  if (Handle() && GetCapture() == Handle()) ReleaseCapture();
+  ObjectRelease(control);
+}
+
+namespace {
+
+// The peer of a control when it is shown (a peer without a window of its
+// own by its visible byte) and takes the point.
+ControlPeer* ShownPeerUnder(RuntimeObject* control, int32_t x, int32_t y) {
+  ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+  if (!peer || peer->closed) return nullptr;
+  if (peer->Handle() ? !peer->VisibleQuery() : !peer->visible) return nullptr;
+  return Inside(HitBounds(peer), x, y) ? peer : nullptr;
+}
+
+}  // namespace
+
+bool UserWindowView::DragOverControls(int32_t x, int32_t y, RuntimeObject* package,
+                                      bool* accepted) noexcept {
+  *accepted = false;
+  if (Gone(this)) return true;
+  ViewHold hold(this);
+  const WindowControlServices& services = WindowControlServicesGet();
+  RuntimeObject* target = nullptr;
+  {
+    HeldObjects controls;
+    CollectControls(window, &controls);
+    // The topmost: a control nested in another lies over it; among the
+    // rest the later in the walk.
+    int32_t deepest = -1;
+    for (size_t i = controls.list.size(); i-- > 0;) {
+      ControlPeer* peer = ShownPeerUnder(controls.list[i], x, y);
+      if (!peer || !peer->DropAccepts(package)) continue;
+      const int32_t depth = ControlPeerDepth(peer);
+      if (depth > deepest) {
+        deepest = depth;
+        target = controls.list[i];
+      }
+    }
+    ObjectRetain(target);  // past the walk's own hold
+  }
+  if (target != dragControl) {
+    if (!DragControlLeave(package) || Gone(this)) {
+      ObjectRelease(target);
+      return true;
+    }
+    dragControl = target;  // takes the reference
+    if (ControlPeer* peer = target ? services.peerOf(target) : nullptr; peer && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DragEnter(peer, package);
+      if (peer->EventEnd() || Gone(this)) return true;
+    }
+  } else {
+    ObjectRelease(target);
+  }
+  if (!dragControl) return false;
+  ControlPeer* peer = services.peerOf(dragControl);
+  // Closed by its own drag enter: refused here, and the next move finds
+  // what lies under the point now.
+  if (!peer || peer->closed) return true;
+  dragX = x - peer->bounds.left;
+  dragY = y - peer->bounds.top;
+  bool refused = false;
+  if (peer->sink) {
+    DragPackageReadScope read(package);
+    peer->EventBegin();
+    refused = peer->sink->DragOver(peer, dragX, dragY, package);
+    if (peer->EventEnd()) return true;
+  }
+  *accepted = !refused && !Gone(this);
+  return true;
+}
+
+bool UserWindowView::DragControlLeave(RuntimeObject* package) noexcept {
+  RuntimeObject* control = dragControl;
+  if (!control) return !Gone(this);
+  dragControl = nullptr;
+  bool alive = false;
+  if (!Gone(this)) {
+    ViewHold hold(this);
+    ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+    if (peer && !peer->closed && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DragExit(peer, package);
+      peer->EventEnd();
+    }
+    alive = !Gone(this);
+  }
+  ObjectRelease(control);
+  return alive;
+}
+
+bool UserWindowView::DropOnControl(RuntimeObject* package) noexcept {
+  RuntimeObject* control = dragControl;
+  if (!control) return false;
+  dragControl = nullptr;
+  if (!Gone(this)) {
+    ViewHold hold(this);
+    ControlPeer* peer = WindowControlServicesGet().peerOf(control);
+    if (peer && !peer->closed && peer->sink) {
+      DragPackageReadScope read(package);
+      peer->EventBegin();
+      peer->sink->DropObject(peer, dragX, dragY, read.action(), package);
+      peer->EventEnd();
+    }
+  }
+  ObjectRelease(control);
+  return true;
+}
+
+void UserWindowView::DragControlForget() noexcept {
+  RuntimeObject* control = dragControl;
+  dragControl = nullptr;
+  ObjectRelease(control);
 }
 
 void UserWindowView::FocusSaveOnDeactivate() noexcept {

@@ -93,6 +93,8 @@ bool RaiseText(RuntimeObject* window, int event, const std::string& bytes, TextE
 
 bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
   if (closed || !window) return false;
+  if (WindowlessMouseDown(x, y, EventModifiersGet())) return true;
+  if (closed || !window) return true;
   if (!HandlerOf<PointHandler>(window, kWindowEventMouseDown)) return false;
   const bool taken = LowByte(RaisePoint(window, kWindowEventMouseDown, x, y));
   if (closed) return true;
@@ -102,6 +104,7 @@ bool UserWindowView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
 }
 
 bool UserWindowView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
+  if (PressRelease(x, y)) return true;
   if (GetCapture() == Handle() && Handle()) ReleaseCapture();
   if (closed || !window) return false;
   return LowByte(RaisePoint(window, kWindowEventMouseUp, x, y));
@@ -109,6 +112,10 @@ bool UserWindowView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
 
 bool UserWindowView::MouseMove(int32_t x, int32_t y) noexcept {
   if (closed || !window) return false;
+  if (pressControl) {
+    if (Handle() && GetCapture() == Handle()) return PressDrag(x, y);
+    PressForget();  // another window took the mouse: the press is over
+  }
   if (Handle() && GetCapture() == Handle())
     return LowByte(RaisePoint(window, kWindowEventMouseDrag, x, y));
   // Armed again after every leave: a move over a control peer's own window
@@ -218,30 +225,7 @@ namespace {
 using DragHandler = int32_t (*)(RuntimeObject*, RuntimeObject*, int32_t);
 using DragOverHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, RuntimeObject*, int32_t);
 
-// Makes the package readable for the handlers of one call and keeps it
-// alive across them.
-class PackageRead {
- public:
-  explicit PackageRead(RuntimeObject* package) : package_(package), data_(DragPackageOf(package)) {
-    ObjectRetain(package_);
-    if (data_) {
-      saved_ = data_->reading;
-      data_->reading = 1;
-    }
-  }
-  ~PackageRead() {
-    if (data_) data_->reading = saved_;
-    ObjectRelease(package_);
-  }
-  PackageRead(const PackageRead&) = delete;
-  PackageRead& operator=(const PackageRead&) = delete;
-  int32_t action() const { return data_ ? data_->action : 0; }
-
- private:
-  RuntimeObject* package_;
-  DragPackageData* data_;
-  uint8_t saved_ = 0;
-};
+using PackageRead = DragPackageReadScope;
 
 int32_t RaiseDrag(RuntimeObject* window, int event, RuntimeObject* package) {
   auto h = HandlerOf<DragHandler>(window, event);
@@ -255,15 +239,20 @@ int32_t RaiseDrag(RuntimeObject* window, int event, RuntimeObject* package) {
 
 bool UserWindowView::DragEntered(RuntimeObject* package) noexcept {
   if (closed || !window) return false;
+  DragControlForget();  // a drag that ended without a word
   return LowByte(RaiseDrag(window, kWindowEventDragEnter, package));
 }
 
 bool UserWindowView::DragExited(RuntimeObject* package) noexcept {
   if (closed || !window) return false;
+  if (!DragControlLeave(package)) return true;  // the view went away
   return LowByte(RaiseDrag(window, kWindowEventDragExit, package));
 }
 
 bool UserWindowView::DragOverAt(int32_t x, int32_t y, RuntimeObject* package) noexcept {
+  if (closed || !window) return false;
+  bool accepted = false;
+  if (DragOverControls(x, y, package, &accepted)) return accepted;
   if (closed || !window) return false;
   auto h = HandlerOf<DragOverHandler>(window, kWindowEventDragOver);
   if (!h) return true;
@@ -274,5 +263,6 @@ bool UserWindowView::DragOverAt(int32_t x, int32_t y, RuntimeObject* package) no
 
 void UserWindowView::Dropped(RuntimeObject* package) noexcept {
   if (closed || !window || !package) return;
+  if (DropOnControl(package) || closed || !window) return;
   RaiseDrag(window, kWindowEventDropObject, package);
 }

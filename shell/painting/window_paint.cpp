@@ -1,5 +1,10 @@
 #include "shell/painting/window_paint.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+
 #include "core/base/check.h"
 #include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
@@ -56,13 +61,24 @@ void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noex
   DynArray list{};
   ControlTreeCollectControls(window, &list);
   const WindowControlServices& services = WindowControlServicesGet();
+  // Peers with a window of their own paint themselves; the others are
+  // drawn outermost first, so that a control nested in another shows over
+  // it (the table's order says nothing of nesting).
+  std::vector<std::pair<int32_t, ControlPeer*>> peers;
   for (uint32_t i = 0; i < list.count; ++i) {
     auto* control = reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<uint32_t*>(list.items)[i]));
     ControlPeer* peer = services.peerOf ? services.peerOf(control) : nullptr;
-    // Peers with a window of their own paint themselves.
     if (!peer || peer->Handle() || !peer->visible || peer->closed) continue;
-    peer->DrawIntoContext(context, peer->bounds.left, peer->bounds.top);
+    try {
+      peers.emplace_back(ControlPeerDepth(peer), peer);
+    } catch (...) {
+      break;  // out of memory: what was gathered is drawn
+    }
   }
+  std::stable_sort(peers.begin(), peers.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& entry : peers)
+    entry.second->DrawIntoContext(context, entry.second->bounds.left, entry.second->bounds.top);
   RtFree(list.items);
 }
 

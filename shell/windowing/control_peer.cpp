@@ -46,6 +46,8 @@ ControlPeer::~ControlPeer() {
   name = nullptr;
   StringRelease(helpText);
   helpText = nullptr;
+  for (DragAcceptedType& type : dropTypes) StringRelease(type.names);
+  dropTypes.clear();
   if (sinkOwned) delete sink;
   sink = nullptr;
 }
@@ -198,6 +200,12 @@ void ControlPeer::Cursor(void* cursor) noexcept {
                    : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 }
 
+int32_t ControlPeerDepth(const ControlPeer* peer) noexcept {
+  int32_t depth = 0;
+  for (const ControlPeer* p = peer ? peer->parent : nullptr; p; p = p->parent) ++depth;
+  return depth;
+}
+
 WindowView* ControlPeerWindowGet(ControlPeer* peer) noexcept {
   for (ControlPeer* p = peer; p; p = p->parent)
     if (p->window) return p->window;
@@ -251,6 +259,28 @@ bool PeerEventSink::DragOver(ControlPeer*, int32_t, int32_t, RuntimeObject*) noe
 void PeerEventSink::HitBoundsAdjust(ControlPeer*, ShortRect*) noexcept {}
 
 // ---- Input from the view ------------------------------------------------------------
+
+void ControlPeer::DropTypeAdd(uint32_t type, StringRecord* typeNames) noexcept {
+  if (typeNames) StringRetainRecord(typeNames);
+  try {
+    dropTypes.push_back({type, typeNames, 0});
+  } catch (...) {
+    StringRelease(typeNames);  // out of memory: the type is not accepted
+  }
+}
+
+void ControlPeer::DropRawTypeAdd(uint32_t rawType) noexcept {
+  try {
+    dropTypes.push_back({rawType, nullptr, 1});
+  } catch (...) {
+  }
+}
+
+bool ControlPeer::DropAccepts(RuntimeObject* package) const noexcept {
+  for (const DragAcceptedType& type : dropTypes)
+    if (DragPackageCarries(package, type)) return true;
+  return false;
+}
 
 bool ControlPeer::MouseWheelOffer(int32_t, int32_t, int32_t, int32_t) noexcept { return false; }
 

@@ -13,6 +13,7 @@
 #include "core/strings/string_record.h"
 #include "graphics/context/drawing_context.h"
 #include "graphics/context/drawing_types.h"
+#include "shell/drag/drag_package.h"
 #include "shell/windowing/native_peer.h"
 
 class ControlPeer;
@@ -166,6 +167,17 @@ class ControlPeer : public NativePeer {
     (void)context, (void)x, (void)y;
   }
 
+  // Drop types the control accepts: a drag over it whose package carries
+  // one reaches its sink's drag and drop operations instead of its
+  // window's events. DropTypeAdd: an entry type (kDragType*) and, for
+  // folder items, a list of file-type names narrowing it (retained for the
+  // peer; null for any); DropRawTypeAdd: raw data whose type text is the
+  // four characters of `rawType`. Base: kept in dropTypes.
+  virtual void DropTypeAdd(uint32_t type, StringRecord* typeNames) noexcept;
+  virtual void DropRawTypeAdd(uint32_t rawType) noexcept;
+  // True when the package carries a type the peer accepts.
+  bool DropAccepts(RuntimeObject* package) const noexcept;
+
   // ---- Input the window's view hands to its controls.
 
   // The peer's own wheel handling after the sink's (point relative to the
@@ -207,8 +219,13 @@ class ControlPeer : public NativePeer {
   uint8_t mouseInside = 0;              // the view's tracked move entered the control
   uint8_t leaveArmed = 0;               // TrackMouseEvent waits to report the leave
   int32_t trackedX = 0, trackedY = 0;
+  std::vector<DragAcceptedType> dropTypes;  // the names owned
 };
 
+// How many peers `peer` lies inside (0 for a peer directly in its window,
+// or null): a peer is drawn over, and takes the mouse before, the peers it
+// lies in.
+int32_t ControlPeerDepth(const ControlPeer* peer) noexcept;
 // The containing view of a peer (through its parents), or null.
 WindowView* ControlPeerWindowGet(ControlPeer* peer) noexcept;
 // Makes `peer` the focused peer (its window's too): the previous one loses

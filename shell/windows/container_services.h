@@ -11,8 +11,9 @@ struct WindowContainerServices {
   bool (*pending)(RuntimeObject* entry);
   // Embeds the container into `window` at its own place and size.
   void (*embedFromBuild)(RuntimeObject* container, RuntimeObject* window);
-  // `window` is being destroyed: containers embedded into it, and their
-  // host controls, must forget it (they may outlive it).
+  // `window` is being destroyed (its control table still full): the
+  // controls of its table, containers embedded into it and their host
+  // controls must forget it (they may outlive it).
   void (*windowDestroyed)(RuntimeObject* window);
 };
 // Installs the services (copied); null restores the neutral ones.

@@ -310,6 +310,8 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
 }
 
 UserWindowView::~UserWindowView() {
+  PressForget();
+  DragControlForget();
   DropTargetRevoke(this);
   if (RuntimeObject* w = window) {
     window = nullptr;
@@ -479,6 +481,9 @@ RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept 
 void WindowCloseFinish(UserWindowView* view) noexcept {
   if (!view || view->closed) return;
   view->closed = 1;
+  // Before the table's keep rule: a press must not count as a holder.
+  view->PressForget();
+  view->DragControlForget();
   ++view->messageDepth;
   RuntimeObject* w = view->window;
   if (UserWindowData* d = UserWindowOf(w)) {

@@ -175,6 +175,39 @@ class UserWindowView final : public WindowView {
   bool FocusRestoreOnActivate() noexcept;
   // Shows the cursor of the control the mouse is over.
   bool CursorWanted() noexcept override;
+  // The base handling of a press (client point): offered to the shown
+  // peers without a native window of their own under the point, topmost
+  // first, until one takes it (each peer applies its own enabled rule).
+  // The control that took it gets the drags and the release, wherever
+  // they fall, and the view keeps the mouse captured until the release.
+  // True when a peer took the press, or the view or the peer went away
+  // meanwhile.
+  bool WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept;
+  // While a windowless control holds the press: the drag or the release
+  // reaches it (the release ends the press and the capture). False when no
+  // press is held.
+  bool PressDrag(int32_t x, int32_t y) noexcept;
+  bool PressRelease(int32_t x, int32_t y) noexcept;
+  // Ends a held press without telling the control (the capture went
+  // elsewhere, or the window closes).
+  void PressForget() noexcept;
+  // Drags over the window's controls (client point). The topmost shown
+  // control under the point whose peer accepts a type the package carries
+  // gets the drag: its sink's drag enter when the drag reaches it, drag
+  // over (its answer: *accepted false when its handler refused), drag exit
+  // when the drag moves off it or leaves the window. True when a control
+  // took the drag over, or the view went away (*accepted false); false
+  // leaves the drag to the window's own events.
+  bool DragOverControls(int32_t x, int32_t y, RuntimeObject* package, bool* accepted) noexcept;
+  // The drag left the window: the control under it gets its drag exit.
+  // False when the view went away during the handler.
+  bool DragControlLeave(RuntimeObject* package) noexcept;
+  // The drop: the control that took the last drag over gets it (its
+  // sink's drop with the point relative to it and the action). True when a
+  // control took it.
+  bool DropOnControl(RuntimeObject* package) noexcept;
+  // Forgets the control under the drag without telling it.
+  void DragControlForget() noexcept;
 
   RuntimeObject* window = nullptr;   // counted while open
   int32_t placementCode = -2;
@@ -184,6 +217,9 @@ class UserWindowView final : public WindowView {
   void* restoreHandler = nullptr;
   int32_t messageDepth = 0;
   void* dropTarget = nullptr;        // the view's OLE drop target (shell/drag/drag_data.h)
+  RuntimeObject* pressControl = nullptr;  // counted: the windowless control holding the press
+  RuntimeObject* dragControl = nullptr;   // counted: the control under the drag
+  int32_t dragX = 0, dragY = 0;           // the last drag over's point, relative to it
 };
 
 // Raises the key-down event with the one-byte text of `character` (a code

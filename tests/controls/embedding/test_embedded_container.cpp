@@ -12,31 +12,11 @@
 
 #include "controls/container/control_container.h"
 #include "core/exceptions/raise.h"
+#include "tests/controls/container_classes.h"
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-// The container class as compiled applications bring it: below the
-// window class, with the window's events in the window's slots.
-struct AppContainerClasses {
-  RuntimeClassBuilder container{kEmbeddedContainerClassName};
-  RuntimeClassBuilder pagePanel{ControlClassName(kPagedPanel), &AppControls().control};
-  AppContainerClasses() {
-    for (const char* name : kWindowEventNames) container.Event(name);
-    container.Build()->parent = AppWindowClass();
-    pagePanel.Event("Change");
-    ClassRegister(container.Build());
-    ClassRegister(pagePanel.Build());
-    ClassDescriptorsLink();
-    PagedPanelClassRef();
-  }
-};
-
-AppContainerClasses& AppContainers() {
-  static AppContainerClasses* classes = new AppContainerClasses();
-  return *classes;
-}
 
 int g_opens = 0;
 std::vector<std::string> g_events;
@@ -272,6 +252,29 @@ TEST_F(EmbeddedContainerTest, AWindowEmbedsTheContainersOfItsTableWhenBuilt) {
   WindowCreateView(window_);
   EXPECT_NE(Host(c)->peer, nullptr);
   EXPECT_EQ(BoxOf(Host(c)->bounds), (Box{0, 0, 120, 80}));
+}
+
+TEST_F(EmbeddedContainerTest, ControlsTheApplicationHoldsOutliveTheirWindow) {
+  struct Row {
+    bool container;
+    const char* why;
+  } const rows[] = {
+      {false, "a window"},
+      {true, "an embedded container, freed before the control inside it"},
+  };
+  for (const Row& r : rows) {
+    RuntimeObject* window = r.container ? NewObject(AppContainers().container) : NewTestWindow();
+    RuntimeObject* outer = NewTestControl(AppControls().bounded, "outer", 0, 0, 50, 50);
+    RuntimeObject* inner = NewTestControl(AppControls().bounded, "inner", 5, 5, 10, 10);
+    UserControlOf(inner)->parent = outer;
+    WindowControlInsert(window, outer);
+    WindowControlInsert(window, inner);
+    ObjectRelease(window);  // the last reference: the window goes first
+    EXPECT_EQ(UserControlOf(inner)->window, nullptr) << r.why;
+    EXPECT_EQ(UserControlOf(inner)->parent, nullptr) << r.why << ": its parent went with the table";
+    ObjectRelease(outer);
+    ObjectRelease(inner);  // reads nothing of the freed window
+  }
 }
 
 }  // namespace

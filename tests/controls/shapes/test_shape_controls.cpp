@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "controls/container/control_container.h"
 #include "controls/shapes/shape_controls.h"
+#include "graphics/objects/graphics_object.h"
 #include "shell/painting/window_paint.h"
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
@@ -25,6 +27,7 @@ class ShapeControlsTest : public LeakCheckedTest {
  protected:
   void SetUp() override {
     AppControls();
+    GraphicsClassRefGet();  // resolved once per program, before the counts
     LeakCheckedTest::SetUp();
     g_log.clear();
     window_ = NewTestWindow(true);
@@ -206,6 +209,66 @@ TEST_F(ShapeControlsTest, TheWindowDrawsItsShapesOverItsOwnPaint) {
   EXPECT_EQ(PixelAt(surface.get(), 20, 20), 0x00FF00u) << "the oval's fill at its centre";
   EXPECT_EQ(PixelAt(surface.get(), 10, 10), 0xFFFFFFu) << "its corner is not its figure";
   EXPECT_TRUE(PixelsOf(surface.get(), 0xFF0000).empty()) << "a hidden shape is not drawn";
+}
+
+TEST_F(ShapeControlsTest, AControlDrawsIntoAGraphicsObjectAtThePointWhateverTheObjectsOrigin) {
+  RuntimeObject* oval = Add(AppControls().oval, kOvalShape, 100, 100, 10, 10);
+  OvalFillColourSet(oval, 0, 0x00FF00);
+  RuntimeObject* empty = Add(AppControls().oval, kOvalShape, 0, 0, 0, 10);
+  OvalFillColourSet(empty, 0, 0xFF0000);
+  WindowCreateView(window_);
+  struct Row {
+    int32_t originX, originY, x, y;
+    int32_t centreX, centreY;  // in the picture
+    const char* why;
+  } const rows[] = {
+      {0, 0, 5, 7, 10, 12, "at the caller's point, not the control's place"},
+      {-10, -4, 5, 7, 10, 12, "the graphics object's origin is made up for: still there"},
+  };
+  for (const Row& r : rows) {
+    PicturePtr picture = MakePicture(40, 40);
+    SCOPED_TRACE(r.why);
+    ContextPtr ctx(picture->PictureContextNew());
+    ctx->OriginSet(r.originX, r.originY);
+    RuntimeObject* graphics = GraphicsObjectNew(ctx.get());
+    ASSERT_NE(graphics, nullptr);
+    ControlDrawInto(oval, graphics, r.x, r.y);
+    ControlDrawInto(empty, graphics, 0, 0);  // no width: nothing
+    ControlDrawInto(nullptr, graphics, 0, 0);
+    ctx->DrawEnd();
+    EXPECT_EQ(PixelAt(picture.get(), r.centreX, r.centreY), 0x00FF00u) << r.why;
+    EXPECT_FALSE(PixelsOf(picture.get(), 0x00FF00).count({r.centreX + 6, r.centreY})) << r.why;
+    EXPECT_TRUE(PixelsOf(picture.get(), 0xFF0000).empty()) << r.why << ": an empty control";
+    ObjectRelease(graphics);
+  }
+  EXPECT_EQ(UserControlOf(oval)->bounds.left, 100) << "the control stays where it is";
+}
+
+TEST_F(ShapeControlsTest, AShapeNestedInAnotherIsDrawnOverItWhateverTheTableOrder) {
+  // The walk's order says nothing of nesting: both orders of two names.
+  const char* const names[][2] = {{"a", "b"}, {"b", "a"}};
+  for (const auto& pair : names) {
+    SCOPED_TRACE(std::string(pair[0]) + " holds " + pair[1]);
+    RuntimeObject* panel = NewTestControl(AppControls().bevelRect, pair[0], 0, 0, 40, 40);
+    BevelRectFillColourSet(panel, 0, 0xFF0000);
+    RuntimeObject* oval = NewTestControl(AppControls().oval, pair[1], 10, 10, 20, 20);
+    OvalFillColourSet(oval, 0, 0x00FF00);
+    UserControlOf(oval)->parent = panel;
+    RuntimeObject* window = NewTestWindow(true);
+    WindowControlInsert(window, panel);
+    WindowControlInsert(window, oval);
+    WindowCreateView(window);
+    PicturePtr surface = MakePicture(40, 40);
+    ContextPtr ctx(surface->PictureContextNew());
+    WindowlessControlsDraw(window, ctx.get());
+    ctx->DrawEnd();
+    EXPECT_EQ(PixelAt(surface.get(), 20, 20), 0x00FF00u) << "the oval over its panel";
+    EXPECT_EQ(PixelAt(surface.get(), 5, 5), 0xFF0000u) << "the panel around it";
+    WindowClose(window, 1);
+    ObjectRelease(oval);
+    ObjectRelease(panel);
+    ObjectRelease(window);
+  }
 }
 
 }  // namespace
