@@ -14,6 +14,7 @@
 #include "shell/windowing/control_peer.h"
 #include "shell/windowing/native_peer.h"
 #include "shell/windowing/window_view.h"
+#include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -38,7 +39,7 @@ void* WindowHandlerFor(RuntimeObject* window, StringRecord* name) {
 }
 
 // The window's active containers, each held for the walk (a handler may
-// close any of them).
+// close any of them); released with RetainedListRelease.
 std::vector<RuntimeObject*> ActiveContainers(RuntimeObject* window) {
   std::vector<RuntimeObject*> held;
   DynArray collected{};
@@ -55,11 +56,6 @@ std::vector<RuntimeObject*> ActiveContainers(RuntimeObject* window) {
   return held;
 }
 
-void ReleaseAll(std::vector<RuntimeObject*>& held) {
-  for (RuntimeObject* w : held) ObjectRelease(w);
-  held.clear();
-}
-
 // Walks the containers from the innermost (last) out; true when a handler
 // took the item. `ran` is set for every call.
 bool WalkContainers(RuntimeObject* window, StringRecord* name, int32_t index, bool* ran) {
@@ -71,7 +67,7 @@ bool WalkContainers(RuntimeObject* window, StringRecord* name, int32_t index, bo
     *ran = true;
     handled = handler(held[i], index) != 0;
   }
-  ReleaseAll(held);
+  RetainedListRelease(held);
   return handled;
 }
 
@@ -131,7 +127,7 @@ RT_ENTRY RtBool MenuActionDispatch(RuntimeObject* item, HWND nativeWindow) noexc
         // asked with them (step 4); otherwise it is asked here.
         std::vector<RuntimeObject*> outer = ActiveContainers(window);
         const bool included = Contains(outer, hosted);
-        ReleaseAll(outer);
+        RetainedListRelease(outer);
         if (!included && WalkContainers(hosted, name, index, &ran)) go = false;
       } else if (g_controls.menuHandlerFind) {
         if (auto handler = reinterpret_cast<MenuHandler>(g_controls.menuHandlerFind(control, name))) {
