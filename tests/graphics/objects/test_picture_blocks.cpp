@@ -19,6 +19,7 @@
 #include "graphics/surface/pixel_surface.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/private_temp_folder.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -59,33 +60,15 @@ class PictureBlocks : public LeakCheckedTest {
     if (block) ObjectRelease(PictureFromByteBlock(block.get()));
   }
   void SetUp() override {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    folder_ = std::wstring(base) + L"blocks-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
-    GetEnvironmentVariableW(L"TMP", saved_, MAX_PATH);
-    SetEnvironmentVariableW(L"TMP", (folder_ + L"\\").c_str());
+    temp_.Enter(L"blocks-");
     LeakCheckedTest::SetUp();
   }
   void TearDown() override {
     LeakCheckedTest::TearDown();
-    SetEnvironmentVariableW(L"TMP", saved_);
-    for (const std::wstring& name : Left()) DeleteFileW((folder_ + L"\\" + name).c_str());
-    RemoveDirectoryW(folder_.c_str());
+    temp_.Leave();
   }
-  std::vector<std::wstring> Left() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-    return names;
-  }
-  std::wstring folder_;
-  wchar_t saved_[MAX_PATH] = {};
+  std::vector<std::wstring> Left() const { return temp_.Left(); }
+  PrivateTempFolder temp_;
 };
 
 TEST_F(PictureBlocks, EachFormatWritesItsFileAndReadsBack) {
