@@ -19,6 +19,7 @@
 #include "tests/shell/menus/menu_classes.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
+#include "tests/support/thread_windows.h"
 #include "tests/support/window_class.h"
 
 namespace {
@@ -68,16 +69,6 @@ int32_t FakeTrack(void* menu, uint32_t flags, int32_t, int32_t, void*) {
   EXPECT_TRUE(MenuPopupShowing()) << "the byte is set while the menu shows";
   EXPECT_GT(GetMenuItemCount(static_cast<HMENU>(menu)), 0);
   return int32_t(g_answer);
-}
-
-BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-int ThreadWindows() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
-  return count;
 }
 
 HWND g_owner = nullptr;
