@@ -1,5 +1,7 @@
 #include "shell/windows/retained_entries.h"
 
+#include "core/base/memory.h"
+
 std::vector<RuntimeObject*> RetainedTableEntries(StringHashTable* table) noexcept {
   std::vector<RuntimeObject*> out;
   if (!table) return out;
@@ -21,4 +23,19 @@ std::vector<RuntimeObject*> RetainedTableEntries(StringHashTable* table) noexcep
 void RetainedListRelease(std::vector<RuntimeObject*>& list) noexcept {
   for (RuntimeObject* entry : list) ObjectRelease(entry);
   list.clear();
+}
+
+void RetainedObjects::Take(DynArray* words) noexcept {
+  const auto* items = static_cast<const uint32_t*>(words->items);
+  for (uint32_t i = 0; i < words->count; ++i) {
+    auto* o = reinterpret_cast<RuntimeObject*>(uintptr_t(items[i]));
+    ObjectRetain(o);
+    try {
+      list.push_back(o);
+    } catch (...) {
+      ObjectRelease(o);
+    }
+  }
+  RtFree(words->items);
+  *words = DynArray{};
 }

@@ -1,11 +1,12 @@
-// Walks over a control table whose handlers may change the table: the walk
-// runs over a copy whose entries are each retained, so that an entry a
-// handler removes (and the table releases) stays alive until the walk has
-// passed it.
+// Walks over a window's controls or windows whose handlers may change what
+// is walked: the walk runs over a copy whose entries are each retained, so
+// that an entry a handler removes (and its table releases) stays alive
+// until the walk has passed it.
 #pragma once
 
 #include <vector>
 
+#include "core/containers/dyn_array.h"
 #include "core/containers/string_hash_table.h"
 #include "core/objects/object.h"
 
@@ -17,3 +18,19 @@ std::vector<RuntimeObject*> RetainedTableEntries(StringHashTable* table) noexcep
 
 // Releases each object of `list` once and empties it.
 void RetainedListRelease(std::vector<RuntimeObject*>& list) noexcept;
+
+// A walk's objects held for the holder's scope (released when it goes).
+class RetainedObjects {
+ public:
+  RetainedObjects() = default;
+  RetainedObjects(const RetainedObjects&) = delete;
+  RetainedObjects& operator=(const RetainedObjects&) = delete;
+  ~RetainedObjects() { RetainedListRelease(list); }
+
+  // Appends the objects of `words` (a walk's array of 32-bit object
+  // words), retaining each; frees the array and leaves it empty. An object
+  // that cannot be added (no memory) is left out, as above.
+  void Take(DynArray* words) noexcept;
+
+  std::vector<RuntimeObject*> list;
+};
