@@ -418,22 +418,18 @@ RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept 
   ObjectRetain(window);
   if (view) ++view->messageDepth;
   if (!appQuitting) {
-    DynArray tree{};
-    CollectTree(window, &tree, true);
-    std::vector<RuntimeObject*> windows;
-    for (uint32_t i = 0; i < tree.count; ++i) {
-      auto* w = At(&tree, i);
-      ObjectRetain(w);
-      windows.push_back(w);
-    }
-    RtFree(tree.items);
     bool refused = false;
-    for (size_t i = windows.size(); i-- > 0 && !refused;) {
-      UserWindowData* wd = UserWindowOf(windows[i]);
-      if (wd && wd->view && !wd->view->closed && wd->view->Handle())
-        refused = wd->view->CancelCloseRaise(false);
+    {
+      DynArray tree{};
+      CollectTree(window, &tree, true);
+      RetainedObjects windows;
+      windows.Take(&tree);
+      for (size_t i = windows.list.size(); i-- > 0 && !refused;) {
+        UserWindowData* wd = UserWindowOf(windows.list[i]);
+        if (wd && wd->view && !wd->view->closed && wd->view->Handle())
+          refused = wd->view->CancelCloseRaise(false);
+      }
     }
-    RetainedListRelease(windows);
     if (refused) {
       if (view) --view->messageDepth;
       ObjectRelease(window);
