@@ -20,14 +20,11 @@
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/private_temp_folder.h"
+#include "tests/support/sample_picture.h"
 #include "tests/support/strings.h"
 
 namespace {
 
-struct ObjectReleaser {
-  void operator()(RuntimeObject* o) const { ObjectRelease(o); }
-};
-using ObjectPtr = std::unique_ptr<RuntimeObject, ObjectReleaser>;
 struct BlockReleaser {
   void operator()(ByteBlock* b) const { ObjectRelease(&b->header); }
 };
@@ -37,15 +34,6 @@ BlockPtr BlockOf(const std::vector<uint8_t>& bytes) {
   BlockPtr block(ByteBlockNew(int32_t(bytes.size()), 0));
   if (block && !bytes.empty()) std::memcpy(block->data, bytes.data(), bytes.size());
   return block;
-}
-
-// A 3 x 2 picture: red, green, blue over black, white, grey.
-ObjectPtr SamplePicture() {
-  ObjectPtr picture(PictureNew(3, 2, 32));
-  ObjectPtr surface(PictureRGBSurface(picture.get()));
-  const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080};
-  for (int i = 0; i < 6; ++i) PixelSet(surface.get(), i % 3, i / 3, colours[i]);
-  return picture;
 }
 
 // Runs the test with the temporary folder moved to a folder of its own, so
