@@ -6,11 +6,10 @@
 // holding the walk's entries), and the cost of the whole message.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "controls/install/controls_install.h"
 #include "controls/pattern/control_names.h"
 #include "controls/pattern/user_control.h"
@@ -30,17 +29,6 @@ int32_t Plain(RuntimeObject*) {
 int32_t Point(RuntimeObject*, int32_t, int32_t) {
   g_calls = g_calls + 1;
   return 0;
-}
-
-template <typename Work>
-double BestSeconds(int runs, Work work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
 }
 
 EventSlotEntry g_windowEvents[kWindowEventCount];

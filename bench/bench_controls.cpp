@@ -5,10 +5,9 @@
 // ratio of the raiser to the direct call (below 1 is faster). Best of runs.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
+#include "bench/bench_support.h"
 #include "controls/buttons/buttons.h"
 #include "controls/install/controls_install.h"
 #include "controls/pattern/control_event_sink.h"
@@ -22,17 +21,6 @@ volatile int32_t g_calls = 0;
 int32_t Handler(RuntimeObject*) {
   g_calls = g_calls + 1;
   return 0;
-}
-
-template <typename Work>
-double BestSeconds(int runs, Work work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
 }
 
 EventSlotEntry g_windowEvents[28];

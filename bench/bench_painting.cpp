@@ -5,10 +5,9 @@
 // time. Prints the ratios (below 1 is faster), best of runs.
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
+#include "bench/bench_support.h"
 #include "controls/install/controls_install.h"
 #include "controls/painted/painted_control.h"
 #include "core/strings/string_core.h"
@@ -26,16 +25,14 @@ int32_t Paint(RuntimeObject*, RuntimeObject* graphics, RuntimeArray*) {
   return 0;
 }
 
+// GDI batches its calls: the flush inside the timing makes the drawing
+// itself count, not only its queueing.
 template <typename Work>
-double BestSeconds(int runs, Work work) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto start = std::chrono::steady_clock::now();
+double FlushedBestSeconds(int runs, Work work) {
+  return BestSeconds(runs, [&] {
     work();
     GdiFlush();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+  });
 }
 
 void RectConstructor(RuntimeObject* self, int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -114,11 +111,11 @@ int main() {
   };
 
   d->transparent = 0;
-  const double buffered = BestSeconds(5, paints);
+  const double buffered = FlushedBestSeconds(5, paints);
   d->transparent = 1;
-  const double direct = BestSeconds(5, paints);
+  const double direct = FlushedBestSeconds(5, paints);
   d->transparent = 0;
-  const double fresh = BestSeconds(5, [&] {
+  const double fresh = FlushedBestSeconds(5, [&] {
     for (int i = 0; i < kPaints; ++i) {
       // Erasing the background off and on again lets the picture go.
       PaintedEraseBackgroundSet(canvas, 0, 0);

@@ -12,22 +12,16 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "core/objects/class_descriptor.h"
+#include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/system/mouse_cursor.h"
 #include "graphics/objects/graphics_object.h"
 #include "shell/app/shell_names.h"
+#include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
 namespace {
-
-struct Hold {
-  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
-  ~Hold() { ObjectRelease(object); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  RuntimeObject* object;
-};
 
 RuntimeObject* AtList(const DynArray* a, uint32_t i) {
   return reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<const uint32_t*>(a->items)[i]));
@@ -169,7 +163,7 @@ void WindowCreateControlView(WindowView* view, RuntimeObject* control) noexcept 
 void ControlConnect(RuntimeObject* control) noexcept {
   UserControlData* d = UserControlOf(control);
   if (!d || !d->peer) return;
-  Hold hold(control);
+  ObjectHold hold(control);
   ControlPeer* peer = d->peer;
   RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventOpen));
   // The open handler may have closed the control (or opened it again).
@@ -199,21 +193,8 @@ void ControlPeerClose(RuntimeObject* control) noexcept {
   // The controls of a container shown by this host live in its native
   // window: they close with it.
   if (UserWindowData* shown = UserWindowOf(EmbeddedContainerOfHost(control))) {
-    std::vector<RuntimeObject*> inner;
-    if (shown->controls) {
-      StringHashTableIterator it;
-      StringHashTableIteratorConstruct(&it, shown->controls);
-      while (StringHashTableIteratorNext(&it)) {
-        auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
-        ObjectRetain(entry);
-        try {
-          inner.push_back(entry);
-        } catch (...) {
-          ObjectRelease(entry);  // that control keeps its peer until it goes
-        }
-      }
-      StringHashTableIteratorDestroy(&it);
-    }
+    // A control left out of the list (no memory) keeps its peer until it goes.
+    std::vector<RuntimeObject*> inner = RetainedTableEntries(shown->controls);
     for (RuntimeObject* entry : inner) {
       if (entry != control) ControlPeerClose(entry);
       if (EmbeddedContainerData* nested = EmbeddedContainerOf(entry))

@@ -9,9 +9,11 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/raise.h"
 #include "core/objects/class_descriptor.h"
+#include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
 #include "shell/windows/container_services.h"
+#include "shell/windows/retained_entries.h"
 
 namespace {
 
@@ -76,14 +78,6 @@ const ClassDescriptorOperations kContainerOperations = {&ContainerConstruct, &Co
 
 void Raise(const char* message) { RaiseWithCMessage(&InvalidArgumentExceptionDescriptor, 0, message); }
 
-struct Hold {
-  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
-  ~Hold() { ObjectRelease(object); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  RuntimeObject* object;
-};
-
 void Shift(ShortRect* r, int64_t dx, int64_t dy) {
   r->left = ShortClamp(r->left + dx);
   r->right = ShortClamp(r->right + dx);
@@ -120,29 +114,6 @@ void ShowInTop(RuntimeObject* control, RuntimeObject* top, UserWindowView* topVi
     WindowCreateControlView(topView, control);
   }
   d->window = window;
-}
-
-std::vector<RuntimeObject*> RetainedEntries(StringHashTable* table) {
-  std::vector<RuntimeObject*> out;
-  if (!table) return out;
-  StringHashTableIterator it;
-  StringHashTableIteratorConstruct(&it, table);
-  while (StringHashTableIteratorNext(&it)) {
-    auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
-    ObjectRetain(entry);
-    try {
-      out.push_back(entry);
-    } catch (...) {
-      ObjectRelease(entry);
-    }
-  }
-  StringHashTableIteratorDestroy(&it);
-  return out;
-}
-
-void ReleaseAll(std::vector<RuntimeObject*>& list) {
-  for (RuntimeObject* o : list) ObjectRelease(o);
-  list.clear();
 }
 
 // The host's key in the window's table: the prefix and the container's
@@ -232,7 +203,7 @@ bool EmbedSteps(RuntimeObject* container, RuntimeObject* window, int32_t x, int3
   StringRecord* name = HostKey(container, window, host);
   if (!name) return false;
 
-  Hold holdContainer(container), holdWindow(window), holdTop(top), holdHost(host);
+  ObjectHold holdContainer(container), holdWindow(window), holdTop(top), holdHost(host);
   // Controls keep the offset of their first embedding: a window that opens
   // again shows them where they were.
   const bool first = !c->window.embeddedInto;
@@ -285,7 +256,7 @@ bool EmbedSteps(RuntimeObject* container, RuntimeObject* window, int32_t x, int3
   std::vector<RuntimeObject*> tried;
   for (bool again = true; again;) {
     again = false;
-    std::vector<RuntimeObject*> entries = RetainedEntries(c->window.controls);
+    std::vector<RuntimeObject*> entries = RetainedTableEntries(c->window.controls);
     for (RuntimeObject* entry : entries) {
       if (UserControlData* e = UserControlOf(entry)) {
         if (e->peer || entry == host) continue;
@@ -306,7 +277,7 @@ bool EmbedSteps(RuntimeObject* container, RuntimeObject* window, int32_t x, int3
       again = true;
       break;
     }
-    ReleaseAll(entries);
+    RetainedListRelease(entries);
   }
 
   ControlPeer* peer = h->peer;
@@ -364,6 +335,24 @@ void WindowDestroyed(RuntimeObject* window) {
 
 const WindowContainerServices kServices = {&PendingContainer, &EmbedFromBuild, &WindowDestroyed};
 
+// The host control of a container about to embed into a control, with the
+// container's data in *data; null after reporting what is no container (a
+// failed check) or a container without a host (raised).
+UserControlData* EmbeddingHost(RuntimeObject* container, EmbeddedContainerData** data) {
+  EmbeddedContainerData* c = EmbeddedContainerOf(container);
+  if (!c) {
+    RT_CHECK_FAILED(container ? "embedding what is no container" : "embedding a nil container");
+    return nullptr;
+  }
+  UserControlData* h = UserControlOf(c->window.hostControl);
+  if (!h) {
+    Raise(kNoHostMessage);
+    return nullptr;
+  }
+  *data = c;
+  return h;
+}
+
 }  // namespace
 
 RT_DEFINE_BUILTIN_CLASS(EmbeddedContainer, &WindowClass, &WindowDescriptor, sizeof(RuntimeObject),
@@ -402,16 +391,9 @@ RT_ENTRY void ContainerEmbedInWindow(RuntimeObject* container, RuntimeObject* wi
 
 RT_ENTRY void ContainerEmbedInControl(RuntimeObject* container, RuntimeObject* target, int32_t x,
                                       int32_t y, int32_t width, int32_t height) noexcept {
-  EmbeddedContainerData* c = EmbeddedContainerOf(container);
-  if (!c) {
-    RT_CHECK_FAILED(container ? "embedding what is no container" : "embedding a nil container");
-    return;
-  }
-  UserControlData* h = UserControlOf(c->window.hostControl);
-  if (!h) {
-    Raise(kNoHostMessage);
-    return;
-  }
+  EmbeddedContainerData* c = nullptr;
+  UserControlData* h = EmbeddingHost(container, &c);
+  if (!h) return;
   UserControlData* t = UserControlOf(target);
   if (!t) {
     RaiseNilObject();
@@ -447,16 +429,9 @@ RT_ENTRY void ContainerEmbedInControl(RuntimeObject* container, RuntimeObject* t
 
 RT_ENTRY void ContainerEmbedOnPage(RuntimeObject* container, RuntimeObject* target, int32_t page,
                                    int32_t x, int32_t y, int32_t width, int32_t height) noexcept {
-  EmbeddedContainerData* c = EmbeddedContainerOf(container);
-  if (!c) {
-    RT_CHECK_FAILED(container ? "embedding what is no container" : "embedding a nil container");
-    return;
-  }
-  UserControlData* h = UserControlOf(c->window.hostControl);
-  if (!h) {
-    Raise(kNoHostMessage);
-    return;
-  }
+  EmbeddedContainerData* c = nullptr;
+  UserControlData* h = EmbeddingHost(container, &c);
+  if (!h) return;
   const int32_t savedPage = h->page;
   h->page = page + 1;
   const uint32_t mark = RaiseMark();

@@ -27,21 +27,6 @@ void AreaDestruct(void*, RuntimeObject* control) { ControlDestroyHook(control); 
 const ClassDescriptorOperations kTextOperations = {&BaseConstruct, &TextDestruct};
 const ClassDescriptorOperations kAreaOperations = {&BaseConstruct, &AreaDestruct};
 
-// Joins the parent's children without a native window of its own.
-void JoinParent(ControlPeer* self, ControlPeer* parentPeer) {
-  if (!parentPeer || parentPeer == self->parent) return;
-  if (self->parent) {
-    auto& list = self->parent->children;
-    list.erase(std::remove(list.begin(), list.end(), self), list.end());
-  }
-  self->parent = parentPeer;
-  try {
-    parentPeer->children.push_back(self);
-  } catch (...) {
-  }
-  if (!self->window) self->window = parentPeer->window;
-}
-
 void InvalidateIn(ControlPeer* self, bool erase) {
   WindowView* view = ControlPeerWindowGet(self);
   if (!view || !view->Handle()) return;
@@ -155,7 +140,7 @@ TextMousePeer::~TextMousePeer() {
 }
 
 bool TextMousePeer::OpenIn(ControlPeer* parentPeer) noexcept {
-  JoinParent(this, parentPeer);
+  JoinParent(parentPeer);
   Redraw(true);
   return true;
 }
@@ -209,7 +194,7 @@ MouseAreaPeer::MouseAreaPeer(ControlPeer* parentPeer, WindowView* view, int32_t 
 MouseAreaPeer::~MouseAreaPeer() { BaseFinish(); }
 
 bool MouseAreaPeer::OpenIn(ControlPeer* parentPeer) noexcept {
-  JoinParent(this, parentPeer);
+  JoinParent(parentPeer);
   return true;
 }
 

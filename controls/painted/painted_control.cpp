@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
 #include "core/objects/class_descriptor.h"
+#include "core/objects/object_hold.h"
 #include "graphics/context/drawing_state.h"
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
@@ -56,15 +57,6 @@ using PlainHandler = int32_t (*)(RuntimeObject*);
 int32_t Slot(int event) { return ControlEventSlot(kPaintedControl, event); }
 
 bool LowByte(int32_t v) { return (v & 0xFF) != 0; }
-
-// Holds an object for the duration of a handler call.
-struct Hold {
-  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
-  ~Hold() { ObjectRelease(object); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  RuntimeObject* object;
-};
 
 int32_t Width(const ShortRect& r) { return r.right - r.left; }
 int32_t Height(const ShortRect& r) { return r.bottom - r.top; }
@@ -301,7 +293,7 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
   RuntimeObject* owner = control;
   PaintedControlData* d = Data();
   if (!d) return;
-  Hold hold(owner);
+  ObjectHold hold(owner);
   ctx->DrawBegin();
   const int32_t w = Width(bounds), h = Height(bounds);
   bool buffered = Buffered();
@@ -392,7 +384,7 @@ void PaintedControlView::DrawInto(DrawingContext* target) noexcept {
   RuntimeObject* owner = control;
   PaintedControlData* d = Data();
   if (!d) return;
-  Hold hold(owner);
+  ObjectHold hold(owner);
   const int32_t w = Width(bounds), h = Height(bounds);
   if (PicturePort* port = PicturePortOf(d->backdrop)) {
     target->PictureDrawAt(bounds.left, bounds.top, port, 0, 0, std::min(w, port->Width()),
@@ -432,7 +424,7 @@ bool PaintedControlView::MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) n
     RuntimeObject* hosted = Hosted("mouse down");
     auto h = reinterpret_cast<XYHandler>(WindowEventHandler(hosted, kWindowEventMouseDown));
     if (!h) return false;
-    Hold hold(hosted);
+    ObjectHold hold(hosted);
     if (!EventEnter()) return false;
     const bool taken = LowByte(h(hosted, x - bounds.left, y - bounds.top));
     if (EventLeave()) return true;
@@ -443,7 +435,7 @@ bool PaintedControlView::MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) n
   // the raisers below only read it.
   DoubleClickUpdate(&tracker_, x, y, int32_t(modifiers));
   const bool doubleClick = tracker_.isDoubleClick != 0;
-  Hold hold(owner);
+  ObjectHold hold(owner);
   bool result = false;
   if (auto h = reinterpret_cast<XYHandler>(ControlHandler(owner, Slot(kPaintedEventMouseDown)))) {
     if (!EventEnter()) {
@@ -470,7 +462,7 @@ bool PaintedControlView::MouseDragAt(int32_t x, int32_t y) noexcept {
     RuntimeObject* hosted = Hosted("mouse drag");
     auto h = reinterpret_cast<XYHandler>(WindowEventHandler(hosted, kWindowEventMouseDrag));
     if (!h) return false;
-    Hold hold(hosted);
+    ObjectHold hold(hosted);
     return h(hosted, x - bounds.left, y - bounds.top) != 0;
   }
   return RaiseEnterLeaveXY(control, Slot(kPaintedEventMouseDrag), this, x, y);
@@ -481,7 +473,7 @@ bool PaintedControlView::MouseUpAt(int32_t x, int32_t y) noexcept {
     RuntimeObject* hosted = Hosted("mouse up");
     auto h = reinterpret_cast<XYHandler>(WindowEventHandler(hosted, kWindowEventMouseUp));
     if (!h) return false;
-    Hold hold(hosted);
+    ObjectHold hold(hosted);
     return h(hosted, x - bounds.left, y - bounds.top) != 0;
   }
   return RaiseEnterLeaveXY(control, Slot(kPaintedEventMouseUp), this, x, y);
@@ -544,7 +536,7 @@ void PaintedControlView::FocusGained() noexcept {
     focusRaised_ = true;
     if (host_) {
       if (RuntimeObject* hosted = Hosted("focus gained")) {
-        Hold hold(hosted);
+        ObjectHold hold(hosted);
         if (auto h =
                 reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, kWindowEventActivate)))
           h(hosted);
@@ -566,7 +558,7 @@ void PaintedControlView::FocusLost() noexcept {
   if (visible && raise) {
     if (host_) {
       if (RuntimeObject* hosted = Hosted("focus lost")) {
-        Hold hold(hosted);
+        ObjectHold hold(hosted);
         if (auto h =
                 reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, kWindowEventDeactivate)))
           h(hosted);
@@ -583,7 +575,7 @@ void PaintedControlView::FocusRequest() noexcept {
   if (Handle()) SetFocus(Handle());
   auto h = reinterpret_cast<PlainHandler>(ControlHandler(control, Slot(kPaintedEventActivate)));
   if (!h) return;
-  Hold hold(control);
+  ObjectHold hold(control);
   if (!EventEnter()) return;
   h(control);
   EventLeave();
@@ -592,7 +584,7 @@ void PaintedControlView::FocusRequest() noexcept {
 void PaintedControlView::FocusRelease() noexcept {
   auto h = reinterpret_cast<PlainHandler>(ControlHandler(control, Slot(kPaintedEventDeactivate)));
   if (!h) return;
-  Hold hold(control);
+  ObjectHold hold(control);
   if (!EventEnter()) return;
   h(control);
   EventLeave();
@@ -600,7 +592,7 @@ void PaintedControlView::FocusRelease() noexcept {
 
 void PaintedControlView::Notify() noexcept {
   if (auto h = reinterpret_cast<PlainHandler>(ControlHandler(control, Slot(kPaintedEventNotify)))) {
-    Hold hold(control);
+    ObjectHold hold(control);
     if (EventEnter()) {
       h(control);
       if (EventLeave()) return;
@@ -658,7 +650,7 @@ void PaintedControlView::BoundsSet(const ShortRect* rect) noexcept {
     HostedRequestedSync();
     if (old.top != bounds.top || old.left != bounds.left) {
       if (RuntimeObject* hosted = Hosted("moved")) {
-        Hold hold(hosted);
+        ObjectHold hold(hosted);
         if (auto h = reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, kWindowEventMoved)))
           h(hosted);
       }
@@ -678,7 +670,7 @@ void PaintedControlView::MoveTo(const ShortRect* rect, bool flag) noexcept {
       ControlPeer::MoveTo(rect, flag);
       HostedRequestedSync();
       if (hosted) {
-        Hold hold(hosted);
+        ObjectHold hold(hosted);
         const int event = flag ? kWindowEventResizing : kWindowEventResized;
         if (auto h = reinterpret_cast<PlainHandler>(WindowEventHandler(hosted, event))) h(hosted);
       }
@@ -752,7 +744,7 @@ template <typename... Args>
 int32_t RaiseOnWindow(RuntimeObject* window, int event, Args... args) {
   void* h = WindowEventHandler(window, event);
   if (!h) return 0;
-  Hold hold(window);
+  ObjectHold hold(window);
   return reinterpret_cast<int32_t (*)(RuntimeObject*, Args...)>(h)(window, args...);
 }
 }  // namespace
@@ -780,7 +772,7 @@ bool PaintedControlView::MouseExit() noexcept {
 bool PaintedControlView::DropObject(RuntimeObject* dragObject, int32_t action) noexcept {
   RuntimeObject* w = Hosted("drop");
   if (!w || !dragObject) return false;
-  Hold hold(dragObject);
+  ObjectHold hold(dragObject);
   return RaiseOnWindow(w, kWindowEventDropObject, dragObject, action) != 0;
 }
 
@@ -798,7 +790,7 @@ bool PaintedControlView::PaintForward(RuntimeObject* graphics, RuntimeArray* rec
 bool PaintedControlView::KeyDownForward(StringRecord* text) noexcept {
   RuntimeObject* w = Hosted("key down");
   if (!w) return false;
-  Hold hold(w);
+  ObjectHold hold(w);
   DynArray targets{};
   ControlTreeCollectActive(w, &targets);
   bool taken = false;

@@ -2,6 +2,7 @@
 
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
+#include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "shell/drag/drag_package.h"
 
@@ -11,13 +12,6 @@ using PlainHandler = int32_t (*)(RuntimeObject*);
 
 bool LowByte(int32_t value) { return (value & 0xFF) != 0; }
 
-// Holds the control for the call: a handler may drop the last reference
-// that user code had.
-struct Hold {
-  explicit Hold(RuntimeObject* o) : object(o) { ObjectRetain(o); }
-  ~Hold() { ObjectRelease(object); }
-  RuntimeObject* object;
-};
 }  // namespace
 
 void* ControlHandler(RuntimeObject* control, int32_t slot) noexcept {
@@ -31,7 +25,7 @@ bool RaiseMouseDown(RuntimeObject* control, int32_t slot, ControlPeer* peer, int
   if (needsEnabled && !peer->enabled) return false;
   auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   peer->EventBegin();
   const bool taken = LowByte(h(control, x - peer->bounds.left, y - peer->bounds.top));
   if (peer->EventEnd()) return true;
@@ -45,7 +39,7 @@ bool RaiseMouseDownEnterLeave(RuntimeObject* control, int32_t slot, ControlPeer*
   if (!peer) return false;
   auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   if (!peer->EventEnter()) return true;
   const bool taken = LowByte(h(control, x - peer->bounds.left, y - peer->bounds.top));
   if (peer->EventLeave()) return true;
@@ -58,7 +52,7 @@ bool RaiseBracketedXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, i
   if (!peer) return false;
   auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   peer->EventBegin();
   h(control, x - peer->bounds.left, y - peer->bounds.top);
   return peer->EventEnd();
@@ -69,7 +63,7 @@ bool RaiseEnterLeaveXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, 
   if (!peer) return false;
   auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   if (!peer->EventEnter()) return false;
   h(control, x - peer->bounds.left, y - peer->bounds.top);
   return peer->EventLeave();
@@ -79,7 +73,7 @@ int32_t RaiseUnbracketedXY(RuntimeObject* control, int32_t slot, ControlPeer* pe
                            int32_t y) noexcept {
   auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
   if (!h) return 0;
-  Hold hold(control);
+  ObjectHold hold(control);
   const int32_t dx = peer ? peer->bounds.left : 0, dy = peer ? peer->bounds.top : 0;
   return h(control, x - dx, y - dy);
 }
@@ -88,7 +82,7 @@ bool RaiseBracketed(RuntimeObject* control, int32_t slot, ControlPeer* peer) noe
   if (!peer) return false;
   auto h = reinterpret_cast<PlainHandler>(ControlHandler(control, slot));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   peer->EventBegin();
   h(control);
   return peer->EventEnd();
@@ -152,7 +146,7 @@ int32_t RaiseText(RuntimeObject* control, int event, StringRecord* text) {
   auto h = reinterpret_cast<TextHandler>(BoundedControlHandler(control, event));
   int32_t r = 0;
   if (h) {
-    Hold hold(control);
+    ObjectHold hold(control);
     r = h(control, text);
   }
   StringRelease(text);
@@ -162,8 +156,8 @@ int32_t RaiseText(RuntimeObject* control, int event, StringRecord* text) {
 int32_t RaiseDrag(RuntimeObject* control, int event, RuntimeObject* package) {
   auto h = reinterpret_cast<DragHandler>(BoundedControlHandler(control, event));
   if (!h) return 0;
-  Hold hold(control);
-  Hold keep(package);
+  ObjectHold hold(control);
+  ObjectHold keep(package);
   return h(control, package, ActionOf(package));
 }
 }  // namespace
@@ -183,7 +177,7 @@ bool ControlEventSink::MouseWheel(ControlPeer*, int32_t x, int32_t y, int32_t dx
   auto h = reinterpret_cast<WheelHandler>(
       ControlHandler(control, ControlEventSlot(kControlBase, kControlEventMouseWheel)));
   if (!h) return false;
-  Hold hold(control);
+  ObjectHold hold(control);
   return LowByte(h(control, x, y, dx, dy));
 }
 
@@ -205,7 +199,7 @@ bool ControlEventSink::DragOver(ControlPeer*, int32_t x, int32_t y,
   RuntimeObject* control = control_;
   auto h = reinterpret_cast<DragOverHandler>(BoundedControlHandler(control, kBoundedEventDragOver));
   if (!h) return false;
-  Hold hold(control);
-  Hold keep(package);
+  ObjectHold hold(control);
+  ObjectHold keep(package);
   return h(control, x, y, package, ActionOf(package)) == 1;
 }

@@ -182,18 +182,7 @@ void ShapePeer::StateApply(int32_t code) noexcept {
 }
 
 bool ShapePeer::OpenIn(ControlPeer* parentPeer) noexcept {
-  if (parentPeer && parentPeer != parent) {
-    if (parent) {
-      auto& list = parent->children;
-      list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-    parent = parentPeer;
-    try {
-      parent->children.push_back(this);
-    } catch (...) {
-    }
-    if (!window) window = parent->window;
-  }
+  JoinParent(parentPeer);
   Redraw(true);
   return true;
 }

@@ -103,6 +103,19 @@ void SplitAlpha(DibPicture* picture, DibPicture* mask, RowAt rowAt) {
 // split with their colours darkened.
 constexpr Gdiplus::PixelFormat kFormatArgb = 0x26200A;
 
+// Draws into the picture through its DC (`draw(dc)` is true when it drew)
+// and marks the picture changed either way; false when there was no DC or
+// the drawing failed.
+template <typename Draw>
+bool DrawnIntoPicture(DibPicture* picture, Draw draw) {
+  int32_t cookie = 0;
+  HDC dc = picture->PictureDcLock(&cookie);
+  const bool ok = dc && draw(dc);
+  if (dc) picture->PictureDcUnlock(cookie);
+  picture->ChangeCountBump();
+  return ok;
+}
+
 // `mask` (a reference the split takes) receives the alpha.
 bool LockedIntoPicture(Gdiplus::GpBitmap* bitmap, DibPicture* picture, DibPicture* mask) {
   const int32_t width = picture->Width(), height = picture->Height();
@@ -154,17 +167,15 @@ bool BitmapIntoPicture(Gdiplus::GpBitmap* gdiplusBitmap, DibPicture* picture) {
     done = true;
   }
   if (!done) {
-    int32_t cookie = 0;
-    HDC dc = picture->PictureDcLock(&cookie);
-    HDC source = dc ? CreateCompatibleDC(dc) : nullptr;
-    if (source) {
+    done = DrawnIntoPicture(picture, [&](HDC dc) {
+      HDC source = CreateCompatibleDC(dc);
+      if (!source) return false;
       HGDIOBJ old = SelectObject(source, bitmap);
-      done = BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY) != 0;
+      const bool copied = BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY) != 0;
       SelectObject(source, old);
       DeleteDC(source);
-    }
-    if (dc) picture->PictureDcUnlock(cookie);
-    picture->ChangeCountBump();
+      return copied;
+    });
   }
   DeleteObject(bitmap);
   return done;
@@ -224,13 +235,9 @@ DibPicture* BitmapPicture(HBITMAP bitmap, HPALETTE palette) {
     return nullptr;
   DibPicture* picture = Picture32(uint64_t(info.bmWidth), uint64_t(info.bmHeight), depth);
   if (!picture) return nullptr;
-  int32_t cookie = 0;
-  HDC dc = picture->PictureDcLock(&cookie);
   const RECT all{0, 0, info.bmWidth, info.bmHeight};
-  const bool ok = dc && BitmapBlitDraw(dc, &all, bitmap, &all, palette) != 0;
-  if (dc) picture->PictureDcUnlock(cookie);
-  picture->ChangeCountBump();
-  if (!ok) {
+  if (!DrawnIntoPicture(picture,
+                        [&](HDC dc) { return BitmapBlitDraw(dc, &all, bitmap, &all, palette) != 0; })) {
     PicturePortRelease(picture);
     return nullptr;
   }
@@ -262,12 +269,10 @@ DibPicture* IconPicture(HICON icon) {
   // with SRCAND leave white (transparent) exactly where they are set.
   bool ok = true, translucent = false;
   for (DibPicture* target : {picture, mask}) {
-    int32_t cookie = 0;
-    HDC dc = target->PictureDcLock(&cookie);
-    ok = ok && dc &&
-         DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, target == mask ? DI_MASK : DI_NORMAL);
-    if (dc) target->PictureDcUnlock(cookie);
-    target->ChangeCountBump();
+    ok = DrawnIntoPicture(target, [&](HDC dc) {
+      return ok && DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr,
+                              target == mask ? DI_MASK : DI_NORMAL) != 0;
+    });
   }
   GdiFlush();
   for (int32_t y = 0; ok && y < height && !translucent; ++y)
@@ -293,13 +298,10 @@ DibPicture* RenderedPicture(IPicture* source) {
   PixelsHimetricConvert(0, &width, &height);
   DibPicture* picture = Picture32(uint64_t(int64_t(width)), uint64_t(int64_t(height)));
   if (!picture) return nullptr;
-  int32_t cookie = 0;
-  HDC dc = picture->PictureDcLock(&cookie);
-  const bool ok = dc && SUCCEEDED(source->Render(dc, 0, 0, width, height, 0, hmHeight, hmWidth,
-                                                 -hmHeight, nullptr));
-  if (dc) picture->PictureDcUnlock(cookie);
-  picture->ChangeCountBump();
-  if (!ok) {
+  if (!DrawnIntoPicture(picture, [&](HDC dc) {
+        return SUCCEEDED(
+            source->Render(dc, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr));
+      })) {
     PicturePortRelease(picture);
     return nullptr;
   }

@@ -18,6 +18,7 @@
 #include "graphics/bmp/dib_conversions.h"
 #include "graphics/objects/picture_object.h"
 #include "graphics/pictures/dib_picture.h"
+#include "shell/drag/com_object.h"
 #include "shell/drag/drag_package.h"
 #include "shell/drag/drop_files_format.h"
 
@@ -135,40 +136,10 @@ std::vector<Payload> PayloadsOf(DragPackageData* d) {
   return out;
 }
 
-template <typename Interface>
-class ComObject : public Interface {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~ComObject() = default;
-
- protected:
-  HRESULT Query(REFIID iid, REFIID own, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, own)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-
- private:
-  ULONG count_ = 1;
-};
-
-class FormatEnumerator final : public ComObject<IEnumFORMATETC> {
+class FormatEnumerator final : public ComObject<IEnumFORMATETC, IID_IEnumFORMATETC> {
  public:
   explicit FormatEnumerator(std::vector<FORMATETC> formats, size_t at = 0)
       : formats_(std::move(formats)), at_(at) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return Query(iid, IID_IEnumFORMATETC, out);
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     ULONG n = 0;
@@ -197,12 +168,9 @@ class FormatEnumerator final : public ComObject<IEnumFORMATETC> {
   size_t at_;
 };
 
-class PackageDataObject final : public ComObject<IDataObject> {
+class PackageDataObject final : public ComObject<IDataObject, IID_IDataObject> {
  public:
   explicit PackageDataObject(std::vector<Payload> payloads) : payloads_(std::move(payloads)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return Query(iid, IID_IDataObject, out);
-  }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!format || !medium) return E_INVALIDARG;
     const Payload* p = Find(format);

@@ -7,35 +7,17 @@
 #include <new>
 
 #include "core/windows/window_services.h"
+#include "shell/drag/com_object.h"
 #include "shell/drag/drag_data.h"
 #include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
 
 namespace {
 
-class ViewDropTarget final : public IDropTarget {
+class ViewDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
  public:
   explicit ViewDropTarget(UserWindowView* view) : view_(view) {}
-  ~ViewDropTarget() { ObjectRelease(package_); }
-  ViewDropTarget(const ViewDropTarget&) = delete;
-  ViewDropTarget& operator=(const ViewDropTarget&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-      *out = static_cast<IDropTarget*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ~ViewDropTarget() override { ObjectRelease(package_); }
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                       DWORD* effect) override {
@@ -157,7 +139,6 @@ class ViewDropTarget final : public IDropTarget {
     return S_OK;
   }
 
-  ULONG count_ = 1;
   UserWindowView* view_;
   RuntimeObject* package_ = nullptr;  // retained for the drag over the view
   bool accepted_ = false;             // the answer of the last drag over

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/base/check.h"
-#include "core/base/memory.h"
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
 #include "shell/events/control_input.h"
+#include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -25,36 +25,9 @@ const ControlInputServices kNeutral = {&NoCursor, &NoEvent, &NoMove, &NoEvent, &
 ControlInputServices g_input = kNeutral;
 void* g_controlCursor = nullptr;
 
-// Objects collected for a walk, each retained until the walk is over: a
-// handler may close any window or control, and with it drop the last
-// reference the table held.
-class HeldObjects {
- public:
-  HeldObjects() = default;
-  HeldObjects(const HeldObjects&) = delete;
-  HeldObjects& operator=(const HeldObjects&) = delete;
-  ~HeldObjects() {
-    for (RuntimeObject* o : list) ObjectRelease(o);
-  }
-  // Takes the words of a walk (the array is freed).
-  void Take(DynArray* words) {
-    const auto* items = static_cast<const uint32_t*>(words->items);
-    for (uint32_t i = 0; i < words->count; ++i) {
-      auto* o = reinterpret_cast<RuntimeObject*>(uintptr_t(items[i]));
-      ObjectRetain(o);
-      try {
-        list.push_back(o);
-      } catch (...) {
-        ObjectRelease(o);
-      }
-    }
-    RtFree(words->items);
-    *words = DynArray{};
-  }
-  std::vector<RuntimeObject*> list;
-};
-
-void CollectControls(RuntimeObject* window, HeldObjects* out) {
+// A handler may close any window or control, and with it drop the last
+// reference the table held: the walk holds its own.
+void CollectControls(RuntimeObject* window, RetainedObjects* out) {
   DynArray words{};
   ControlTreeCollectControls(window, &words);
   out->Take(&words);
@@ -136,7 +109,7 @@ void UserWindowView::TrackedMouseMove(int32_t x, int32_t y) noexcept {
   if (Gone(this)) return;
   ViewHold hold(this);
   RuntimeObject* w = window;
-  HeldObjects controls;
+  RetainedObjects controls;
   CollectControls(w, &controls);
   const auto& list = controls.list;
   // First the controls the point left, so that their exits come before
@@ -172,7 +145,7 @@ void UserWindowView::TrackedMouseMove(int32_t x, int32_t y) noexcept {
 bool UserWindowView::ControlsMouseExit() noexcept {
   if (Gone(this)) return false;
   ViewHold hold(this);
-  HeldObjects controls;
+  RetainedObjects controls;
   CollectControls(window, &controls);
   const auto& list = controls.list;
   for (size_t i = list.size(); i-- > 0;) {
@@ -187,7 +160,7 @@ bool UserWindowView::ControlsMouseExit() noexcept {
 bool UserWindowView::WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int32_t dy) noexcept {
   if (Gone(this)) return false;
   ViewHold hold(this);
-  HeldObjects controls;
+  RetainedObjects controls;
   CollectControls(window, &controls);
   const auto& list = controls.list;
   for (size_t i = list.size(); i-- > 0;) {
@@ -211,7 +184,7 @@ bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifier
   PressForget();
   if (Gone(this)) return false;
   ViewHold hold(this);
-  HeldObjects controls;
+  RetainedObjects controls;
   CollectControls(window, &controls);
   const auto& list = controls.list;
   const WindowControlServices& services = WindowControlServicesGet();
@@ -314,7 +287,7 @@ bool UserWindowView::DragOverControls(int32_t x, int32_t y, RuntimeObject* packa
   const WindowControlServices& services = WindowControlServicesGet();
   RuntimeObject* target = nullptr;
   {
-    HeldObjects controls;
+    RetainedObjects controls;
     CollectControls(window, &controls);
     // The topmost: a control nested in another lies over it; among the
     // rest the later in the walk.
@@ -435,7 +408,7 @@ bool UserWindowView::CursorWanted() noexcept {
 bool WindowCharacterDispatch(UserWindowView* view, uint8_t character) noexcept {
   if (!view || Gone(view)) return false;
   ViewHold hold(view);
-  HeldObjects windows;
+  RetainedObjects windows;
   DynArray words{};
   ControlTreeCollectActive(view->window, &words);
   windows.Take(&words);
@@ -470,7 +443,7 @@ void WindowCloseEventsRaise(UserWindowView* view) noexcept {
   RuntimeObject* w = view->window;
   ObjectRetain(w);
   {
-    HeldObjects controls;
+    RetainedObjects controls;
     CollectControls(w, &controls);
     for (size_t i = controls.list.size(); i-- > 0;) {
       RuntimeObject* control = controls.list[i];

@@ -5,7 +5,6 @@
 #include "core/base/check.h"
 #include "core/containers/dyn_array.h"
 #include "core/containers/string_hash_table.h"
-#include "core/base/memory.h"
 #include "shell/app/application.h"
 #include "shell/app/shell_names.h"
 #include "shell/menus/menu_bar_hider.h"
@@ -14,6 +13,7 @@
 #include "shell/windowing/control_peer.h"
 #include "shell/windowing/native_peer.h"
 #include "shell/windowing/window_view.h"
+#include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -39,31 +39,18 @@ void* WindowHandlerFor(RuntimeObject* window, StringRecord* name) {
 
 // The window's active containers, each held for the walk (a handler may
 // close any of them).
-std::vector<RuntimeObject*> ActiveContainers(RuntimeObject* window) {
-  std::vector<RuntimeObject*> held;
+void ActiveContainers(RuntimeObject* window, RetainedObjects* held) {
   DynArray collected{};
   ControlTreeCollectActive(window, &collected);
-  try {
-    for (uint32_t i = 0; i < collected.count; ++i) {
-      auto* w = reinterpret_cast<RuntimeObject*>(static_cast<uint32_t*>(collected.items)[i]);
-      ObjectRetain(w);
-      held.push_back(w);
-    }
-  } catch (...) {
-  }
-  RtFree(collected.items);
-  return held;
-}
-
-void ReleaseAll(std::vector<RuntimeObject*>& held) {
-  for (RuntimeObject* w : held) ObjectRelease(w);
-  held.clear();
+  held->Take(&collected);
 }
 
 // Walks the containers from the innermost (last) out; true when a handler
 // took the item. `ran` is set for every call.
 bool WalkContainers(RuntimeObject* window, StringRecord* name, int32_t index, bool* ran) {
-  std::vector<RuntimeObject*> held = ActiveContainers(window);
+  RetainedObjects containers;
+  ActiveContainers(window, &containers);
+  const std::vector<RuntimeObject*>& held = containers.list;
   bool handled = false;
   for (size_t i = held.size(); i-- > 0 && !handled;) {
     auto handler = reinterpret_cast<MenuHandler>(WindowHandlerFor(held[i], name));
@@ -71,7 +58,6 @@ bool WalkContainers(RuntimeObject* window, StringRecord* name, int32_t index, bo
     *ran = true;
     handled = handler(held[i], index) != 0;
   }
-  ReleaseAll(held);
   return handled;
 }
 
@@ -129,9 +115,12 @@ RT_ENTRY RtBool MenuActionDispatch(RuntimeObject* item, HWND nativeWindow) noexc
       if (hosted) {
         // A hosted window already among its host window's containers is
         // asked with them (step 4); otherwise it is asked here.
-        std::vector<RuntimeObject*> outer = ActiveContainers(window);
-        const bool included = Contains(outer, hosted);
-        ReleaseAll(outer);
+        bool included = false;
+        {
+          RetainedObjects outer;
+          ActiveContainers(window, &outer);
+          included = Contains(outer.list, hosted);
+        }
         if (!included && WalkContainers(hosted, name, index, &ran)) go = false;
       } else if (g_controls.menuHandlerFind) {
         if (auto handler = reinterpret_cast<MenuHandler>(g_controls.menuHandlerFind(control, name))) {

@@ -52,22 +52,26 @@ ControlPeer::~ControlPeer() {
   sink = nullptr;
 }
 
+bool ControlPeer::JoinParent(ControlPeer* parentPeer) noexcept {
+  if (!parentPeer || parentPeer == parent) return false;
+  if (parent) {
+    auto& list = parent->children;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  parent = parentPeer;
+  try {
+    parent->children.push_back(this);
+  } catch (...) {
+    // As in the constructor: only the parent's walk over it is lost.
+  }
+  if (!window) window = parent->window;
+  return true;
+}
+
 bool ControlPeer::OpenIn(ControlPeer* parentPeer) noexcept {
-  if (parentPeer && parentPeer != parent) {
-    if (parent) {
-      auto& list = parent->children;
-      list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-    parent = parentPeer;
-    try {
-      parent->children.push_back(this);
-    } catch (...) {
-    }
-    if (!window) window = parent->window;
-    if (Handle() && parent->Handle()) {
-      SetParent(Handle(), parent->Handle());
-      BoundsChanged(false);
-    }
+  if (JoinParent(parentPeer) && Handle() && parent->Handle()) {
+    SetParent(Handle(), parent->Handle());
+    BoundsChanged(false);
   }
   if (Handle()) return true;
   return Open();

@@ -98,6 +98,10 @@ class ControlPeer : public NativePeer {
   // Makes the native window inside `parentPeer` (or the view when null).
   // Base: re-parents and opens the peer's own child window.
   virtual bool OpenIn(ControlPeer* parentPeer) noexcept;
+  // Moves the peer into `parentPeer`'s children (out of its old parent's)
+  // and takes the parent's view when it has none; the native window is left
+  // as it is. False, and nothing changed, for a null or the same parent.
+  bool JoinParent(ControlPeer* parentPeer) noexcept;
   // The framework control (null detaches it).
   virtual void UserObjectAttach(RuntimeObject* userControl) noexcept { control = userControl; }
   // Brackets around a handler call. EventEnter false: no handler may run

@@ -16,6 +16,7 @@
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_data.h"
 #include "shell/windows/container_services.h"
+#include "shell/windows/retained_entries.h"
 
 namespace {
 
@@ -79,31 +80,6 @@ using CancelHandler = int32_t (*)(RuntimeObject*, RtBool);
 void Raise(RuntimeObject* window, int event) {
   if (auto handler = reinterpret_cast<WindowHandler>(WindowEventHandler(window, event)))
     handler(window);
-}
-
-// The table's entries, each retained, so that handlers run over the list
-// may drop entries without freeing what the walk still visits.
-std::vector<RuntimeObject*> RetainedEntries(StringHashTable* table) {
-  std::vector<RuntimeObject*> out;
-  if (!table) return out;
-  StringHashTableIterator it;
-  StringHashTableIteratorConstruct(&it, table);
-  while (StringHashTableIteratorNext(&it)) {
-    auto* entry = static_cast<RuntimeObject*>(StringHashTableIteratorValue(&it));
-    ObjectRetain(entry);
-    try {
-      out.push_back(entry);
-    } catch (...) {
-      ObjectRelease(entry);
-    }
-  }
-  StringHashTableIteratorDestroy(&it);
-  return out;
-}
-
-void ReleaseAll(std::vector<RuntimeObject*>& entries) {
-  for (RuntimeObject* entry : entries) ObjectRelease(entry);
-  entries.clear();
 }
 
 std::u16string TitleUnits(StringRecord* title) {
@@ -293,7 +269,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
       h(w, w);
   }
   if (window) {
-    std::vector<RuntimeObject*> entries = RetainedEntries(d->controls);
+    std::vector<RuntimeObject*> entries = RetainedTableEntries(d->controls);
     for (RuntimeObject* entry : entries) {
       if (!window) break;
       if (g_services.isControl(entry) && !g_services.peerOf(entry))
@@ -301,7 +277,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
       else if (WindowContainerServicesGet().pending(entry))
         WindowContainerServicesGet().embedFromBuild(entry, w);
     }
-    ReleaseAll(entries);
+    RetainedListRelease(entries);
   }
   if (window) WindowMenuBarAttach(w, Handle());
   if (window) Raise(w, kWindowEventOpen);
@@ -442,22 +418,18 @@ RT_ENTRY RtBool WindowClose(RuntimeObject* window, RtBool appQuitting) noexcept 
   ObjectRetain(window);
   if (view) ++view->messageDepth;
   if (!appQuitting) {
-    DynArray tree{};
-    CollectTree(window, &tree, true);
-    std::vector<RuntimeObject*> windows;
-    for (uint32_t i = 0; i < tree.count; ++i) {
-      auto* w = At(&tree, i);
-      ObjectRetain(w);
-      windows.push_back(w);
-    }
-    RtFree(tree.items);
     bool refused = false;
-    for (size_t i = windows.size(); i-- > 0 && !refused;) {
-      UserWindowData* wd = UserWindowOf(windows[i]);
-      if (wd && wd->view && !wd->view->closed && wd->view->Handle())
-        refused = wd->view->CancelCloseRaise(false);
+    {
+      DynArray tree{};
+      CollectTree(window, &tree, true);
+      RetainedObjects windows;
+      windows.Take(&tree);
+      for (size_t i = windows.list.size(); i-- > 0 && !refused;) {
+        UserWindowData* wd = UserWindowOf(windows.list[i]);
+        if (wd && wd->view && !wd->view->closed && wd->view->Handle())
+          refused = wd->view->CancelCloseRaise(false);
+      }
     }
-    ReleaseAll(windows);
     if (refused) {
       if (view) --view->messageDepth;
       ObjectRelease(window);
@@ -488,11 +460,11 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
   RuntimeObject* w = view->window;
   if (UserWindowData* d = UserWindowOf(w)) {
     WindowCloseEventsRaise(view);
-    std::vector<RuntimeObject*> entries = RetainedEntries(d->controls);
+    std::vector<RuntimeObject*> entries = RetainedTableEntries(d->controls);
     for (RuntimeObject* entry : entries)
       if (g_services.isControl(entry) && g_services.peerOf(entry))
         g_services.peerClose(entry);
-    ReleaseAll(entries);
+    RetainedListRelease(entries);
     // Controls that only the table keeps go with it; those the window's
     // code holds stay (with the table's reference) for the next opening.
     if (d->controls) {
@@ -512,7 +484,7 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
         }
       }
       StringHashTableIteratorDestroy(&it);
-      ReleaseAll(dropped);
+      RetainedListRelease(dropped);
     }
     if (d->menuHandlers) StringHashTableDelete(d->menuHandlers, 1);
     d->menuHandlers = nullptr;

@@ -16,19 +16,10 @@
 #include "core/exceptions/exception_dispatch.h"
 #include "tests/controls/control_classes.h"
 #include "tests/core/exceptions/exception_builder.h"
+#include "tests/support/application_class.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-RuntimeClass* AppClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kApplicationClassName);
-    for (const char* name : kApplicationEventNames) b->Event(name);
-    ClassRegister(b->Build());
-    return b;
-  }();
-  return builder->Build();
-}
 
 struct Road {
   RuntimeObject* clicked = nullptr;
@@ -96,13 +87,13 @@ class OneRoadTest : public LeakCheckedTest {
  protected:
   void SetUp() override {
     AppControls();
-    AppClass();
+    AppApplicationClass();
     ApplicationClassRef();
     FontFamilyCount();  // the family list lives for the process
-    ObjectRelease(NewObject(AppClass()));
+    ObjectRelease(NewObject(AppApplicationClass()));
     LeakCheckedTest::SetUp();
     g_road = Road{};
-    app_ = NewObject(AppClass());
+    app_ = NewObject(AppApplicationClass());
     app_->eventSlots[kAppEventUnhandledException - 1].handler = reinterpret_cast<void*>(&Unhandled);
     window_ = NewTestWindow(true);
     g_road.window = window_;

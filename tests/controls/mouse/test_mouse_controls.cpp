@@ -4,6 +4,7 @@
 
 #include "controls/mouse/mouse_controls.h"
 #include "tests/controls/control_classes.h"
+#include "tests/controls/control_window_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
 
@@ -19,21 +20,19 @@ int32_t Down(RuntimeObject*, int32_t x, int32_t y) { return Point("down", x, y);
 int32_t Drag(RuntimeObject*, int32_t x, int32_t y) { return Point("drag", x, y); }
 int32_t Up(RuntimeObject*, int32_t x, int32_t y) { return Point("up", x, y); }
 
-class MouseControlsTest : public LeakCheckedTest {
+class MouseControlsTest : public ControlWindowTest {
  protected:
   void SetUp() override {
-    AppControls();
-    LeakCheckedTest::SetUp();
     g_log.clear();
     g_result = 1;
-    window_ = NewTestWindow(true);
+    ControlWindowTest::SetUp();
   }
   void TearDown() override {
+    // No press is left held, and the window closes as when quitting (no
+    // refusal), before the common teardown.
     CapturePeerSet(nullptr);
     WindowClose(window_, 1);
-    for (RuntimeObject* c : controls_) ObjectRelease(c);
-    ObjectRelease(window_);
-    LeakCheckedTest::TearDown();
+    ControlWindowTest::TearDown();
   }
   RuntimeObject* Add(RuntimeClass* cls, ControlClassId id) {
     RuntimeObject* c = NewTestControl(cls, ("m" + std::to_string(controls_.size())).c_str(), 20,
@@ -41,12 +40,8 @@ class MouseControlsTest : public LeakCheckedTest {
     SetControlHandler(c, id, kMouseEventDown, reinterpret_cast<void*>(&Down));
     SetControlHandler(c, id, kMouseEventDrag, reinterpret_cast<void*>(&Drag));
     SetControlHandler(c, id, kMouseEventUp, reinterpret_cast<void*>(&Up));
-    WindowControlInsert(window_, c);
-    controls_.push_back(c);
-    return c;
+    return Insert(c);
   }
-  RuntimeObject* window_ = nullptr;
-  std::vector<RuntimeObject*> controls_;
 };
 
 TEST_F(MouseControlsTest, TheCaptionReachesThePeerThroughTheFactoryAndLaterItsOwnOperation) {

@@ -13,19 +13,11 @@
 #include "shell/drag/drag_data.h"
 #include "shell/drag/drag_package.h"
 #include "tests/controls/control_classes.h"
+#include "tests/controls/control_window_test.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-RuntimeClass* AppDragClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
-    ClassRegister(b->Build());
-    ClassDescriptorsLink();
-    return b;
-  }();
-  return builder->Build();
-}
 
 std::string g_log;
 std::string g_refuse;  // the control whose drag-over handler refuses
@@ -79,17 +71,15 @@ int32_t WindowDrop(RuntimeObject*, RuntimeObject*, int32_t) {
 // both taking text; "pictures" (150,10)-(250,110) taking pictures; "raws"
 // (10,150)-(110,190) taking raw data of type 'abcd'; "files" over all of
 // "raws" taking any file. The package carries text "hi" and 'abcd' data.
-class ControlDropsTest : public LeakCheckedTest {
+class ControlDropsTest : public ControlWindowTest {
  protected:
   void SetUp() override {
-    AppControls();
     AppDragClass();
     DragPackageClassRef();
-    LeakCheckedTest::SetUp();
     g_log.clear();
     g_refuse.clear();
     g_closeInEnter = nullptr;
-    window_ = NewTestWindow(true);
+    ControlWindowTest::SetUp();
     SetWindowHandler(window_, kWindowEventDragEnter, (void*)&WindowEnter);
     SetWindowHandler(window_, kWindowEventDragOver, (void*)&WindowOver);
     SetWindowHandler(window_, kWindowEventDragExit, (void*)&WindowExit);
@@ -124,11 +114,8 @@ class ControlDropsTest : public LeakCheckedTest {
   }
   void TearDown() override {
     if (data_) data_->Release();
-    NativeWindowsCloseAll();
-    for (RuntimeObject* c : controls_) ObjectRelease(c);
     ObjectRelease(package_);
-    ObjectRelease(window_);
-    LeakCheckedTest::TearDown();
+    ControlWindowTest::TearDown();
   }
   RuntimeObject* Add(const char* name, int32_t left, int32_t top, int32_t width, int32_t height,
                      RuntimeObject* parent = nullptr) {
@@ -138,9 +125,7 @@ class ControlDropsTest : public LeakCheckedTest {
     SetControlHandler(c, kBoundedControl, kBoundedEventDragOver, (void*)&Over);
     SetControlHandler(c, kBoundedControl, kBoundedEventDragExit, (void*)&Exit);
     SetControlHandler(c, kBoundedControl, kBoundedEventDropObject, (void*)&Drop);
-    WindowControlInsert(window_, c);
-    controls_.push_back(c);
-    return c;
+    return Insert(c);
   }
   POINTL Screen(int32_t x, int32_t y) {
     POINT p{x, y};
@@ -167,12 +152,10 @@ class ControlDropsTest : public LeakCheckedTest {
     target_->Drop(data_, 0, Screen(x, y), &effect);
     return effect;
   }
-  RuntimeObject* window_ = nullptr;
   UserWindowView* view_ = nullptr;
   RuntimeObject* package_ = nullptr;
   IDataObject* data_ = nullptr;
   IDropTarget* target_ = nullptr;
-  std::vector<RuntimeObject*> controls_;
 };
 
 TEST_F(ControlDropsTest, TheDragFollowsTheTopmostAcceptingControlAndTheWindowGetsTheRest) {

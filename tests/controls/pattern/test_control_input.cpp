@@ -15,6 +15,8 @@
 #include "core/base/memory.h"
 #include "shell/drag/drag_package.h"
 #include "tests/controls/control_classes.h"
+#include "tests/controls/control_window_test.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -98,28 +100,19 @@ int32_t WindowClosed(RuntimeObject*) {
   return 0;
 }
 
-class ControlInputTest : public LeakCheckedTest {
+class ControlInputTest : public ControlWindowTest {
  protected:
   void SetUp() override {
-    AppControls();
-    LeakCheckedTest::SetUp();
     g_events.clear();
     g_result = 0;
     g_closeWindow = g_closeControl = nullptr;
-    window_ = NewTestWindow(true);
+    ControlWindowTest::SetUp();
     SetWindowHandler(window_, kWindowEventMouseMove, (void*)&WindowMove);
     SetWindowHandler(window_, kWindowEventMouseExit, (void*)&WindowExit);
     SetWindowHandler(window_, kWindowEventMouseWheel, (void*)&WindowWheel);
     SetWindowHandler(window_, kWindowEventKeyDown, (void*)&WindowKey);
     SetWindowHandler(window_, kWindowEventKeyUp, (void*)&WindowKeyUp);
     SetWindowHandler(window_, kWindowEventClose, (void*)&WindowClosed);
-  }
-  void TearDown() override {
-    NativeWindowsCloseAll();
-    for (RuntimeObject* c : controls_) ObjectRelease(c);
-    controls_.clear();
-    ObjectRelease(window_);
-    LeakCheckedTest::TearDown();
   }
   // A bounded control with every handler of the tests, entered in `window`.
   RuntimeObject* Add(const char* name, int32_t left, int32_t top, int32_t width, int32_t height,
@@ -133,18 +126,8 @@ class ControlInputTest : public LeakCheckedTest {
     SetControlHandler(c, kBoundedControl, kBoundedEventKeyUp, (void*)&KeyUp);
     SetControlHandler(c, kControlBase, kControlEventMouseWheel, (void*)&Wheel);
     SetControlHandler(c, kControlBase, kControlEventClose, (void*)&Closed);
-    WindowControlInsert(window ? window : window_, c);
-    controls_.push_back(c);
-    return c;
+    return Insert(c, window);
   }
-  HWND Open() {
-    WindowCreateView(window_);
-    UserWindowView* view = WindowViewOf(window_);
-    EXPECT_NE(view, nullptr);
-    return view ? view->Handle() : nullptr;
-  }
-  RuntimeObject* window_ = nullptr;
-  std::vector<RuntimeObject*> controls_;
 };
 
 // The events of one step in the order they came, with the events of
@@ -443,25 +426,15 @@ int32_t KeyUpEvent(RuntimeObject*, StringRecord* text) {
   return 1;
 }
 
-RuntimeClass* PackageClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
-    ClassRegister(b->Build());
-    ClassDescriptorsLink();
-    return b;
-  }();
-  return builder->Build();
-}
-
 TEST_F(ControlInputTest, GenericSinkDragResultsCountOnlyExactlyOne) {
-  PackageClass();
+  AppDragClass();
   RuntimeObject* c = NewTestControl(AppControls().bounded, "target", 0, 0, 10, 10);
   SetControlHandler(c, kBoundedControl, kBoundedEventDragEnter, (void*)&DragEvent);
   SetControlHandler(c, kBoundedControl, kBoundedEventDragOver, (void*)&DragOverEvent);
   SetControlHandler(c, kBoundedControl, kBoundedEventDropObject, (void*)&DragEvent);
   SetControlHandler(c, kBoundedControl, kBoundedEventDragExit, (void*)&DragEvent);
   SetControlHandler(c, kBoundedControl, kBoundedEventKeyUp, (void*)&KeyUpEvent);
-  RuntimeObject* package = NewObject(PackageClass());
+  RuntimeObject* package = NewObject(AppDragClass());
   DragPackageOf(package)->action = 3;
   GenericControlEventSink sink(c);
   struct Row {
@@ -534,7 +507,7 @@ TEST_F(ControlInputTest, DetachingASinkChecksThePeerHoldsIt) {
 // ---- Drag bounds of a control ------------------------------------------------------
 
 TEST_F(ControlInputTest, DragBoundsOfAControlStartAtItAndClimbItsContainers) {
-  PackageClass();
+  AppDragClass();
   // The control's window is embedded at (100, 50) in the outer window; a
   // control's bounds are kept in the outer window's coordinates.
   RuntimeObject* inner = NewTestWindow(false);
@@ -542,7 +515,7 @@ TEST_F(ControlInputTest, DragBoundsOfAControlStartAtItAndClimbItsContainers) {
   id->embeddedInto = window_;
   id->requested = ShortRectOfBox(100, 50, 200, 100);
   RuntimeObject* c = Add("c", 130, 90, 40, 20, nullptr, inner);
-  RuntimeObject* package = NewObject(PackageClass());
+  RuntimeObject* package = NewObject(AppDragClass());
   DragPackageSetBoundsForControl(package, c, 5, 6, 10, 20, c);
   DragPackageData* d = DragPackageOf(package);
   const DragPackageItem* item = d->current;

@@ -12,6 +12,7 @@
 #include "controls/mouse/mouse_controls.h"
 #include "controls/shapes/shape_controls.h"
 #include "tests/controls/control_classes.h"
+#include "tests/controls/control_window_test.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -78,17 +79,15 @@ int32_t WindowMove(RuntimeObject*, int32_t x, int32_t y) {
 // The window: a bevelled panel (10,10)-(90,90) holding an oval
 // (20,20)-(60,50); a line (100,10)-(160,70) beside it; a mouse area
 // (200,10)-(260,50) and a caption (200,80)-(260,100).
-class WindowlessPressTest : public LeakCheckedTest {
+class WindowlessPressTest : public ControlWindowTest {
  protected:
   void SetUp() override {
-    AppControls();
-    LeakCheckedTest::SetUp();
     g_log.clear();
     g_downActive = true;
     g_refuse.clear();
     g_closeAt.clear();
     g_victimWindow = g_victimControl = nullptr;
-    window_ = NewTestWindow(true);
+    ControlWindowTest::SetUp();
     SetWindowHandler(window_, kWindowEventMouseDown, (void*)&WindowDown);
     SetWindowHandler(window_, kWindowEventMouseDrag, (void*)&WindowDrag);
     SetWindowHandler(window_, kWindowEventMouseUp, (void*)&WindowUp);
@@ -103,13 +102,6 @@ class WindowlessPressTest : public LeakCheckedTest {
     area_ = Add(AppControls().mouseArea, kMouseArea, "area", 200, 10, 60, 40);
     caption_ = Add(AppControls().textMouse, kTextMouse, "caption", 200, 80, 60, 20);
   }
-  void TearDown() override {
-    NativeWindowsCloseAll();
-    for (RuntimeObject* c : controls_) ObjectRelease(c);
-    controls_.clear();
-    ObjectRelease(window_);
-    LeakCheckedTest::TearDown();
-  }
   RuntimeObject* Add(RuntimeClass* cls, ControlClassId id, const char* name, int32_t left,
                      int32_t top, int32_t width, int32_t height, RuntimeObject* parent = nullptr) {
     RuntimeObject* c = NewTestControl(cls, name, left, top, width, height);
@@ -117,15 +109,7 @@ class WindowlessPressTest : public LeakCheckedTest {
     SetControlHandler(c, id, kMouseEventDown, (void*)&Down);
     SetControlHandler(c, id, kMouseEventDrag, (void*)&Drag);
     SetControlHandler(c, id, kMouseEventUp, (void*)&Up);
-    WindowControlInsert(window_, c);
-    controls_.push_back(c);
-    return c;
-  }
-  HWND Open() {
-    WindowCreateView(window_);
-    UserWindowView* view = WindowViewOf(window_);
-    EXPECT_NE(view, nullptr);
-    return view ? view->Handle() : nullptr;
+    return Insert(c);
   }
   static ControlPeer* PeerOf(RuntimeObject* c) { return UserControlOf(c)->peer; }
   // Press at (x, y), drag to (300, 300) (outside every control), release at (5, 5).
@@ -134,10 +118,8 @@ class WindowlessPressTest : public LeakCheckedTest {
     SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 300));
     SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   }
-  RuntimeObject* window_ = nullptr;
   RuntimeObject *panel_ = nullptr, *oval_ = nullptr, *line_ = nullptr, *area_ = nullptr,
                 *caption_ = nullptr;
-  std::vector<RuntimeObject*> controls_;
 };
 
 TEST_F(WindowlessPressTest, ThePressReachesTheTopmostControlThatTakesItAndItKeepsTheRest) {

@@ -12,6 +12,7 @@
 #include "graphics/objects/graphics_object.h"
 #include "shell/painting/window_paint.h"
 #include "tests/controls/control_classes.h"
+#include "tests/controls/control_window_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_pixels.h"
 
@@ -23,30 +24,27 @@ int32_t Down(RuntimeObject*, int32_t x, int32_t y) {
   return 1;
 }
 
-class ShapeControlsTest : public LeakCheckedTest {
+class ShapeControlsTest : public ControlWindowTest {
  protected:
   void SetUp() override {
     AppControls();
     GraphicsClassRefGet();  // resolved once per program, before the counts
-    LeakCheckedTest::SetUp();
     g_log.clear();
-    window_ = NewTestWindow(true);
+    ControlWindowTest::SetUp();
   }
   void TearDown() override {
+    // No press is left held, and the window closes as when quitting (no
+    // refusal), before the common teardown.
     CapturePeerSet(nullptr);
     WindowClose(window_, 1);
-    for (RuntimeObject* c : controls_) ObjectRelease(c);
-    ObjectRelease(window_);
-    LeakCheckedTest::TearDown();
+    ControlWindowTest::TearDown();
   }
   RuntimeObject* Add(RuntimeClass* cls, ControlClassId id, int32_t left, int32_t top,
                      int32_t width, int32_t height) {
     RuntimeObject* c = NewTestControl(cls, ("s" + std::to_string(controls_.size())).c_str(), left,
                                       top, width, height);
     SetControlHandler(c, id, kMouseEventDown, reinterpret_cast<void*>(&Down));
-    WindowControlInsert(window_, c);
-    controls_.push_back(c);
-    return c;
+    return Insert(c);
   }
   RuntimeObject* Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w) {
     RuntimeObject* c = Add(AppControls().line, kLineShape, 0, 0, 0, 0);
@@ -65,8 +63,6 @@ class ShapeControlsTest : public LeakCheckedTest {
     ctx->DrawEnd();
     return p;
   }
-  RuntimeObject* window_ = nullptr;
-  std::vector<RuntimeObject*> controls_;
 };
 
 TEST_F(ShapeControlsTest, LineBoundsHoldTheLineAndItsBorderInEveryDirection) {

@@ -19,14 +19,12 @@
 #include "graphics/surface/pixel_surface.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/private_temp_folder.h"
+#include "tests/support/sample_picture.h"
 #include "tests/support/strings.h"
 
 namespace {
 
-struct ObjectReleaser {
-  void operator()(RuntimeObject* o) const { ObjectRelease(o); }
-};
-using ObjectPtr = std::unique_ptr<RuntimeObject, ObjectReleaser>;
 struct BlockReleaser {
   void operator()(ByteBlock* b) const { ObjectRelease(&b->header); }
 };
@@ -36,15 +34,6 @@ BlockPtr BlockOf(const std::vector<uint8_t>& bytes) {
   BlockPtr block(ByteBlockNew(int32_t(bytes.size()), 0));
   if (block && !bytes.empty()) std::memcpy(block->data, bytes.data(), bytes.size());
   return block;
-}
-
-// A 3 x 2 picture: red, green, blue over black, white, grey.
-ObjectPtr SamplePicture() {
-  ObjectPtr picture(PictureNew(3, 2, 32));
-  ObjectPtr surface(PictureRGBSurface(picture.get()));
-  const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080};
-  for (int i = 0; i < 6; ++i) PixelSet(surface.get(), i % 3, i / 3, colours[i]);
-  return picture;
 }
 
 // Runs the test with the temporary folder moved to a folder of its own, so
@@ -59,33 +48,15 @@ class PictureBlocks : public LeakCheckedTest {
     if (block) ObjectRelease(PictureFromByteBlock(block.get()));
   }
   void SetUp() override {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    folder_ = std::wstring(base) + L"blocks-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
-    GetEnvironmentVariableW(L"TMP", saved_, MAX_PATH);
-    SetEnvironmentVariableW(L"TMP", (folder_ + L"\\").c_str());
+    temp_.Enter(L"blocks-");
     LeakCheckedTest::SetUp();
   }
   void TearDown() override {
     LeakCheckedTest::TearDown();
-    SetEnvironmentVariableW(L"TMP", saved_);
-    for (const std::wstring& name : Left()) DeleteFileW((folder_ + L"\\" + name).c_str());
-    RemoveDirectoryW(folder_.c_str());
+    temp_.Leave();
   }
-  std::vector<std::wstring> Left() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-    return names;
-  }
-  std::wstring folder_;
-  wchar_t saved_[MAX_PATH] = {};
+  std::vector<std::wstring> Left() const { return temp_.Left(); }
+  PrivateTempFolder temp_;
 };
 
 TEST_F(PictureBlocks, EachFormatWritesItsFileAndReadsBack) {

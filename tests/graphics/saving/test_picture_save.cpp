@@ -18,14 +18,10 @@
 #include "graphics/surface/pixel_surface.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/sample_picture.h"
 #include "tests/support/strings.h"
 
 namespace {
-
-struct ObjectReleaser {
-  void operator()(RuntimeObject* o) const { ObjectRelease(o); }
-};
-using ObjectPtr = std::unique_ptr<RuntimeObject, ObjectReleaser>;
 
 class TempFolder {
  public:
@@ -53,15 +49,6 @@ class TempFolder {
 
 ObjectPtr Item(const std::string& path) { return ObjectPtr(ItemObjectFromText(3, NewUtf8(path))); }
 std::string ItemPath(RuntimeObject* item) { return Take(ItemObjectPath(item, 0)); }
-
-// A 3 x 2 picture: red, green, blue over black, white, grey.
-ObjectPtr SamplePicture() {
-  ObjectPtr picture(PictureNew(3, 2, 32));
-  ObjectPtr surface(PictureRGBSurface(picture.get()));
-  const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080};
-  for (int i = 0; i < 6; ++i) PixelSet(surface.get(), i % 3, i / 3, colours[i]);
-  return picture;
-}
 
 class PictureSaveTest : public LeakCheckedTest {
  protected:

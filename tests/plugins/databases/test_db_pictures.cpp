@@ -21,6 +21,7 @@
 #include "tests/plugins/databases/fake_engine.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/private_temp_folder.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -103,12 +104,7 @@ class DbPictures : public LeakCheckedTest {
   static void TearDownTestSuite() { delete png_; }
 
   void SetUp() override {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    folder_ = std::wstring(base) + L"dbpictures-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
-    GetEnvironmentVariableW(L"TMP", saved_, MAX_PATH);
-    SetEnvironmentVariableW(L"TMP", (folder_ + L"\\").c_str());
+    temp_.Enter(L"dbpictures-");
     LeakCheckedTest::SetUp();
     g_valueCalls = g_releases = 0;
     g_cell = EngineCell{};
@@ -126,21 +122,9 @@ class DbPictures : public LeakCheckedTest {
     DbCursorClose(cursor);
     ObjectRelease(&cursor->header);
     LeakCheckedTest::TearDown();
-    SetEnvironmentVariableW(L"TMP", saved_);
-    for (const std::wstring& name : Left()) DeleteFileW((folder_ + L"\\" + name).c_str());
-    RemoveDirectoryW(folder_.c_str());
+    temp_.Leave();
   }
-  std::vector<std::wstring> Left() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-    return names;
-  }
+  std::vector<std::wstring> Left() const { return temp_.Left(); }
   // The largest channel difference from the source; -1 for no picture or
   // another size.
   int32_t Distance(RuntimeObject* picture) const {
@@ -154,8 +138,7 @@ class DbPictures : public LeakCheckedTest {
   DbField* field = nullptr;
   ObjectPtr source;
   PpmImage want;
-  std::wstring folder_;
-  wchar_t saved_[MAX_PATH] = {};
+  PrivateTempFolder temp_;
 };
 
 TEST_F(DbPictures, OnlyTheBytesTypesDecode) {

@@ -25,22 +25,12 @@
 #include "shell/app/unhandled_exception.h"
 #include "shell/timers/service_timer.h"
 #include "shell/windowing/window_view.h"
+#include "tests/support/application_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
 #include "tests/support/runtime_class_builder.h"
 
 namespace {
-
-// The application's class as compiled code brings it: the ten events.
-RuntimeClassBuilder& AppClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kApplicationClassName);
-    for (const char* name : kApplicationEventNames) b->Event(name);
-    ClassRegister(b->Build());
-    return b;
-  }();
-  return *builder;
-}
 
 struct Scenario {
   int32_t appCancel = 0;       // the application's cancel-close result
@@ -90,15 +80,15 @@ class AppTest : public LeakCheckedTest {
  protected:
   void SetUp() override {
     MainThreadRecordInit();
-    AppClass();
+    AppApplicationClass();
     ApplicationClassRef();
     HandlerClassRef();
     // The class references made on first use keep their names for the
     // process: one application object made and gone makes them.
-    ObjectRelease(NewObject(AppClass()));
+    ObjectRelease(NewObject(AppApplicationClass()));
     LeakCheckedTest::SetUp();
     g_s = Scenario{};
-    app_ = NewObject(AppClass());
+    app_ = NewObject(AppApplicationClass());
     ASSERT_EQ(AppCurrent, app_);
     window_ = NewObject(&g_plainClass);
     AppNotifyIconsRemoveSet([] { ++g_s.iconRemovals; });
@@ -427,7 +417,7 @@ TEST_F(AppTest, MdiFrameModeGivesTheFrameTheMenuBar) {
   PumpView frame;
   MdiFrameMode = 1;
   MdiFrameWindow = frame.Handle();
-  RuntimeObject* second = NewObject(AppClass());
+  RuntimeObject* second = NewObject(AppApplicationClass());
   EXPECT_EQ(AppFlagAGet(second), 0) << "flag A starts off in MDI frame mode";
   ObjectRelease(second);
   g_preparedMenu = CreateMenu();

@@ -16,22 +16,13 @@
 #include "graphics/objects/picture_object.h"
 #include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
 #include "tests/support/window_class.h"
 
 namespace {
-
-RuntimeClass* AppDragClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
-    ClassRegister(b->Build());
-    ClassDescriptorsLink();
-    return b;
-  }();
-  return builder->Build();
-}
 
 std::string TempFolder() {
   wchar_t base[MAX_PATH];

@@ -11,6 +11,7 @@
 #include "shell/platform/platform_hooks.h"
 
 #include "shell/windows/user_window.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
 #include "tests/support/runtime_class_builder.h"
@@ -18,16 +19,6 @@
 #include "tests/support/window_class.h"
 
 namespace {
-
-RuntimeClass* AppDragClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
-    ClassRegister(b->Build());
-    ClassDescriptorsLink();
-    return b;
-  }();
-  return builder->Build();
-}
 
 class DragPackageTest : public LeakCheckedTest {
  protected:

@@ -9,6 +9,7 @@
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 #include "tests/support/strings.h"
@@ -178,16 +179,6 @@ int32_t Drop(RuntimeObject*, RuntimeObject* p, int32_t a) { return OnDrag("drop"
 int32_t DragOver(RuntimeObject*, int32_t x, int32_t y, RuntimeObject* p, int32_t a) {
   g_log += "over(" + std::to_string(x) + "," + std::to_string(y) + "),";
   return OnDrag("", p, a);
-}
-
-RuntimeClass* AppDragClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kDragPackageClassName);
-    ClassRegister(b->Build());
-    ClassDescriptorsLink();
-    return b;
-  }();
-  return builder->Build();
 }
 
 TEST_F(WindowInputTest, DropTargetEvents) {

@@ -17,21 +17,13 @@
 #include "shell/menus/menu_item.h"
 #include "shell/platform/platform_hooks.h"
 #include "tests/shell/menus/menu_classes.h"
+#include "tests/support/application_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
+#include "tests/support/thread_windows.h"
 #include "tests/support/window_class.h"
 
 namespace {
-
-RuntimeClassBuilder& AppClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kApplicationClassName);
-    for (const char* name : kApplicationEventNames) b->Event(name);
-    ClassRegister(b->Build());
-    return b;
-  }();
-  return *builder;
-}
 
 std::string g_log;
 int32_t g_windowResult = 0, g_appResult = 0, g_itemResult = 0;
@@ -70,16 +62,6 @@ int32_t FakeTrack(void* menu, uint32_t flags, int32_t, int32_t, void*) {
   return int32_t(g_answer);
 }
 
-BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-int ThreadWindows() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-
 HWND g_owner = nullptr;
 int32_t OwnerTrack(void*, uint32_t, int32_t, int32_t, void* owner) {
   g_owner = static_cast<HWND>(owner);
@@ -91,18 +73,18 @@ class MenuActionTest : public LeakCheckedTest {
   void SetUp() override {
     ShellInstall();
     AppMenus();
-    AppClass();
+    AppApplicationClass();
     ApplicationClassRef();
     HandlerClassRef();
     AppWindowClass();
     WindowClassRef();
-    ObjectRelease(NewObject(AppClass()));
+    ObjectRelease(NewObject(AppApplicationClass()));
     LeakCheckedTest::SetUp();
     g_log.clear();
     g_windowResult = g_appResult = g_itemResult = 0;
     g_answer = 0;
     g_tracked = 0;
-    g_app = NewObject(AppClass());
+    g_app = NewObject(AppApplicationClass());
     g_window = NewTestWindow(true);
     root_ = NewMenuItem("root");
     file_ = AddChild(root_, "File");
@@ -201,7 +183,7 @@ TEST_F(MenuActionTest, AnItemWithoutIndexPassesTheNoIndexValue) {
 TEST_F(MenuActionTest, TheMenuBarsCommandsReachTheChain) {
   Handlers(true, true, false);
   SetWindowHandler(g_window, 21, reinterpret_cast<void*>(&WindowEnable));
-  AppClass();
+  AppApplicationClass();
   g_app->eventSlots[6].handler = reinterpret_cast<void*>(&AppEnable);
   HMENU fileMenu = GetSubMenu(GetMenu(hwnd_), 0);
   ASSERT_NE(fileMenu, nullptr);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "tests/support/dll_fixture.h"
+#include "tests/support/thread_windows.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   // The system's popup-menu window class.
   g_sawMenu = FindWindowW(L"#32768", nullptr) != nullptr;
   EndMenu();
-}
-
-BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-
-int ThreadWindows() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
-  return count;
 }
 
 class MenuPopupDllTest : public DllFixture {};

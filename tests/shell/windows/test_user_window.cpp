@@ -7,6 +7,7 @@
 
 #include "core/strings/string_core.h"
 #include "shell/app/application.h"
+#include "tests/support/application_class.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
 #include "tests/support/strings.h"
@@ -249,21 +250,11 @@ TEST_F(UserWindowTest, SizeLimitsCopyHeightBeforeWidthAndKeepZeroLimitsOut) {
 
 namespace {
 
-RuntimeClass* AppClass() {
-  static RuntimeClassBuilder* builder = [] {
-    auto* b = new RuntimeClassBuilder(kApplicationClassName);
-    for (const char* name : kApplicationEventNames) b->Event(name);
-    ClassRegister(b->Build());
-    return b;
-  }();
-  return builder->Build();
-}
-
 TEST_F(UserWindowTest, TheApplicationsCloseAllAsksEveryWindowFirst) {
   TearDown();
-  AppClass();
+  AppApplicationClass();
   ApplicationClassRef();
-  ObjectRelease(NewObject(AppClass()));
+  ObjectRelease(NewObject(AppApplicationClass()));
   SetUp();
   struct Row {
     int32_t refuse;
@@ -276,7 +267,7 @@ TEST_F(UserWindowTest, TheApplicationsCloseAllAsksEveryWindowFirst) {
   for (const Row& row : rows) {
     g_log.clear();
     g_refuse = row.refuse;
-    RuntimeObject* app = NewObject(AppClass());
+    RuntimeObject* app = NewObject(AppApplicationClass());
     RuntimeObject* a = NewTestWindow();
     RuntimeObject* b = NewTestWindow();
     SetWindowHandler(a, kWindowEventCancelClose, reinterpret_cast<void*>(&Cancel));
