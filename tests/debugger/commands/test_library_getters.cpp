@@ -63,6 +63,7 @@ class LibraryGetters : public CommandSessionTest {
     PictureVerticalResolutionSet(picture_, 96);
 
     window_ = NewTestWindow(true);
+    WindowBoundsSet(window_, 40, 90, 320, 200);
     Str title(NewAscii("Main"));
     WindowTitleSet(window_, 0, title.get());
     WindowBackdropColourSet(window_, 0, 0x00123456);
@@ -107,11 +108,10 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
   auto* buttonHandle = static_cast<HWND>(UserControlOf(button_)->peer->WindowViewHandleGet());
   ASSERT_NE(view, nullptr);
   ASSERT_NE(buttonHandle, nullptr);
-  // Mouse coordinates are the cursor's inside the window's client area,
-  // wherever the desktop put the window.
-  POINT origin{};
-  ClientToScreen(view, &origin);
-  SetCursorPos(origin.x + 13, origin.y + 29);
+  // Mouse coordinates are the cursor's in the window's client area. The
+  // cursor stays where it is (other programs of the suite track it); the
+  // window's left and top differ, so x and y differ for a cursor left at
+  // the desktop's corner.
   POINT mouse{};
   GetCursorPos(&mouse);
   ScreenToClient(view, &mouse);
