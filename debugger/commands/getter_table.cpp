@@ -38,8 +38,8 @@ RuntimeObject* PictureMaskIfAny(RuntimeObject* picture, int32_t) noexcept {
   return PictureMask(picture, 0);
 }
 
-// Rows of families not built yet hold kGetterNotYetBound; each family binds
-// its rows as it lands, keeping the order.
+// Rows whose getter the library does not have yet hold kGetterNotYetBound;
+// whoever adds the getter binds its row, keeping the order.
 const GetterRow kLibraryGetters[] = {
     // Graphics
     {"Graphics.ForeColor.Get()", Bound(&GraphicsColourGet)},
