@@ -19,9 +19,9 @@ struct GetterRow {
   GetterFunction function;  // kGetterNotYetBound: the row is not registered
 };
 
-// Rows whose getter belongs to a family that is not built yet (controls,
-// windows, pictures) carry this instead of a function, so the table keeps
-// its shape while those families land.
+// Rows whose getter the library does not have yet (text edits, lists,
+// pop-up menus, tab panels, a window's bounds and limits) carry this instead
+// of a function, so the table keeps its shape while those getters land.
 constexpr GetterFunction kGetterNotYetBound = nullptr;
 
 // Inserts the rows in order; a name met again takes the later function.

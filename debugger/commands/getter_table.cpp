@@ -1,18 +1,45 @@
 // The library's named getters: properties of the framework's own classes
 // that exist only as getter functions. Names read "<class>.<property>.Get()"
 // as the development environment's debugger asks for them.
+#include "controls/buttons/buttons.h"
+#include "controls/container/control_container.h"
 #include "debugger/commands/getter_map.h"
 #include "graphics/objects/graphics_object.h"
+#include "graphics/objects/picture_object.h"
+#include "shell/app/app_executable.h"
+#include "shell/app/application.h"
+#include "shell/menus/menu_dispatch.h"
+#include "shell/painting/window_paint.h"
+#include "shell/windowing/window_list_services.h"
+#include "shell/windows/user_window.h"
 
 namespace {
 
+// Every getter is called as (object, parameter) with the C convention. The
+// caller pops the arguments, so a getter that takes fewer (the object only,
+// or nothing, as for the window count) is called safely through that shape.
 template <typename F>
 constexpr GetterFunction Bound(F function) {
   return reinterpret_cast<GetterFunction>(function);
 }
 
-// Rows of families not built yet hold kGetterNotYetBound; each family binds
-// its rows as it lands, keeping the order.
+// The library reads every bound through one entry with the side as its
+// word; the debugger's parameter must not pick the side, the row does.
+enum ControlSide : int32_t { kControlLeft = 0, kControlTop = 1, kControlWidth = 2, kControlHeight = 3 };
+template <ControlSide side>
+int32_t ControlBound(RuntimeObject* control, int32_t) noexcept {
+  return ControlBoundGet(control, side);
+}
+
+// The library's mask getter makes a mask on request. Looking at a stopped
+// program must not change it, so the debugger's parameter never asks for
+// one: a picture without a mask shows none.
+RuntimeObject* PictureMaskIfAny(RuntimeObject* picture, int32_t) noexcept {
+  return PictureMask(picture, 0);
+}
+
+// Rows whose getter the library does not have yet hold kGetterNotYetBound;
+// whoever adds the getter binds its row, keeping the order.
 const GetterRow kLibraryGetters[] = {
     // Graphics
     {"Graphics.ForeColor.Get()", Bound(&GraphicsColourGet)},
@@ -29,22 +56,22 @@ const GetterRow kLibraryGetters[] = {
     {"Graphics.TextAscent.Get()", Bound(&GraphicsTextAscentGet)},
     {"Graphics.TextHeight.Get()", Bound(&GraphicsTextHeightGet)},
     // Pictures
-    {"Picture.Width.Get()", kGetterNotYetBound},
-    {"Picture.Height.Get()", kGetterNotYetBound},
-    {"Picture.Depth.Get()", kGetterNotYetBound},
-    {"Picture.Graphics.Get()", kGetterNotYetBound},
-    {"Picture.Mask.Get()", kGetterNotYetBound},
-    {"Picture.HasAlphaChannel.Get()", kGetterNotYetBound},
-    {"Picture.Transparent.Get()", kGetterNotYetBound},
-    {"Picture.HorizontalResolution.Get()", kGetterNotYetBound},
-    {"Picture.VerticalResolution.Get()", kGetterNotYetBound},
+    {"Picture.Width.Get()", Bound(&PictureWidth)},
+    {"Picture.Height.Get()", Bound(&PictureHeight)},
+    {"Picture.Depth.Get()", Bound(&PictureDepth)},
+    {"Picture.Graphics.Get()", Bound(&PictureGraphics)},
+    {"Picture.Mask.Get()", Bound(&PictureMaskIfAny)},
+    {"Picture.HasAlphaChannel.Get()", Bound(&PictureHasAlpha)},
+    {"Picture.Transparent.Get()", Bound(&PictureTransparentGet)},
+    {"Picture.HorizontalResolution.Get()", Bound(&PictureHorizontalResolution)},
+    {"Picture.VerticalResolution.Get()", Bound(&PictureVerticalResolution)},
     // Application
-    {"Application.ExecutableFile.Get()", kGetterNotYetBound},
-    {"Application.MouseCursor.Get()", kGetterNotYetBound},
-    {"Application.WindowCount.Get()", kGetterNotYetBound},
-    {"Application.MenuBar.Get()", kGetterNotYetBound},
+    {"Application.ExecutableFile.Get()", Bound(&AppExecutableFile)},
+    {"Application.MouseCursor.Get()", Bound(&AppMouseCursorGet)},
+    {"Application.WindowCount.Get()", Bound(&NativeWindowCountOpen)},
+    {"Application.MenuBar.Get()", Bound(&AppMenuBarGet)},
     // Windows
-    {"Window.Title.Get()", kGetterNotYetBound},
+    {"Window.Title.Get()", Bound(&WindowTitleGet)},
     {"Window.Left.Get()", kGetterNotYetBound},
     {"Window.Top.Get()", kGetterNotYetBound},
     {"Window.Width.Get()", kGetterNotYetBound},
@@ -53,39 +80,39 @@ const GetterRow kLibraryGetters[] = {
     {"Window.MinHeight.Get()", kGetterNotYetBound},
     {"Window.MaxWidth.Get()", kGetterNotYetBound},
     {"Window.MaxHeight.Get()", kGetterNotYetBound},
-    {"Window.Visible.Get()", kGetterNotYetBound},
-    {"Window.Frame.Get()", kGetterNotYetBound},
-    {"Window.BackColor.Get()", kGetterNotYetBound},
-    {"Window.HasBackColor.Get()", kGetterNotYetBound},
+    {"Window.Visible.Get()", Bound(&WindowVisibleGet)},
+    {"Window.Frame.Get()", Bound(&WindowFrameTypeGet)},
+    {"Window.BackColor.Get()", Bound(&WindowBackdropColourGet)},
+    {"Window.HasBackColor.Get()", Bound(&WindowHasBackdropColourGet)},
     {"Window.Resizeable.Get()", kGetterNotYetBound},
     {"Window.FullScreen.Get()", kGetterNotYetBound},
-    {"Window.Handle.Get()", kGetterNotYetBound},
+    {"Window.Handle.Get()", Bound(&WindowHandleGet)},
     {"Window.Focus.Get()", kGetterNotYetBound},
     {"Window.ControlCount.Get()", kGetterNotYetBound},
-    {"Window.MenuBar.Get()", kGetterNotYetBound},
+    {"Window.MenuBar.Get()", Bound(&WindowMenuBarGet)},
     {"Window.MouseX.Get()", kGetterNotYetBound},
     {"Window.MouseY.Get()", kGetterNotYetBound},
     // Controls
-    {"Control.Name.Get()", kGetterNotYetBound},
-    {"Control.Index.Get()", kGetterNotYetBound},
-    {"Control.Left.Get()", kGetterNotYetBound},
-    {"Control.Top.Get()", kGetterNotYetBound},
-    {"Control.Width.Get()", kGetterNotYetBound},
-    {"Control.Height.Get()", kGetterNotYetBound},
-    {"Control.Enabled.Get()", kGetterNotYetBound},
-    {"Control.Visible.Get()", kGetterNotYetBound},
-    {"Control.Window.Get()", kGetterNotYetBound},
-    {"Control.Parent.Get()", kGetterNotYetBound},
-    {"Control.Handle.Get()", kGetterNotYetBound},
-    {"Control.MouseX.Get()", kGetterNotYetBound},
-    {"Control.MouseY.Get()", kGetterNotYetBound},
-    {"Control.PanelIndex.Get()", kGetterNotYetBound},
-    {"Control.HelpTag.Get()", kGetterNotYetBound},
+    {"Control.Name.Get()", Bound(&ControlNameGet)},
+    {"Control.Index.Get()", Bound(&ControlArrayIndexGet)},
+    {"Control.Left.Get()", Bound(&ControlBound<kControlLeft>)},
+    {"Control.Top.Get()", Bound(&ControlBound<kControlTop>)},
+    {"Control.Width.Get()", Bound(&ControlBound<kControlWidth>)},
+    {"Control.Height.Get()", Bound(&ControlBound<kControlHeight>)},
+    {"Control.Enabled.Get()", Bound(&ControlEnabledGet)},
+    {"Control.Visible.Get()", Bound(&ControlVisibleGet)},
+    {"Control.Window.Get()", Bound(&ControlWindowGet)},
+    {"Control.Parent.Get()", Bound(&ControlParentGet)},
+    {"Control.Handle.Get()", Bound(&WindowHandleGet)},
+    {"Control.MouseX.Get()", Bound(&ControlMouseX)},
+    {"Control.MouseY.Get()", Bound(&ControlMouseY)},
+    {"Control.PanelIndex.Get()", Bound(&ControlPanelIndexGet)},
+    {"Control.HelpTag.Get()", Bound(&ControlHelpTextGet)},
     {"TextEdit.Text.Get()", kGetterNotYetBound},
     {"TextEdit.SelStart.Get()", kGetterNotYetBound},
     {"TextEdit.SelLength.Get()", kGetterNotYetBound},
-    {"Button.Caption.Get()", kGetterNotYetBound},
-    {"CheckBox.Value.Get()", kGetterNotYetBound},
+    {"Button.Caption.Get()", Bound(&ButtonCaptionGet)},
+    {"CheckBox.Value.Get()", Bound(&ButtonValueGet)},
     {"ListBox.ListIndex.Get()", kGetterNotYetBound},
     {"ListBox.ListCount.Get()", kGetterNotYetBound},
     {"ListBox.ColumnCount.Get()", kGetterNotYetBound},

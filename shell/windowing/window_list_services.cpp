@@ -53,6 +53,9 @@ struct PeerSearch {
 BOOL CALLBACK PeerVisitor(HWND child, LPARAM context) {
   auto* search = reinterpret_cast<PeerSearch*>(context);
   auto* peer = dynamic_cast<ControlPeer*>(NativePeer::FromHandle(child));
+  // A system control (button, list, tab) is not a window of ours: its peer
+  // is found through the target it recorded on the control.
+  if (!peer) peer = dynamic_cast<ControlPeer*>(NativeChildTargetGet(child));
   if (peer && peer->control == search->object) {
     search->found = peer;
     return FALSE;
@@ -113,7 +116,8 @@ RT_ENTRY void FocusClear() noexcept {
 RT_ENTRY void* WindowHandleGet(RuntimeObject* object) noexcept {
   if (!object) return nullptr;
   if (WindowView* view = ViewOfObject(object)) return view->Handle();
-  if (ControlPeer* peer = PeerOfObject(object)) return peer->Handle();
+  // A system control's peer has no window of its own: the control is its handle.
+  if (ControlPeer* peer = PeerOfObject(object)) return peer->WindowViewHandleGet();
   return nullptr;
 }
 

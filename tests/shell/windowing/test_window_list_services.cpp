@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/windowing/control_peer.h"
+#include "shell/windowing/native_controls.h"
 #include "shell/windowing/window_view.h"
 #include "tests/support/harness.h"
 #include "tests/support/plain_class.h"
@@ -90,6 +91,15 @@ TEST_F(WindowListTest, HandlesAndFocusOfWindowsAndControls) {
   EXPECT_EQ(WindowHandleGet(view.userWindow), view.Handle());
   EXPECT_EQ(WindowHandleGet(control), peer->Handle());
   EXPECT_EQ(WindowHandleGet(Object()), nullptr) << "an object with no native side";
+  // A system control has no window of the library's own: the control itself
+  // is the handle, found through the control rather than through a peer window.
+  RuntimeObject* button = Object();
+  NativeControlPeer native(nullptr, &view, -1, nullptr, kNativePushButton, 0, true,
+                           30 | 5 << 16, 50 | 85 << 16);
+  ASSERT_TRUE(native.OpenControl(u"Go"));
+  native.control = button;
+  ASSERT_NE(native.Control(), nullptr);
+  EXPECT_EQ(WindowHandleGet(button), native.Control());
   EXPECT_EQ(WindowHandleGet(nullptr), nullptr);
 
   WindowFocusSet(control);
