@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tools/app_classes/app_classes.h"
 #include "controls/install/controls_install.h"
 #include "controls/pattern/control_names.h"
 #include "controls/pattern/user_control.h"
@@ -31,42 +32,15 @@ int32_t Point(RuntimeObject*, int32_t, int32_t) {
   return 0;
 }
 
-EventSlotEntry g_windowEvents[kWindowEventCount];
-EventSlotEntry g_controlEvents[3];
-EventSlotEntry g_boundedEvents[14];
-RuntimeClass g_window{}, g_control{}, g_bounded{}, g_container{}, g_push{}, g_check{}, g_radio{};
+AppClasses g_classes;
 
 }  // namespace
 
 int main() {
   LibraryInstall();
-  for (int i = 0; i < kWindowEventCount; ++i) g_windowEvents[i].name = kWindowEventNames[i];
-  for (int i = 0; i < 3; ++i) g_controlEvents[i].name = ControlClassEventName(kControlBase, i + 1);
-  for (int i = 0; i < 3; ++i) g_boundedEvents[i] = g_controlEvents[i];
-  for (int i = 0; i < 11; ++i)
-    g_boundedEvents[3 + i].name = ControlClassEventName(kBoundedControl, i + 1);
-  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-              uint32_t(kWindowEventCount), g_windowEvents, 0, nullptr, {}, 0};
-  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-               3, g_controlEvents, 0, nullptr, {}, 0};
-  g_bounded = {nullptr, &g_control, "BoundedControl", sizeof(RuntimeObject), 0, nullptr, {}, 0,
-               nullptr, 14, g_boundedEvents, 0, nullptr, {}, 0};
-  // The rest of the framework's classes, as an application brings them.
-  g_container = g_window;
-  g_container.parent = &g_window;
-  g_container.name = "EmbeddedContainer";
-  g_push = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-            3, g_controlEvents, 0, nullptr, {}, 0};
-  g_check = g_push;
-  g_check.name = "CheckBox";
-  g_radio = g_push;
-  g_radio.name = "RadioButton";
-  for (RuntimeClass* cls : {&g_window, &g_control, &g_bounded, &g_container, &g_push, &g_check,
-                            &g_radio})
-    ClassRegister(cls);
-  ClassDescriptorsLink();
+  g_classes.Register();
 
-  RuntimeObject* window = NewObject(&g_window);
+  RuntimeObject* window = NewObject(g_classes.window);
   WindowVisibleSet(window, 0, 1);
   WindowBoundsSet(window, 40, 40, 640, 400);
   window->eventSlots[kWindowEventMouseMove - 1].handler = reinterpret_cast<void*>(&Point);
@@ -75,7 +49,7 @@ int main() {
   const int32_t exit = ControlEventSlot(kBoundedControl, kBoundedEventMouseExit);
   std::vector<RuntimeObject*> controls;
   for (int i = 0; i < 100; ++i) {
-    RuntimeObject* c = NewObject(&g_bounded);
+    RuntimeObject* c = NewObject(g_classes.bounded);
     UserControlData* d = UserControlOf(c);
     char name[16];
     std::snprintf(name, sizeof name, "c%d", i);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bench/bench_support.h"
+#include "tools/app_classes/app_classes.h"
 #include "controls/buttons/buttons.h"
 #include "controls/install/controls_install.h"
 #include "controls/pattern/control_event_sink.h"
@@ -23,55 +24,17 @@ int32_t Handler(RuntimeObject*) {
   return 0;
 }
 
-EventSlotEntry g_windowEvents[28];
-EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nullptr, 0},
-                                     {"MouseWheel", {}, nullptr, 0}};
-EventSlotEntry g_buttonEvents[8];
-RuntimeClass g_window{}, g_control{}, g_button{}, g_check{}, g_radio{};
-// The library's other control classes, as an application brings them, so
-// that every built-in descriptor links under the application's Control.
-const char* const kOtherControls[] = {"Canvas", "Line", "Oval", "RoundRectangle", "Rectangle",
-                                      "TextItem", "MouseTarget"};
-RuntimeClass g_others[7]{};
-RuntimeClass g_host{};
+AppClasses g_classes;
 
 }  // namespace
 
 int main() {
   LibraryInstall();
-  g_windowEvents[0].name = "Open";
-  for (int i = 1; i < 28; ++i) g_windowEvents[i].name = "Unused";
-  for (int i = 0; i < 3; ++i) g_buttonEvents[i] = g_controlEvents[i];
-  const char* names[5] = {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"};
-  for (int i = 0; i < 5; ++i) g_buttonEvents[3 + i].name = names[i];
-  g_buttonEvents[3].handler = reinterpret_cast<void*>(&Handler);
-  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-              28, g_windowEvents, 0, nullptr, {}, 0};
-  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-               3, g_controlEvents, 0, nullptr, {}, 0};
-  g_button = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
-              nullptr, 8, g_buttonEvents, 0, nullptr, {}, 0};
-  g_check = {nullptr, &g_control, "CheckBox", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-             3, g_controlEvents, 0, nullptr, {}, 0};
-  g_radio = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-             3, g_controlEvents, 0, nullptr, {}, 0};
-  for (int i = 0; i < 7; ++i) {
-    g_others[i] = {nullptr, &g_control, kOtherControls[i], sizeof(RuntimeObject), 0, nullptr, {},
-                   0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-    ClassRegister(&g_others[i]);
-  }
-  g_host = {nullptr, &g_others[0], "EmbeddedWindowControl", sizeof(RuntimeObject), 0, nullptr,
-            {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-  ClassRegister(&g_host);
-  ClassRegister(&g_check);
-  ClassRegister(&g_radio);
-  ClassRegister(&g_window);
-  ClassRegister(&g_control);
-  ClassRegister(&g_button);
-  ClassDescriptorsLink();
+  g_classes.Events(g_classes.pushButton)[3].handler = reinterpret_cast<void*>(&Handler);
+  g_classes.Register();
 
-  RuntimeObject* window = NewObject(&g_window);
-  RuntimeObject* button = NewObject(&g_button);
+  RuntimeObject* window = NewObject(g_classes.window);
+  RuntimeObject* button = NewObject(g_classes.pushButton);
   UserControlData* d = UserControlOf(button);
   d->name = nullptr;
   StringFromCString(&d->name, "B", Encoding::ASCII);

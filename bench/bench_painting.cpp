@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bench/bench_support.h"
+#include "tools/app_classes/app_classes.h"
 #include "controls/install/controls_install.h"
 #include "controls/painted/painted_control.h"
 #include "core/strings/string_core.h"
@@ -40,54 +41,24 @@ void RectConstructor(RuntimeObject* self, int32_t left, int32_t top, int32_t wid
   fields[0] = left, fields[1] = top, fields[2] = width, fields[3] = height;
 }
 
-EventSlotEntry g_windowEvents[kWindowEventCount];
 NamedMethodEntry g_rectMethods[1] = {{kRectangleConstructorName, kMethodFlagConstructor, {0, 0},
                                       "Constructor|i4i4i4i4|",
                                       reinterpret_cast<void*>(&RectConstructor), 0}};
 RuntimeClass g_rect{};
-// The library's other control classes, as an application brings them, so
-// that every built-in descriptor links under the application's Control.
-const char* const kOtherControls[] = {"PushButton", "CheckBox", "RadioButton", "Line", "Oval",
-                                      "RoundRectangle", "Rectangle", "TextItem", "MouseTarget"};
-RuntimeClass g_others[9]{};
-RuntimeClass g_host{};
-EventSlotEntry g_controlEvents[3];
-EventSlotEntry g_canvasEvents[13];
-RuntimeClass g_window{}, g_control{}, g_canvas{};
+AppClasses g_classes;
 
 }  // namespace
 
 int main() {
   LibraryInstall();
-  for (int i = 0; i < kWindowEventCount; ++i) g_windowEvents[i].name = kWindowEventNames[i];
-  for (int i = 0; i < 3; ++i) g_canvasEvents[i].name = g_controlEvents[i].name =
-      ControlClassEventName(kControlBase, i + 1);
-  for (int i = 0; i < 10; ++i) g_canvasEvents[3 + i].name = ControlClassEventName(kPaintedControl, i + 1);
-  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-              uint32_t(kWindowEventCount), g_windowEvents, 0, nullptr, {}, 0};
-  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-               3, g_controlEvents, 0, nullptr, {}, 0};
-  g_canvas = {nullptr, &g_control, "Canvas", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-              13, g_canvasEvents, 0, nullptr, {}, 0};
   g_rect = {nullptr, nullptr, kRectangleClassName, sizeof(RuntimeObject) + 16, 0, nullptr, {}, 1,
             g_rectMethods, 0, nullptr, 0, nullptr, {}, 0};
   ClassRegister(&g_rect);
-  for (int i = 0; i < 9; ++i) {
-    g_others[i] = {nullptr, &g_control, kOtherControls[i], sizeof(RuntimeObject), 0, nullptr, {},
-                   0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-    ClassRegister(&g_others[i]);
-  }
-  g_host = {nullptr, &g_canvas, "EmbeddedWindowControl", sizeof(RuntimeObject), 0, nullptr, {},
-            0, nullptr, 13, g_canvasEvents, 0, nullptr, {}, 0};
-  ClassRegister(&g_host);
-  ClassRegister(&g_window);
-  ClassRegister(&g_control);
-  ClassRegister(&g_canvas);
-  ClassDescriptorsLink();
+  g_classes.Register();
 
-  RuntimeObject* window = NewObject(&g_window);
+  RuntimeObject* window = NewObject(g_classes.window);
   WindowBoundsSet(window, 40, 40, 440, 340);
-  RuntimeObject* canvas = NewObject(&g_canvas);
+  RuntimeObject* canvas = NewObject(g_classes.canvas);
   PaintedControlData* d = PaintedControlOf(canvas);
   StringFromCString(&d->base.name, "C", Encoding::ASCII);
   d->base.visible = d->base.enabled = 1;

@@ -17,6 +17,7 @@
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
 #include "controls/install/controls_install.h"
+#include "tools/app_classes/app_classes.h"
 
 namespace {
 void Show(const char* label, StringRecord* r) {
@@ -33,18 +34,11 @@ void ShowAndRelease(const char* label, StringRecord*& r) {
 }
 // ---- The road of a click ---------------------------------------------------
 //
-// The classes as compiled code lays them out: the window class with its
-// 28 events, the control base with 3 and the push button with 5 of its own
-// after them (so its Action event is slot 4), the Action handler filled in.
-EventSlotEntry g_windowEvents[28];
-EventSlotEntry g_controlEvents[3] = {{"Open", {}, nullptr, 0}, {"Close", {}, nullptr, 0},
-                                     {"MouseWheel", {}, nullptr, 0}};
-EventSlotEntry g_buttonEvents[8];
-RuntimeClass g_window{}, g_control{}, g_button{}, g_checkBox{}, g_radioButton{};
-const char* const kOtherControls[7] = {"Canvas", "Line", "Oval", "RoundRectangle", "Rectangle",
-                                       "TextItem", "MouseTarget"};
-RuntimeClass g_otherControls[7]{};
-RuntimeClass g_windowHost{};
+// The framework's classes as compiled code lays them out: the window class
+// with its events, the control base with 3 and the push button with 5 of
+// its own after them (so its Action event is slot 4), the Action handler
+// filled in.
+AppClasses g_classes;
 
 int32_t OnAction(RuntimeObject* button) {
   StringRecord* text = nullptr;
@@ -58,51 +52,16 @@ int32_t OnAction(RuntimeObject* button) {
 }
 
 void RunTheRoad() {
-  static const char* const kWindowEvents[28] = {
-      "Open", "Close", "CancelClose", "Activate", "Deactivate", "Paint", "MouseDown",
-      "MouseDrag", "MouseUp", "MouseMove", "MouseEnter", "MouseExit", "KeyDown", "KeyUp",
-      "Moved", "Resizing", "Resized", "Maximize", "Minimize", "Restore", "EnableMenuItems",
-      "DropObject", "MouseWheel", "ConstructContextualMenu", "ContextualMenuAction",
-      "ContentsChanged", "FirstOpen", "ContainerOpen"};
-  for (int i = 0; i < 28; ++i) g_windowEvents[i].name = kWindowEvents[i];
-  static const char* const kButtonEvents[5] = {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"};
-  for (int i = 0; i < 3; ++i) g_buttonEvents[i] = g_controlEvents[i];
-  for (int i = 0; i < 5; ++i) g_buttonEvents[3 + i].name = kButtonEvents[i];
-  g_buttonEvents[3].handler = reinterpret_cast<void*>(&OnAction);
-  g_window = {nullptr, nullptr, "Window", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-              28, g_windowEvents, 0, nullptr, {}, 0};
-  g_control = {nullptr, nullptr, "Control", sizeof(RuntimeObject), 0, nullptr, {}, 0, nullptr,
-               3, g_controlEvents, 0, nullptr, {}, 0};
-  g_button = {nullptr, &g_control, "PushButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
-              nullptr, 8, g_buttonEvents, 0, nullptr, {}, 0};
-  // The rest of the controls, as an application brings the framework's
-  // classes (their descriptors hang below the control base).
-  g_checkBox = {nullptr, &g_control, "CheckBox", sizeof(RuntimeObject), 0, nullptr, {}, 0,
-                nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-  g_radioButton = {nullptr, &g_control, "RadioButton", sizeof(RuntimeObject), 0, nullptr, {}, 0,
-                   nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-  ClassRegister(&g_checkBox);
-  ClassRegister(&g_radioButton);
-  for (int i = 0; i < 7; ++i) {
-    g_otherControls[i] = {nullptr, &g_control, kOtherControls[i], sizeof(RuntimeObject), 0,
-                          nullptr, {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-    ClassRegister(&g_otherControls[i]);
-  }
-  g_windowHost = {nullptr, &g_otherControls[0], "EmbeddedWindowControl", sizeof(RuntimeObject), 0,
-                  nullptr, {}, 0, nullptr, 3, g_controlEvents, 0, nullptr, {}, 0};
-  ClassRegister(&g_windowHost);
-  ClassRegister(&g_window);
-  ClassRegister(&g_control);
-  ClassRegister(&g_button);
-  ClassDescriptorsLink();
+  g_classes.Events(g_classes.pushButton)[3].handler = reinterpret_cast<void*>(&OnAction);
+  g_classes.Register();
 
-  RuntimeObject* window = NewObject(&g_window);
+  RuntimeObject* window = NewObject(g_classes.window);
   StringRecord* title = nullptr;
   StringFromCString(&title, "The road of a click", Encoding::ASCII);
   WindowTitleSet(window, 0, title);
   StringRelease(title);
   WindowBoundsSet(window, 60, 60, 320, 120);
-  RuntimeObject* button = NewObject(&g_button);
+  RuntimeObject* button = NewObject(g_classes.pushButton);
   StringRecord* name = nullptr;
   StringFromCString(&name, "RoadButton", Encoding::ASCII);
   ControlNameSet(button, 0, name);
