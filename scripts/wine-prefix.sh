@@ -3,7 +3,8 @@
 # debugger (a fault must end the process, not wait for a user).
 set -euo pipefail
 prefix=$1
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# The locale decides how Wine maps file names (see wine-run.sh.in).
+export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 # Wine's own faces (package fonts-wine) are not where this Wine build looks
 # for them: they go into the prefix's font folder, so that text is drawn in
 # the same faces on every machine.
