@@ -766,9 +766,12 @@ RT_ENTRY RtBool ControlMouseWheelRaise(int32_t x, RuntimeObject* control, int32_
                                        int32_t dy) noexcept {
   UserControlData* d = UserControlOf(control);
   if (!d) return 0;
-  return RtBoolOf(RaiseUnbracketed(control, ControlEventSlot(kControlBase, kControlEventMouseWheel),
-                                   int32_t(x - d->bounds.left), int32_t(y - d->bounds.top), dx,
-                                   dy));
+  using WheelHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t, int32_t, int32_t);
+  auto h = reinterpret_cast<WheelHandler>(BoundedControlHandler(control, kBoundedEventMouseWheel));
+  if (!h) return 0;
+  ObjectHold hold(control);
+  const int32_t r = h(control, int32_t(x - d->bounds.left), int32_t(y - d->bounds.top), dx, dy);
+  return RtBoolOf((r & 0xFF) != 0);
 }
 
 // ---- Plain accessors -------------------------------------------------------------

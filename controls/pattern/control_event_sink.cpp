@@ -174,8 +174,7 @@ bool ControlEventSink::KeyUp(ControlPeer*, StringRecord* text) noexcept {
 bool ControlEventSink::MouseWheel(ControlPeer*, int32_t x, int32_t y, int32_t dx,
                                   int32_t dy) noexcept {
   RuntimeObject* control = control_;
-  auto h = reinterpret_cast<WheelHandler>(
-      ControlHandler(control, ControlEventSlot(kControlBase, kControlEventMouseWheel)));
+  auto h = reinterpret_cast<WheelHandler>(BoundedControlHandler(control, kBoundedEventMouseWheel));
   if (!h) return false;
   ObjectHold hold(control);
   return LowByte(h(control, x, y, dx, dy));

@@ -11,7 +11,9 @@ struct ControlClassNames {
 
 // Indexed by ControlClassId (user_control.h).
 inline constexpr ControlClassNames kControlClassNames[] = {
-    {"Control", 3, {"Open", "Close", "MouseWheel"}},
+    // A third event of the control base is never raised by the library, so
+    // it needs no name here (handlers are found by name).
+    {"Control", 2, {"Open", "Close"}},
     {"Canvas", 10, {"Paint", "Activate", "Deactivate", "MouseDown", "MouseDrag", "MouseUp",
                     "Notify", "DoubleClick", "GotFocus", "LostFocus"}},
     {"EmbeddedWindowControl", 0, {}},
@@ -32,15 +34,14 @@ inline constexpr ControlClassNames kControlClassNames[] = {
     {"RadioButtonTargetBind", 0, {}},
     {"ItemListObserve", 0, {}},
     // The bounded controls (those with a rectangle of their own), below the
-    // control base. The wheel stays the control base's event, which every
-    // control has.
-    {"BoundedControl", 11, {"MouseEnter", "MouseMove", "MouseExit", "KeyDown", "KeyUp",
-                            "DropObject", "DragEnter", "DragExit", "DragOver",
+    // control base; the wheel is theirs, as the mouse's other events are.
+    {"BoundedControl", 12, {"MouseEnter", "MouseMove", "MouseExit", "KeyDown", "KeyUp",
+                            "MouseWheel", "DropObject", "DragEnter", "DragExit", "DragOver",
                             "ConstructContextualMenu", "ContextualMenuAction"}},
 };
 
 // Event numbers (1-based in each class's list) that library code raises.
-enum ControlBaseEvent : int { kControlEventOpen = 1, kControlEventClose = 2, kControlEventMouseWheel = 3 };
+enum ControlBaseEvent : int { kControlEventOpen = 1, kControlEventClose = 2 };
 enum ButtonEvent : int { kButtonEventAction = 1, kButtonEventMouseDown = 2, kButtonEventMouseUp = 3 };
 enum PaintedEvent : int {
   kPaintedEventPaint = 1, kPaintedEventActivate = 2, kPaintedEventDeactivate = 3,
@@ -52,7 +53,7 @@ enum PaintedEvent : int {
 enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };
 enum BoundedControlEvent : int {
   kBoundedEventMouseEnter = 1, kBoundedEventMouseMove, kBoundedEventMouseExit,
-  kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventDropObject, kBoundedEventDragEnter,
+  kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
   kBoundedEventDragExit, kBoundedEventDragOver, kBoundedEventContextualMenuConstruct,
   kBoundedEventContextualMenuAction
 };

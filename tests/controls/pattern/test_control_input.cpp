@@ -124,7 +124,7 @@ class ControlInputTest : public ControlWindowTest {
     SetControlHandler(c, kBoundedControl, kBoundedEventMouseExit, (void*)&Exit);
     SetControlHandler(c, kBoundedControl, kBoundedEventKeyDown, (void*)&Key);
     SetControlHandler(c, kBoundedControl, kBoundedEventKeyUp, (void*)&KeyUp);
-    SetControlHandler(c, kControlBase, kControlEventMouseWheel, (void*)&Wheel);
+    SetControlHandler(c, kBoundedControl, kBoundedEventMouseWheel, (void*)&Wheel);
     SetControlHandler(c, kControlBase, kControlEventClose, (void*)&Closed);
     return Insert(c, window);
   }
@@ -487,6 +487,18 @@ TEST_F(ControlInputTest, BoundedEventsNeverReachAControlOfAnotherBranch) {
   EXPECT_FALSE(sink.KeyDown(nullptr, NewAscii("k")));
   EXPECT_TRUE(g_events.empty());
   ObjectRelease(button);
+  // The wheel is a bounded control's event too, not the control base's: on
+  // a canvas its slot number names one of the canvas's own events.
+  RuntimeObject* canvas = NewTestControl(AppControls().canvas, "canvas", 0, 0, 10, 10);
+  const int32_t wheel = ControlEventSlot(kBoundedControl, kBoundedEventMouseWheel);
+  ASSERT_GT(wheel, 0);
+  ASSERT_LE(uint32_t(wheel), canvas->cls->eventSlotCount);
+  canvas->eventSlots[wheel - 1].handler = (void*)&Wheel;
+  GenericControlEventSink canvasSink(canvas);
+  EXPECT_FALSE(canvasSink.MouseWheel(nullptr, 1, 1, 0, 1));
+  EXPECT_FALSE(ControlMouseWheelRaise(1, canvas, 1, 0, 1));
+  EXPECT_TRUE(g_events.empty());
+  ObjectRelease(canvas);
 }
 
 TEST_F(ControlInputTest, DetachingASinkChecksThePeerHoldsIt) {
