@@ -15,9 +15,11 @@
 #include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
+#include "core/windows/window_services.h"
 #include "files/system/mouse_cursor.h"
 #include "graphics/objects/graphics_object.h"
 #include "shell/app/shell_names.h"
+#include "shell/windowing/window_list_services.h"
 #include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
@@ -604,7 +606,14 @@ RT_ENTRY void ControlFocusSet(RuntimeObject* control) noexcept {
   WindowView* view = ControlPeerWindowGet(d->peer);
   if (!view || !d->peer->FocusTake()) return;
   view->focusedPeer = d->peer;
-  if (view->Handle() && GetActiveWindow() == view->Handle()) ControlPeerTakeFocus(d->peer);
+  if (view->Handle() && GetActiveWindow() == GetAncestor(view->Handle(), GA_ROOT)) {
+    // A windowless peer's keys come through its view, which must keep (or
+    // get) the keyboard focus; a system control takes it itself.
+    HWND own = static_cast<HWND>(d->peer->WindowViewHandleGet());
+    if (GetFocus() != (own ? own : view->Handle())) NativeFocusSet(own ? own : view->Handle());
+    ControlPeerTakeFocus(d->peer);
+  }
+  if (view->styleCode == 9) StyleNineFocusMark();
 }
 
 RT_ENTRY void ControlRefresh(RuntimeObject* control, RtBool erase) noexcept {

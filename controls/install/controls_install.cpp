@@ -36,7 +36,8 @@ const WindowControlServices kServices = {&IsControl,
                                          &ControlCloseEventRaise,
                                          &WindowChildControlsClose,
                                          &ControlPeerClose,
-                                         &HostedWindow};
+                                         &HostedWindow,
+                                         &ControlFocusSet};
 bool ContextualClick(UserWindowView* view, int32_t x, int32_t y) {
   return WindowContextualClick(view, x, y) != 0;
 }

@@ -204,11 +204,9 @@ void NativeControlPeer::StateApply(int32_t code) noexcept {
 
 bool NativeControlPeer::VisibleQuery() noexcept { return visible != 0 && control_ != nullptr; }
 
-bool NativeControlPeer::FocusTake() noexcept {
-  if (!control_) return false;
-  SetFocus(control_);
-  return true;
-}
+// Only the question: whoever asked moves the keyboard focus, and only when
+// its window is the active one.
+bool NativeControlPeer::FocusTake() noexcept { return control_ && IsWindowEnabled(control_); }
 
 void NativeControlPeer::Redraw(bool erase) noexcept {
   if (control_) InvalidateRect(control_, nullptr, erase ? TRUE : FALSE);

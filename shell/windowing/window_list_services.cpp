@@ -8,9 +8,11 @@
 #include "shell/app/application.h"
 #include "shell/windowing/control_peer.h"
 #include "shell/windowing/window_view.h"
+#include "shell/windows/user_window.h"
 
 namespace {
 bool g_focusTaken = false;
+bool g_styleNineFocus = false;
 
 bool OnList(const WindowView* view) {
   for (WindowView* v = NativeWindowListHead(); v; v = v->next)
@@ -102,7 +104,11 @@ RT_ENTRY void WindowFocusSet(RuntimeObject* object) noexcept {
     SetFocus(view->Handle());
     return;
   }
-  if (ControlPeer* peer = PeerOfObject(object)) PeerFocusSet(peer);
+  // A control's own focus setter decides: a peer that refuses the focus,
+  // or one in an inactive window, must not take the keyboard from the
+  // window that has it.
+  const WindowControlServices& controls = WindowControlServicesGet();
+  if (controls.isControl(object)) controls.focusSet(object);
 }
 
 RT_ENTRY void FocusClear() noexcept {
@@ -122,3 +128,5 @@ RT_ENTRY void* WindowHandleGet(RuntimeObject* object) noexcept {
 }
 
 bool FocusWasTakenConsume() noexcept { return std::exchange(g_focusTaken, false); }
+void StyleNineFocusMark() noexcept { g_styleNineFocus = true; }
+bool StyleNineFocusWasSet() noexcept { return g_styleNineFocus; }

@@ -21,3 +21,7 @@ RT_ENTRY void FocusClear() noexcept;
 RT_ENTRY void* WindowHandleGet(RuntimeObject* object) noexcept;
 // True once FocusClear took the focus from a control (cleared by reading).
 bool FocusWasTakenConsume() noexcept;
+// The process-wide byte that a control of a style-9 window was given the
+// focus: set by the controls' focus setter, never cleared.
+void StyleNineFocusMark() noexcept;
+bool StyleNineFocusWasSet() noexcept;

@@ -28,7 +28,7 @@ void NoConnect(UserWindowView*, RuntimeObject*) {}
 void NoEvent(RuntimeObject*) {}
 RuntimeObject* NoHosted(RuntimeObject*) { return nullptr; }
 const WindowControlServices kNeutralServices = {&NoControl, &NoPeer,  &NoConnect, &NoEvent,
-                                                &NoEvent,   &NoEvent, &NoHosted};
+                                                &NoEvent,   &NoEvent, &NoHosted,  &NoEvent};
 WindowControlServices g_services = kNeutralServices;
 
 void WindowConstruct(void* privateData, RuntimeObject*) {

@@ -86,6 +86,9 @@ struct WindowControlServices {
   void (*peerClose)(RuntimeObject* control);
   // For a window-hosting control the window it shows, else null.
   RuntimeObject* (*hostedWindow)(RuntimeObject* control);
+  // Gives the control the keyboard focus as the control's own focus setter
+  // does (only a peer that accepts it, natively only in the active window).
+  void (*focusSet)(RuntimeObject* control);
 };
 // Installs the services (copied); null restores the neutral ones (nothing
 // is a control). Returns nothing: the controls layer installs once.

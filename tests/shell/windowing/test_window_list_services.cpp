@@ -102,8 +102,11 @@ TEST_F(WindowListTest, HandlesAndFocusOfWindowsAndControls) {
   EXPECT_EQ(WindowHandleGet(button), native.Control());
   EXPECT_EQ(WindowHandleGet(nullptr), nullptr);
 
+  // An object that is no control is not given the focus through a peer
+  // that happens to show it: only a control's own setter decides.
   WindowFocusSet(control);
-  EXPECT_EQ(FocusedPeer(), peer);
+  EXPECT_EQ(FocusedPeer(), nullptr);
+  ControlPeerTakeFocus(peer);
   FocusWasTakenConsume();
   FocusClear();
   EXPECT_EQ(FocusedPeer(), nullptr);
