@@ -82,7 +82,28 @@ void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noex
   RtFree(list.items);
 }
 
+void UserWindowView::PaintMessage() noexcept {
+  HWND self = Handle();
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  std::vector<ShortRect> rects;
+  if (region && GetUpdateRgn(self, region, FALSE) != ERROR) rects = UpdateRegionRects(region, 0, 0);
+  if (region) DeleteObject(region);
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(self, &ps)) {
+    if (rects.empty())
+      Paint(dc, ps.rcPaint);
+    else
+      PaintRects(dc, rects.data(), int32_t(rects.size()));
+  }
+  EndPaint(self, &ps);
+}
+
 bool UserWindowView::Paint(HDC dc, const RECT& dirty) noexcept {
+  const ShortRect update = ShortRectMake(dirty.top, dirty.left, dirty.bottom, dirty.right);
+  return PaintRects(dc, &update, 1);
+}
+
+bool UserWindowView::PaintRects(HDC dc, const ShortRect* rects, int32_t count) noexcept {
   if (closed || !window || !dc) return false;
   RECT client{0, 0, 0, 0};
   GetClientRect(Handle(), &client);
@@ -91,8 +112,7 @@ bool UserWindowView::Paint(HDC dc, const RECT& dirty) noexcept {
   if (WindowBackdropColourRef(window, &colorRef)) surface.BackgroundSet(true, colorRef);
   DrawingContext* context = surface.ContextNew();
   if (!context) return false;
-  const ShortRect update = ShortRectMake(dirty.top, dirty.left, dirty.bottom, dirty.right);
-  WindowPaintRaise(window, context, &update, 1);
+  WindowPaintRaise(window, context, rects, count);
   DrawingContextRelease(context);
   return true;
 }

@@ -348,6 +348,9 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
     case WM_MOVE:
       MovedNotify();
       break;
+    case WM_PAINT:
+      PaintMessage();
+      break;
     case WM_DESTROY:
       // OLE holds the target until it is revoked, which needs the window.
       DropTargetRevoke(this);

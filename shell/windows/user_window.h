@@ -153,8 +153,12 @@ class UserWindowView final : public WindowView {
   bool ContextMenu(int32_t screenX, int32_t screenY) noexcept override;
 
   // WM_PAINT (shell/painting/window_paint.cpp): the backdrop picture, then
-  // the paint event with a graphics object and the update rectangles.
+  // the paint event with a graphics object and the update rectangles: every
+  // rectangle of the update region (taken before the paint validates it),
+  // or the dirty rectangle alone when the region gives none.
   bool Paint(HDC dc, const RECT& dirty) noexcept override;
+  bool PaintRects(HDC dc, const ShortRect* rects, int32_t count) noexcept;
+  void PaintMessage() noexcept;
   uint8_t mouseInside = 0;
   uint8_t leaveArmed = 0;   // TrackMouseEvent waits to report the leave
 

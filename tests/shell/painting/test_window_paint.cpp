@@ -119,6 +119,13 @@ TEST_F(WindowPaintTest, ARealPaintMessageReachesTheHandlerWithItsUpdateRectangle
   InvalidateRect(view->Handle(), &r, FALSE);
   UpdateWindow(view->Handle());
   EXPECT_EQ(g_log, "window,(10,20,20,5),");
+  // Two areas apart: each is its own rectangle, not the box around both.
+  g_log.clear();
+  RECT a{10, 10, 20, 20}, b{100, 60, 110, 70};
+  InvalidateRect(view->Handle(), &a, FALSE);
+  InvalidateRect(view->Handle(), &b, FALSE);
+  UpdateWindow(view->Handle());
+  EXPECT_EQ(g_log, "window,(10,10,10,10),(100,60,10,10),");
   WindowClose(window, 1);
   ObjectRelease(window);
 }
