@@ -19,6 +19,7 @@
 #include "files/system/mouse_cursor.h"
 #include "graphics/objects/graphics_object.h"
 #include "shell/app/shell_names.h"
+#include "shell/drag/drop_forward.h"
 #include "shell/windowing/window_list_services.h"
 #include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
@@ -187,6 +188,10 @@ void ControlConnect(RuntimeObject* control) noexcept {
       PeerPointerSetOnce(peer, sink, 1);
   }
   peer->Realise();
+  // A window of the control's own would hide drags from its view's target.
+  if (HWND own = static_cast<HWND>(peer->WindowViewHandleGet()))
+    if (WindowView* view = ControlPeerWindowGet(peer); view && view->Handle() != own)
+      DropForwardRegister(own);
 }
 
 void ControlPeerClose(RuntimeObject* control) noexcept {

@@ -5,11 +5,14 @@
 #include <ole2.h>
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "core/windows/window_services.h"
 #include "shell/drag/com_object.h"
 #include "shell/drag/drag_data.h"
 #include "shell/drag/drag_package.h"
+#include "shell/drag/drop_forward.h"
 #include "shell/windows/user_window.h"
 
 namespace {
@@ -144,7 +147,123 @@ class ViewDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
   bool accepted_ = false;             // the answer of the last drag over
 };
 
+class ForwardingDropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
+ public:
+  explicit ForwardingDropTarget(HWND own) : own_(own) {}
+  ~ForwardingDropTarget() override { Forget(); }
+
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
+                                      DWORD* effect) override {
+    if (!effect) return E_INVALIDARG;
+    Forget();
+    view_ = ViewTarget();
+    if (!view_) {
+      *effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+    return view_->DragEnter(data, keys, point, effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override {
+    if (!effect) return E_INVALIDARG;
+    if (!view_) {
+      *effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+    return view_->DragOver(keys, point, effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    IDropTarget* view = std::exchange(view_, nullptr);
+    if (!view) return S_OK;
+    const HRESULT hr = view->DragLeave();
+    view->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point,
+                                 DWORD* effect) override {
+    if (!effect) return E_INVALIDARG;
+    IDropTarget* view = std::exchange(view_, nullptr);
+    if (!view) {
+      *effect = DROPEFFECT_NONE;
+      return S_OK;
+    }
+    const HRESULT hr = view->Drop(data, keys, point, effect);
+    view->Release();
+    return hr;
+  }
+
+ private:
+  void Forget() {
+    if (IDropTarget* view = std::exchange(view_, nullptr)) view->Release();
+  }
+  // The target of the nearest view around the window, with a reference: a
+  // view revoked meanwhile leaves its target cut off, never dangling.
+  IDropTarget* ViewTarget() const {
+    for (HWND h = GetParent(own_); h; h = GetParent(h)) {
+      for (WindowView* v = NativeWindowListHead(); v; v = v->next) {
+        if (v->Handle() != h) continue;
+        auto* view = dynamic_cast<UserWindowView*>(v);
+        auto* target = view ? static_cast<IDropTarget*>(DropTargetOf(view)) : nullptr;
+        if (target) target->AddRef();
+        return target;
+      }
+    }
+    return nullptr;
+  }
+
+  HWND own_;
+  IDropTarget* view_ = nullptr;  // the view's target for the drag under way
+};
+
+// The windows with a forwarding target (a handful per window at most).
+std::vector<std::pair<HWND, ForwardingDropTarget*>> g_forwarders;
+
 }  // namespace
+
+bool DropForwardRegister(HWND own) noexcept {
+  if (!own) return false;
+  for (const auto& entry : g_forwarders)
+    if (entry.first == own) return true;
+  if (!ComInitialise()) return false;
+  auto* target = new (std::nothrow) ForwardingDropTarget(own);
+  if (!target) return false;
+  try {
+    g_forwarders.reserve(g_forwarders.size() + 1);
+  } catch (...) {
+    target->Release();
+    return false;
+  }
+  if (RegisterDragDrop(own, target) != S_OK) {
+    target->Release();
+    return false;
+  }
+  g_forwarders.emplace_back(own, target);
+  return true;
+}
+
+void DropForwardRevoke(HWND own) noexcept {
+  for (size_t i = 0; i < g_forwarders.size(); ++i) {
+    if (g_forwarders[i].first != own) continue;
+    ForwardingDropTarget* target = g_forwarders[i].second;
+    g_forwarders.erase(g_forwarders.begin() + ptrdiff_t(i));
+    RevokeDragDrop(own);
+    target->Release();
+    return;
+  }
+}
+
+void DropForwardRevokeWithin(HWND ancestor) noexcept {
+  for (size_t i = g_forwarders.size(); i-- > 0;) {
+    if (i >= g_forwarders.size()) continue;
+    const HWND own = g_forwarders[i].first;
+    if (own == ancestor || IsChild(ancestor, own)) DropForwardRevoke(own);
+  }
+}
+
+void* DropForwardTargetOf(HWND own) noexcept {
+  for (const auto& entry : g_forwarders)
+    if (entry.first == own) return static_cast<IDropTarget*>(entry.second);
+  return nullptr;
+}
 
 bool DropTargetRegister(UserWindowView* view) noexcept {
   if (!view || view->dropTarget) return false;

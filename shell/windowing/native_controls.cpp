@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "shell/drag/drop_forward.h"
 #include "shell/windowing/window_view.h"
 
 namespace {
@@ -22,6 +23,7 @@ bool IsButton(int32_t kind) {
 NativeControlPeer::~NativeControlPeer() {
   if (control_) {
     NativeChildTargetSet(control_, nullptr);
+    DropForwardRevoke(control_);
     DestroyWindow(control_);
     control_ = nullptr;
   }
@@ -166,6 +168,7 @@ void NativeControlPeer::BoundsChanged(bool repaint) noexcept {
 bool NativeControlPeer::BaseFinish() noexcept {
   if (control_) {
     NativeChildTargetSet(control_, nullptr);
+    DropForwardRevoke(control_);
     DestroyWindow(control_);
     control_ = nullptr;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/app/shell_names.h"
+#include "shell/drag/drop_forward.h"
 #include "shell/windowing/menu_builder.h"
 #include "shell/windowing/window_view.h"
 
@@ -81,6 +82,9 @@ LRESULT CALLBACK NativePeerWindowProc(HWND window, UINT message, WPARAM wParam, 
   }
   auto* peer = reinterpret_cast<NativePeer*>(GetWindowLongPtrW(window, 0));
   if (!peer) return DefWindowProcW(window, message, wParam, lParam);
+  // A control's window may carry a drop target, which OLE holds until it is
+  // revoked while the window still exists.
+  if (message == WM_DESTROY) DropForwardRevoke(window);
   if (message == WM_NCDESTROY) {
     const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
     SetWindowLongPtrW(window, 0, 0);

@@ -15,6 +15,7 @@
 #include "core/strings/string_services.h"
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_data.h"
+#include "shell/drag/drop_forward.h"
 #include "shell/windows/container_services.h"
 #include "shell/windows/retained_entries.h"
 
@@ -352,8 +353,10 @@ LRESULT UserWindowView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) no
       PaintMessage();
       break;
     case WM_DESTROY:
-      // OLE holds the target until it is revoked, which needs the window.
+      // OLE holds the target until it is revoked, which needs the window;
+      // so do the targets of controls' windows inside it.
       DropTargetRevoke(this);
+      DropForwardRevokeWithin(Handle());
       result = WindowView::OnMessage(message, wParam, lParam);
       break;
     case WM_ACTIVATE:

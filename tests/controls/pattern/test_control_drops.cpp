@@ -12,6 +12,7 @@
 #include "controls/container/control_container.h"
 #include "shell/drag/drag_data.h"
 #include "shell/drag/drag_package.h"
+#include "shell/drag/drop_forward.h"
 #include "tests/controls/control_classes.h"
 #include "tests/controls/control_window_test.h"
 #include "tests/support/drag_class.h"
@@ -201,6 +202,41 @@ TEST_F(ControlDropsTest, LeavingExitsTheControlThenTheWindowAndARefusalRefusesTh
   EXPECT_EQ(g_log, "window.enter inner.enter ");
   EXPECT_EQ(WindowViewOf(window_), nullptr);
   target_->Release();
+}
+
+TEST_F(ControlDropsTest, AControlsOwnWindowForwardsDragsToItsViewAndForgetsItsTargetWhenItGoes) {
+  RuntimeObject* texts = nullptr;
+  for (RuntimeObject* c : controls_)
+    if (UserControlOf(c)->bounds.left == 10 && UserControlOf(c)->bounds.top == 10) texts = c;
+  ASSERT_NE(texts, nullptr);
+  HWND own = static_cast<HWND>(UserControlOf(texts)->peer->WindowViewHandleGet());
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, view_->Handle()) << "the control has a window of its own";
+  auto* forward = static_cast<IDropTarget*>(DropForwardTargetOf(own));
+  ASSERT_NE(forward, nullptr) << "OLE asks the window under the pointer: it has a target";
+  EXPECT_EQ(DropForwardTargetOf(view_->Handle()), nullptr) << "the view has its own kind";
+
+  // OLE hands the forwarder screen points, as it would the view's target.
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_EQ(forward->DragEnter(data_, 0, Screen(20, 25), &effect), S_OK);
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_EQ(forward->DragOver(0, Screen(20, 25), &effect), S_OK);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  ASSERT_EQ(forward->Drop(data_, 0, Screen(20, 25), &effect), S_OK);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  EXPECT_EQ(g_log, "window.enter texts.enter texts.over(10,15) texts.over(10,15) texts.drop(hi," +
+                       std::to_string(DROPEFFECT_MOVE) + ") ");
+
+  // A drag that leaves through the control's window ends at the view too.
+  g_log.clear();
+  effect = DROPEFFECT_COPY;
+  forward->DragEnter(data_, 0, Screen(20, 25), &effect);
+  forward->DragLeave();
+  EXPECT_EQ(g_log, "window.enter texts.enter texts.over(10,15) texts.exit window.exit ");
+
+  WindowClose(window_, 1);
+  EXPECT_EQ(DropForwardTargetOf(own), nullptr) << "revoked while its window still existed";
 }
 
 }  // namespace
