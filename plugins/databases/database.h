@@ -347,9 +347,10 @@ RT_ENTRY void DbRegistryCloseConnectionCursors(DbConnection* connection) noexcep
 // close entry once); connections not connected stay listed.
 RT_ENTRY void DbRegistryCloseAll(DbRegistry* registry) noexcept;
 // Registration (done by the wraps and a reconnect): prepends a node to the
-// global registry's list, keeping each object listed once.
-void DbRegistryAddConnection(DbConnection* connection) noexcept;
-void DbRegistryAddCursor(DbCursor* cursor) noexcept;
+// global registry's list, keeping each object listed once. False (a failed
+// check, the object listed nowhere) when memory is short.
+bool DbRegistryAddConnection(DbConnection* connection) noexcept;
+bool DbRegistryAddCursor(DbCursor* cursor) noexcept;
 // Whether the object is listed in any registry (tests).
 bool DbRegistryListsConnection(DbConnection* connection) noexcept;
 bool DbRegistryListsCursor(DbCursor* cursor) noexcept;

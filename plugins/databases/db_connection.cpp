@@ -80,10 +80,16 @@ RT_ENTRY DbConnection* DbConnectionWrap(DbEngineHandle handle,
   if (!handle) return nullptr;
   DbConnection* connection = NewConnection();
   if (!connection) return nullptr;
+  // Unlisted, it would outlive the exit clean-up with the engine's handle
+  // open; nil leaves the handle with the engine, and the release below
+  // does not reach it.
+  if (!DbRegistryAddConnection(connection)) {
+    ObjectRelease(&connection->header);
+    return nullptr;
+  }
   connection->handle = handle;
   connection->table = table;
   connection->connected = 1;
-  DbRegistryAddConnection(connection);
   return connection;
 }
 
@@ -110,12 +116,16 @@ RT_ENTRY RtBool DbConnectionEnsure(DbConnection* connection) noexcept {
   DbConnection* fresh = DbConnectionCreate(&connection->engineName, connection->openBlock,
                                            connection->openBlockSize);
   if (!fresh) return 0;
+  if (!DbRegistryAddConnection(connection)) {
+    // It still holds the engine connection, which its release closes.
+    ObjectRelease(&fresh->header);
+    return 0;
+  }
   connection->handle = std::exchange(fresh->handle, 0);
   connection->table = std::exchange(fresh->table, nullptr);
   connection->connected = 1;
   // Its close finds no engine connection left to close.
   ObjectRelease(&fresh->header);
-  DbRegistryAddConnection(connection);
   return 1;
 }
 
@@ -268,8 +278,9 @@ RT_ENTRY void PluginDbObjectRegister(RuntimeObject* object, const DbEngineConnec
     RT_CHECK_FAILED("A plug-in registered an object that is no database connection");
     return;
   }
+  // An object that cannot be listed is left as it was (a failed check).
+  if (!DbRegistryAddConnection(connection)) return;
   connection->handle = handle;
   connection->table = engine;
   connection->connected = 1;
-  DbRegistryAddConnection(connection);
 }

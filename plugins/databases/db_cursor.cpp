@@ -74,10 +74,13 @@ void DiscardPending(DbCursor* cursor) {
   }
 }
 
+// False, with no table kept, when memory ran short anywhere on the way
+// (the engine's names included): a table short of a column would miss it
+// for the cursor's life.
 bool FillColumnNames(DbCursor* cursor) {
+  const uint32_t refused = RtAllocFailureCount();
   StringHashTable* names = StringHashTableNew(256, false);
   if (!names) return false;
-  cursor->columnNames = names;
   const DbEngineCursorTable& table = Table(cursor);
   const int32_t count = table.columnCount ? table.columnCount(cursor->handle) : 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -92,6 +95,11 @@ bool FillColumnNames(DbCursor* cursor) {
     if (name.get() && !StringHashTableLookup(names, name.get(), nullptr))
       StringHashTableInsert(names, name.get(), reinterpret_cast<void*>(intptr_t(i) + 1));
   }
+  if (RtAllocFailureCount() != refused) {
+    StringHashTableDelete(names, 1);
+    return false;
+  }
+  cursor->columnNames = names;
   return true;
 }
 
@@ -119,11 +127,15 @@ RT_ENTRY DbCursor* DbCursorWrap(DbEngineHandle handle, const DbEngineCursorTable
   if (!handle) return nullptr;
   auto* cursor = reinterpret_cast<DbCursor*>(NewOf(&RecordSetDescriptor));
   if (!cursor) return nullptr;
+  // As for a connection: nil leaves the handle with the engine, unclosed.
+  if (!DbRegistryAddCursor(cursor)) {
+    ObjectRelease(&cursor->header);
+    return nullptr;
+  }
   cursor->handle = handle;
   cursor->table = table;
   DbCursorMoveNext(cursor);
   cursor->atBeginning = cursor->atEnd;
-  DbRegistryAddCursor(cursor);
   return cursor;
 }
 
@@ -260,8 +272,9 @@ uint8_t* Copy(const uint8_t* bytes, int32_t length) {
   return copy;
 }
 
-// One item per pending column that has an identity, newest last.
-DbEditItem* EditItemsOf(DbCursor* cursor) {
+// One item per pending column that has an identity, newest last; null with
+// *failed set when memory is short.
+DbEditItem* EditItemsOf(DbCursor* cursor, bool* failed) {
   DbEditItem* items = nullptr;
   for (DbPendingEdit* edit = cursor->pending; edit; edit = edit->next) {
     const uint8_t* first = nullptr;
@@ -278,10 +291,12 @@ DbEditItem* EditItemsOf(DbCursor* cursor) {
     uint8_t* firstCopy = item ? Copy(first, firstLength) : nullptr;
     uint8_t* secondCopy = firstCopy ? Copy(second, secondLength) : nullptr;
     if (!secondCopy) {
+      // Writing the other columns alone would store half the edit.
       RtFree(firstCopy);
       RtFree(item);
-      RT_CHECK_FAILED("Out of memory for a row update");
-      continue;
+      FreeItems(items);
+      *failed = true;
+      return nullptr;
     }
     StringRetainRecord(edit->value);
     *item = DbEditItem{items, firstCopy, firstLength, secondCopy, secondLength, edit->value};
@@ -306,10 +321,12 @@ RT_ENTRY int32_t DbCursorUpdate(DbCursor* cursor) noexcept {
     return result;
   }
   if (cursor->connection && table.columnIdentity) {
-    if (DbEditItem* items = EditItemsOf(cursor)) {
+    bool failed = false;
+    if (DbEditItem* items = EditItemsOf(cursor, &failed)) {
       DbConnectionUpdateRow(cursor->connection, items);
       FreeItems(items);
     }
+    if (failed) RT_CHECK_FAILED("Out of memory for a row update");
   }
   cursor->editing = 0;
   return 0;

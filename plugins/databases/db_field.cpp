@@ -232,8 +232,22 @@ DbRowBuilder* Builder(RuntimeObject* object) {
   return reinterpret_cast<DbRowBuilder*>(object);
 }
 
-void BuilderSetAdopt(RuntimeObject* builder, StringRecord** name, StringRecord* text, int32_t type) {
-  OwnedString value = OwnedString::Adopt(text);
+// The text `make` gives, taken over; false (a failed check) when it is null
+// because memory ran short while making it: storing the null value in its
+// place would write NULL for a value that is there.
+template <typename Make>
+bool MadeText(Make make, OwnedString* out) {
+  const uint32_t refused = RtAllocFailureCount();
+  *out = OwnedString::Adopt(make());
+  if (out->get() || RtAllocFailureCount() == refused) return true;
+  RT_CHECK_FAILED("Out of memory for a database value");
+  return false;
+}
+
+template <typename Make>
+void BuilderSetMade(RuntimeObject* builder, StringRecord** name, int32_t type, Make make) {
+  OwnedString value;
+  if (!MadeText(make, &value)) return;
   StringRecord* held = value.get();
   DbRowBuilderSet(builder, name, &held, type);
 }
@@ -387,10 +401,17 @@ RT_ENTRY void DbFieldSetPending(DbField* field, StringRecord** text, int32_t typ
 
 namespace {
 
-void SetPendingAdopt(DbField* field, StringRecord* text, int32_t type) {
-  OwnedString value = OwnedString::Adopt(text);
+template <typename Make>
+void SetPendingMade(DbField* field, int32_t type, Make make) {
+  OwnedString value;
+  if (!MadeText(make, &value)) return;
   StringRecord* held = value.get();
   DbFieldSetPending(field, &held, type);
+}
+
+void SetPendingNull(DbField* field, int32_t type) {
+  StringRecord* none = nullptr;
+  DbFieldSetPending(field, &none, type);
 }
 
 }  // namespace
@@ -400,48 +421,51 @@ RT_ENTRY void DbFieldSetText(DbField* field, StringRecord** text) noexcept {
 }
 
 RT_ENTRY void DbFieldSetDouble(DbField* field, double value) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, DoubleText(value, 20), 255);
+  if (WritableField(field)) SetPendingMade(field, 255, [&] { return DoubleText(value, 20); });
 }
 
 RT_ENTRY void DbFieldSetInteger(DbField* field, int32_t value) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, DecimalText(value), 255);
+  if (WritableField(field)) SetPendingMade(field, 255, [&] { return DecimalText(value); });
 }
 
 RT_ENTRY void DbFieldSetInt64(DbField* field, int64_t value) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, DecimalText(value), 255);
+  if (WritableField(field)) SetPendingMade(field, 255, [&] { return DecimalText(value); });
 }
 
 RT_ENTRY void DbFieldSetCurrency(DbField* field, int64_t units) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, CurrencyToString(units), 255);
+  if (WritableField(field)) SetPendingMade(field, 255, [&] { return CurrencyToString(units); });
 }
 
 RT_ENTRY void DbFieldSetBoolean(DbField* field, RtBool value) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, Ascii((value & 0xFF) ? kTrueText : kFalseText), 255);
+  if (WritableField(field))
+    SetPendingMade(field, 255, [&] { return Ascii((value & 0xFF) ? kTrueText : kFalseText); });
 }
 
 RT_ENTRY void DbFieldSetDate(DbField* field, RuntimeObject* date) noexcept {
-  if (WritableField(field)) SetPendingAdopt(field, date ? DateStoreText(date) : nullptr, 255);
+  if (!WritableField(field)) return;
+  if (date) SetPendingMade(field, 255, [&] { return DateStoreText(date); });
+  else SetPendingNull(field, 255);
 }
 
 RT_ENTRY void DbFieldSetValue(DbField* field, VariantValue value) noexcept {
   if (!WritableField(field)) return;
   if (!value) {
-    SetPendingAdopt(field, nullptr, 0);
+    SetPendingNull(field, 0);
     return;
   }
   switch (VariantTypeCode(value, 0)) {
-    case kTypeInt32: SetPendingAdopt(field, DecimalText(VariantToInt32(value)), 3); return;
-    case kTypeInt64: SetPendingAdopt(field, DecimalText(VariantToInt64(value)), 19); return;
-    case kTypeDouble: SetPendingAdopt(field, DoubleText(VariantToDouble(value), 7), 7); return;
-    case kTypeString: SetPendingAdopt(field, VariantToString(value), 5); return;
+    case kTypeInt32: SetPendingMade(field, 3, [&] { return DecimalText(VariantToInt32(value)); }); return;
+    case kTypeInt64: SetPendingMade(field, 19, [&] { return DecimalText(VariantToInt64(value)); }); return;
+    case kTypeDouble: SetPendingMade(field, 7, [&] { return DoubleText(VariantToDouble(value), 7); }); return;
+    case kTypeString: SetPendingMade(field, 5, [&] { return VariantToString(value); }); return;
     case kTypeBoolean:
-      SetPendingAdopt(field, Ascii(VariantToBoolean(value) ? kTrueText : kFalseText), 12);
+      SetPendingMade(field, 12, [&] { return Ascii(VariantToBoolean(value) ? kTrueText : kFalseText); });
       return;
     case kTypeDate:
     case kTypeObject: {
       RuntimeObject* date = nullptr;
       if (VariantToObjectTry(value, &date) && date && ClassRefIsInstance(date, DateClassRef())) {
-        SetPendingAdopt(field, DateStoreText(date), 8);
+        SetPendingMade(field, 8, [&] { return DateStoreText(date); });
         ObjectRelease(date);
         return;
       }
@@ -450,7 +474,7 @@ RT_ENTRY void DbFieldSetValue(DbField* field, VariantValue value) noexcept {
     }
     default: break;
   }
-  SetPendingAdopt(field, VariantToString(value), 255);
+  SetPendingMade(field, 255, [&] { return VariantToString(value); });
 }
 
 // ---- Row builders ---------------------------------------------------------------------
@@ -466,27 +490,28 @@ RT_ENTRY void DbRowBuilderSetBytes(RuntimeObject* builder, StringRecord** name,
 }
 
 RT_ENTRY void DbRowBuilderSetBoolean(RuntimeObject* builder, StringRecord** name, RtBool value) noexcept {
-  if (Builder(builder)) BuilderSetAdopt(builder, name, Ascii((value & 0xFF) ? kTrueText : kFalseText), 12);
+  if (Builder(builder))
+    BuilderSetMade(builder, name, 12, [&] { return Ascii((value & 0xFF) ? kTrueText : kFalseText); });
 }
 
 RT_ENTRY void DbRowBuilderSetDouble(RuntimeObject* builder, StringRecord** name, double value) noexcept {
-  if (Builder(builder)) BuilderSetAdopt(builder, name, DoubleText(value, 20), 7);
+  if (Builder(builder)) BuilderSetMade(builder, name, 7, [&] { return DoubleText(value, 20); });
 }
 
 RT_ENTRY void DbRowBuilderSetInteger(RuntimeObject* builder, StringRecord** name, int32_t value) noexcept {
-  if (Builder(builder)) BuilderSetAdopt(builder, name, DecimalText(value), 3);
+  if (Builder(builder)) BuilderSetMade(builder, name, 3, [&] { return DecimalText(value); });
 }
 
 RT_ENTRY void DbRowBuilderSetInt64(RuntimeObject* builder, StringRecord** name, int64_t value) noexcept {
-  if (Builder(builder)) BuilderSetAdopt(builder, name, DecimalText(value), 19);
+  if (Builder(builder)) BuilderSetMade(builder, name, 19, [&] { return DecimalText(value); });
 }
 
 RT_ENTRY void DbRowBuilderSetCurrency(RuntimeObject* builder, StringRecord** name, int64_t units) noexcept {
-  if (Builder(builder)) BuilderSetAdopt(builder, name, CurrencyToString(units), 11);
+  if (Builder(builder)) BuilderSetMade(builder, name, 11, [&] { return CurrencyToString(units); });
 }
 
 RT_ENTRY void DbRowBuilderSetDate(RuntimeObject* builder, StringRecord** name, RuntimeObject* date) noexcept {
-  if (Builder(builder) && date) BuilderSetAdopt(builder, name, DateStoreText(date), 8);
+  if (Builder(builder) && date) BuilderSetMade(builder, name, 8, [&] { return DateStoreText(date); });
 }
 
 namespace {

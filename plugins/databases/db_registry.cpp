@@ -27,14 +27,32 @@ bool Lists(DbRegistryNode* list, RuntimeObject* object) {
   return false;
 }
 
-void Prepend(DbRegistryNode** list, RuntimeObject* object) {
-  auto* node = static_cast<DbRegistryNode*>(RtAlloc(sizeof(DbRegistryNode)));
-  if (!node) {
-    RT_CHECK_FAILED("Out of memory for the database registry");
-    return;
+// Takes the node naming the object out of the list, without freeing it.
+DbRegistryNode* Detach(DbRegistryNode** list, RuntimeObject* object) {
+  for (DbRegistryNode** link = list; *link; link = &(*link)->next) {
+    if ((*link)->object != object) continue;
+    DbRegistryNode* node = *link;
+    *link = node->next;
+    return node;
   }
-  *node = DbRegistryNode{*list, object};
-  *list = node;
+  return nullptr;
+}
+
+// Lists the object at the head of the global registry's list; a node it has
+// in any registry moves there, so that only a new object needs memory.
+bool Register(DbRegistryNode* DbRegistry::*list, RuntimeObject* object) {
+  DbRegistryNode* node = nullptr;
+  for (DbRegistry* r = g_registries; r && !node; r = r->nextRegistry) node = Detach(&(r->*list), object);
+  DbRegistry* registry = DbRegistryGet();
+  if (!node) node = static_cast<DbRegistryNode*>(RtAlloc(sizeof(DbRegistryNode)));
+  if (!registry || !node) {
+    RtFree(node);
+    RT_CHECK_FAILED("Out of memory for the database registry");
+    return false;
+  }
+  *node = DbRegistryNode{registry->*list, object};
+  registry->*list = node;
+  return true;
 }
 
 // The first listed cursor of `connection` (any connection when null).
@@ -121,14 +139,12 @@ RT_ENTRY void DbRegistryCloseAll(DbRegistry* registry) noexcept {
   }
 }
 
-void DbRegistryAddConnection(DbConnection* connection) noexcept {
-  DbRegistryRemoveConnection(connection);
-  if (DbRegistry* r = DbRegistryGet()) Prepend(&r->connections, &connection->header);
+bool DbRegistryAddConnection(DbConnection* connection) noexcept {
+  return Register(&DbRegistry::connections, &connection->header);
 }
 
-void DbRegistryAddCursor(DbCursor* cursor) noexcept {
-  DbRegistryRemoveCursor(cursor);
-  if (DbRegistry* r = DbRegistryGet()) Prepend(&r->cursors, &cursor->header);
+bool DbRegistryAddCursor(DbCursor* cursor) noexcept {
+  return Register(&DbRegistry::cursors, &cursor->header);
 }
 
 bool DbRegistryListsConnection(DbConnection* connection) noexcept {

@@ -64,8 +64,11 @@ int32_t IdentityPosition(DbSnapshot* snapshot, const uint8_t* bytes, int32_t len
   return position;
 }
 
-// The record of the cursor's current row; false when memory ran out.
+// The record of the cursor's current row; false when memory ran out, the
+// engine's values included: a value read as nil for want of memory would be
+// kept as an empty one.
 bool BuildRecord(DbSnapshot* snapshot, DbCursor* cursor, std::vector<uint8_t>* record) {
+  const uint32_t refused = RtAllocFailureCount();
   const int32_t engineColumns = DbCursorColumnCount(cursor);
   for (int32_t c = 1; c <= snapshot->columnCount; ++c) {
     StringRecord* text = nullptr;
@@ -115,7 +118,16 @@ bool BuildRecord(DbSnapshot* snapshot, DbCursor* cursor, std::vector<uint8_t>* r
     rowIdentities.emplace_back(record->size(), secondLength);
     if (secondLength) record->insert(record->end(), second, second + secondLength);
   }
-  return true;
+  return RtAllocFailureCount() == refused;
+}
+
+// A snapshot that could not take every row holds none, and may be written
+// again.
+void Abandon(DbSnapshot* snapshot, const char* why) {
+  IndexedRecordStoreFree(std::exchange(snapshot->store, nullptr));
+  FreeIdentities(snapshot);
+  snapshot->columnCount = 0;
+  RT_CHECK_FAILED(why);
 }
 
 }  // namespace
@@ -193,8 +205,12 @@ RT_ENTRY void IndexedRecordStoreFree(IndexedRecordStore* store) noexcept {
 }
 
 RT_ENTRY DbSnapshot* DbSnapshotNew() noexcept {
+  const uint32_t mark = RaiseMark();
   RuntimeObject* object = nullptr;
   ClassNewInstance(&DatabaseSnapshotDescriptor, &object);
+  // The out-of-memory stand-in is shared: a snapshot written into it would
+  // be every such snapshot's.
+  if (!object || RaisedSince(mark)) return nullptr;
   return reinterpret_cast<DbSnapshot*>(object);
 }
 
@@ -224,19 +240,16 @@ RT_ENTRY void DbCursorWriteSnapshot(DbSnapshot* snapshot, DbCursor* cursor) noex
     if (DbCursorIsEOF(cursor)) return;
     record.clear();
     if (!BuildRecord(snapshot, cursor, &record)) {
-      RT_CHECK_FAILED("Out of memory for a snapshot row");
+      Abandon(snapshot, "Out of memory for a snapshot row");
       return;
     }
     ByteStream* data = IndexedRecordStoreAppend(snapshot->store);
     if (!data) {
-      RT_CHECK_FAILED("A snapshot row could not be appended to its record store");
+      Abandon(snapshot, "A snapshot row could not be appended to its record store");
       return;
     }
     if (!WriteAll(data, record)) {
-      // The index already names the record; take it back so that no row
-      // reads half written.
-      --snapshot->store->count;
-      RT_CHECK_FAILED("A snapshot row could not be written");
+      Abandon(snapshot, "A snapshot row could not be written");
       return;
     }
     DbCursorMoveNext(cursor);

@@ -59,8 +59,10 @@ RT_ENTRY DbSnapshot* DbSnapshotNew() noexcept;
 // Writes every remaining row of the cursor (pending edits of the current
 // row included) and leaves the cursor at its end, passing the yield point
 // after each row. A closed cursor raises the closed-cursor failure; rows
-// written before stay readable. A row that cannot be stored whole ends the
-// writing with a failed check. Null arguments raise NilObjectException.
+// written before stay readable. A row that cannot be stored whole (memory
+// or the temporary files fail) ends the writing with a failed check and
+// leaves the snapshot empty, to be written again. Null arguments raise
+// NilObjectException.
 RT_ENTRY void DbCursorWriteSnapshot(DbSnapshot* snapshot, DbCursor* cursor) noexcept;
 // Row n (1-based) as a new row builder of nameless type-5 values in column
 // order; nil outside 1 .. count or for a record that does not read whole.

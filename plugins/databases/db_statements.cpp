@@ -44,6 +44,12 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
+bool IsSevenBit(std::string_view bytes) {
+  for (char c : bytes)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
 std::string_view BytesOf(StringRecord* record) {
   return record ? std::string_view(reinterpret_cast<const char*>(StringBytes(record)), record->length)
                 : std::string_view();
@@ -89,17 +95,20 @@ StringRecord* Utf8Record(const std::string& text) {
   return StringMake(text.data(), uint32_t(text.size()), Encoding::UTF8);
 }
 
+// The statement as the record execute takes; throws std::bad_alloc without
+// memory for it, so that a caller makes every record before it sends any.
+OwnedString StatementRecord(const std::string& text) {
+  OwnedString record = OwnedString::Adopt(Utf8Record(text));
+  if (!record.get()) throw std::bad_alloc();
+  return record;
+}
+
 // Clears the stored error, reconnects when it must, and hands the statement
 // to execute; nothing when the connection cannot be ensured.
-void RunStatement(DbConnection* connection, const std::string& text) {
+void RunStatement(DbConnection* connection, StringRecord* statement) {
   connection->errorCode = 0;
   if (!DbConnectionEnsure(connection) || !connection->table || !connection->table->execute) return;
-  OwnedString statement = OwnedString::Adopt(Utf8Record(text));
-  if (!statement.get()) {
-    RT_CHECK_FAILED("Out of memory for a database statement");
-    return;
-  }
-  connection->table->execute(connection->handle, statement.get());
+  connection->table->execute(connection->handle, statement);
 }
 
 // The fixed statement, unless the engine offers its own entry.
@@ -119,11 +128,15 @@ void CommitOrRollback(DbConnection* connection, bool commit) {
   if (!table->execute) return;
   OwnedString statement = OwnedString::Adopt(
       Utf8Record(commit ? kDbCommitStatement : kDbRollbackStatement));
-  if (statement.get()) table->execute(connection->handle, statement.get());
+  if (!statement.get()) {
+    RT_CHECK_FAILED("Out of memory for a database statement");
+    return;
+  }
+  table->execute(connection->handle, statement.get());
 }
 
 struct UpdateGroup {
-  std::string table;
+  std::string table;  // quoted
   std::string identity;
   std::string assignments;
 };
@@ -137,15 +150,21 @@ bool DbSqlTextOf(StringRecord* value, std::string* out) {
   }
   std::string_view bytes;
   OwnedString converted;
-  if (value->encoding == Encoding::Unknown) {
+  if (value->encoding == Encoding::Unknown || value->encoding == Encoding::UTF8) {
     bytes = BytesOf(value);
     if (!IsUtf8(bytes)) return false;
-  } else if (value->encoding == Encoding::UTF8 || value->encoding == Encoding::ASCII) {
+  } else if (value->encoding == Encoding::ASCII) {
     bytes = BytesOf(value);
+    if (!IsSevenBit(bytes)) return false;
   } else {
     StringRetainRecord(value);
     StringConvertEncoding(converted.out(), Encoding::UTF8, value);
+    // An empty text in its place would be stored as the value.
+    if (!converted.get()) throw std::bad_alloc();
     bytes = converted.bytes();
+    // Text that cannot be read at all converts to nothing; its bytes are
+    // kept instead.
+    if (bytes.empty() || !IsUtf8(bytes)) return false;
   }
   if (bytes.find('\0') != std::string_view::npos) return false;
   out->assign(bytes.data(), bytes.size());
@@ -181,7 +200,7 @@ std::string DbSqlValueLiteral(StringRecord* value, int32_t type) {
 }
 
 bool DbSqlIdentifier(std::string_view name, std::string* out) {
-  if (name.find('\0') != std::string_view::npos) return false;
+  if (name.find('\0') != std::string_view::npos || !IsUtf8(name)) return false;
   out->assign(1, '"');
   for (char c : name) {
     *out += c;
@@ -193,11 +212,16 @@ bool DbSqlIdentifier(std::string_view name, std::string* out) {
 
 RT_ENTRY StringRecord* DbQuoteValue(StringRecord** text) noexcept {
   StringRecord* value = text ? *text : nullptr;
-  std::string body;
-  // Bytes that are no text cannot sit between quotes; the blob literal keeps
-  // them whole.
-  if (!DbSqlTextOf(value, &body)) return Utf8Record(HexBlob(BytesOf(value)));
-  return Utf8Record(Quoted(body));
+  try {
+    std::string body;
+    // Bytes that are no text cannot sit between quotes; the blob literal
+    // keeps them whole.
+    const std::string literal = DbSqlTextOf(value, &body) ? Quoted(body) : HexBlob(BytesOf(value));
+    if (StringRecord* quoted = Utf8Record(literal)) return quoted;
+  } catch (const std::bad_alloc&) {
+  }
+  RT_CHECK_FAILED("Out of memory for a quoted database value");
+  return nullptr;
 }
 
 RT_ENTRY void DbConnectionCommit(DbConnection* connection) noexcept {
@@ -250,7 +274,9 @@ RT_ENTRY void DbConnectionInsertRow(DbConnection* connection, StringRecord** tab
       columns += quoted;
       values += DbSqlValueLiteral(node->value, node->type);
     }
-    RunStatement(connection, "INSERT INTO " + name + " (" + columns + ") VALUES (" + values + ")");
+    OwnedString statement =
+        StatementRecord("INSERT INTO " + name + " (" + columns + ") VALUES (" + values + ")");
+    RunStatement(connection, statement.get());
   } catch (const std::bad_alloc&) {
     RT_CHECK_FAILED("Out of memory for a database statement");
   }
@@ -277,38 +303,47 @@ RT_ENTRY int32_t DbConnectionUpdateRow(DbConnection* connection, DbEditItem* ite
       const std::string_view first(reinterpret_cast<const char*>(item->first), size_t(item->firstLength));
       const std::string_view identity(reinterpret_cast<const char*>(item->second),
                                       size_t(item->secondLength));
-      const size_t bang = first.find('!');
+      // The engine writes the column after the table, so the last '!' is
+      // the one between them: a table name may hold one.
+      const size_t bang = first.rfind('!');
       // Without "table!column" there is no column to assign.
       if (bang == std::string_view::npos) {
         RT_CHECK_FAILED("An edit item's identity names no column");
         continue;
       }
-      std::string column;
-      if (!DbSqlIdentifier(first.substr(bang + 1), &column) ||
-          identity.find('\0') != std::string_view::npos) {
-        RT_CHECK_FAILED("An edit item's identity holds a NUL byte");
+      std::string table, column;
+      if (!DbSqlIdentifier(first.substr(0, bang), &table) ||
+          !DbSqlIdentifier(first.substr(bang + 1), &column)) {
+        RT_CHECK_FAILED("An edit item's table or column name is no text a statement can carry");
+        continue;
+      }
+      if (identity.find('\0') != std::string_view::npos || !IsUtf8(identity)) {
+        RT_CHECK_FAILED("An edit item's row identity is no text a statement can carry");
         continue;
       }
       const std::string assignment = column + " = " + DbSqlValueLiteral(item->value, 255);
-      const std::string_view tableName = first.substr(0, bang);
       UpdateGroup* group = nullptr;
       for (UpdateGroup& g : groups)
-        if (EqualsIgnoringAsciiCase(g.table, tableName) && g.identity == identity) {
+        if (EqualsIgnoringAsciiCase(g.table, table) && g.identity == identity) {
           group = &g;
           break;
         }
       if (group) {
         group->assignments += ", " + assignment;
       } else {
-        groups.push_back(UpdateGroup{std::string(tableName), std::string(identity), assignment});
+        groups.push_back(UpdateGroup{table, std::string(identity), assignment});
       }
     }
+    // Every statement is made before the first is sent: memory running out
+    // half-way would otherwise store some edits of the row and not others.
+    std::vector<OwnedString> statements;
+    statements.reserve(groups.size());
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-      std::string table;
-      if (!DbSqlIdentifier(g->table, &table)) continue;
       // The row identity is the engine's own condition for the row.
-      RunStatement(connection, "UPDATE " + table + " SET " + g->assignments + " WHERE " + g->identity);
+      statements.push_back(
+          StatementRecord("UPDATE " + g->table + " SET " + g->assignments + " WHERE " + g->identity));
     }
+    for (const OwnedString& statement : statements) RunStatement(connection, statement.get());
   } catch (const std::bad_alloc&) {
     RT_CHECK_FAILED("Out of memory for a database statement");
   }

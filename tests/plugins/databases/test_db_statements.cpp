@@ -59,6 +59,10 @@ const LiteralCase kLiterals[] = {
      "X'610062'"},
     {"UTF-16 text becomes UTF-8", std::string("\xe9\x00'\x00", 4), false, Encoding::UTF16LE, 5,
      "'\xc3\xa9'''"},
+    {"bytes marked UTF-8 that are none are a blob", "a'\xff", false, Encoding::UTF8, 5, "X'6127FF'"},
+    {"an overlong form is no UTF-8", "\xc0\xa7", false, Encoding::UTF8, 5, "X'C0A7'"},
+    {"a number marked UTF-8 with a stray byte is a blob", "1\x80", false, Encoding::UTF8, 3, "X'3180'"},
+    {"a byte above 0x7F marked ASCII is a blob", "caf\xe9", false, Encoding::ASCII, 5, "X'636166E9'"},
 };
 
 TEST_F(Statements, EveryValueBecomesALiteralThatCannotChangeTheStatement) {
@@ -76,6 +80,56 @@ TEST_F(Statements, QuoteValueAndIdentifiers) {
   ASSERT_TRUE(DbSqlIdentifier("we\"ird name", &id));
   EXPECT_EQ(id, "\"we\"\"ird name\"");
   EXPECT_FALSE(DbSqlIdentifier(std::string_view("a\0b", 3), &id));
+  EXPECT_FALSE(DbSqlIdentifier("t\xff", &id)) << "statements are UTF-8";
+  Str invalid("a\xff", Encoding::UTF8);
+  EXPECT_EQ(Take(DbQuoteValue(invalid.h())), "X'61FF'");
+}
+
+// A name that is no UTF-8 text cannot be quoted into a UTF-8 statement;
+// nothing is sent for it, and the failure is reported.
+TEST_F(Statements, NamesThatAreNoUtf8AreRefused) {
+  const auto insertRow = std::exchange(engine.connection.insertRow, nullptr);
+  const auto updateRows = std::exchange(engine.connection.updateRows, nullptr);
+  DbConnection* connection = Connect();
+  struct Insert {
+    std::string table, column;
+    TextEncoding encoding;
+    const char* why;
+  } inserts[] = {
+      {"t\xff", "c", Encoding::UTF8, "a table name marked UTF-8"},
+      {"t", "c\xe9", Encoding::ASCII, "a column name marked ASCII"},
+      {"\xe9t", "c", Encoding::Unknown, "a table name of unknown encoding"},
+  };
+  for (const Insert& row : inserts) {
+    SCOPED_TRACE(row.why);
+    RuntimeObject* builder = DbRowBuilderNew();
+    Str column(row.column, row.encoding), value(NewAscii("1")), table(row.table, row.encoding);
+    DbRowBuilderSet(builder, column.h(), value.h(), 5);
+    DbConnectionInsertRow(connection, table.h(), builder);
+    ExpectChecks(1);
+    EXPECT_TRUE(engine.statements.empty());
+    ObjectRelease(builder);
+  }
+  struct Update {
+    std::string first, second;
+    const char* why;
+  } updates[] = {
+      {"t\xff!c", "id = 1", "the table of an identity"},
+      {"t!\xc3", "id = 1", "the column, cut short"},
+      {"t!c", "id = '\xff'", "the row identity"},
+  };
+  for (Update& row : updates) {
+    SCOPED_TRACE(row.why);
+    Str value(NewAscii("v"));
+    DbEditItem item{nullptr, reinterpret_cast<uint8_t*>(row.first.data()), int32_t(row.first.size()),
+                    reinterpret_cast<uint8_t*>(row.second.data()), int32_t(row.second.size()), value.get()};
+    EXPECT_EQ(DbConnectionUpdateRow(connection, &item), 0);
+    ExpectChecks(1);
+    EXPECT_TRUE(engine.statements.empty());
+  }
+  engine.connection.insertRow = insertRow;
+  engine.connection.updateRows = updateRows;
+  Done(connection);
 }
 
 TEST_F(Statements, InsertWritesNamesNewestFirstAndEveryNilAsNull) {

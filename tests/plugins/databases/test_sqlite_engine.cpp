@@ -457,6 +457,85 @@ TEST_F(SqliteEngine, OutsideTextsAreStoredExactlyByEitherPath) {
   }
 }
 
+// Bytes that are no text in the encoding they are marked with cannot stand
+// between quotes in a UTF-8 statement: they are kept whole as a blob, as
+// bytes of unknown encoding are, by an insert and by an update alike.
+TEST_F(SqliteEngine, ValuesThatAreNoTextInTheirEncodingAreStoredAsBlobs) {
+  struct Row {
+    std::string bytes;
+    uint32_t encoding;
+    std::vector<std::string> stored;  // typeof() and the value (a blob in hex)
+    const char* why;
+  } rows[] = {
+      {"na\xC3\xAFve", Encoding::UTF8, {"text", "na\xC3\xAFve"}, "valid UTF-8"},
+      {"a\xFF\xFE", Encoding::UTF8, {"blob", "61FFFE"}, "invalid bytes marked UTF-8"},
+      {"\xC3(", Encoding::UTF8, {"blob", "C328"}, "a sequence cut short, marked UTF-8"},
+      {"caf\xE9", Encoding::ASCII, {"blob", "636166E9"}, "a byte above 0x7F marked ASCII"},
+      {"plain", Encoding::ASCII, {"text", "plain"}, "ASCII"},
+      {"\x89PNG", Encoding::Unknown, {"blob", "89504E47"}, "unknown encoding, no UTF-8"},
+      {"\xE2\x82\xAC", Encoding::Unknown, {"text", "\xE2\x82\xAC"}, "unknown encoding, UTF-8"},
+  };
+  for (uint32_t options : {0u, SQLITE_ENGINE_NO_ROW_ENTRIES}) {
+    SCOPED_TRACE(options ? "the library's statements" : "the engine's row entries");
+    path_ = UTF8FromWide(tree_.Path(options ? L"statements.db" : L"entries.db"));
+    DbConnection* c = Open(options);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Run(c, "CREATE TABLE t (n INTEGER PRIMARY KEY, inserted, updated)"));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE(rows[i].why);
+      Text value(rows[i].bytes, rows[i].encoding);
+      void* builder = Keep(lib_->builderNew());
+      Text n("n"), number(std::to_string(i + 1)), column("inserted"), table("t");
+      lib_->builderSet(builder, n.holder(), number.holder(), 3);
+      lib_->builderSet(builder, column.holder(), value.holder(), 5);
+      lib_->insertRow(c, table.holder(), builder);
+      EXPECT_EQ(lib_->errorCode(c), 0);
+      DbCursor* cursor = Select(c, "SELECT updated FROM t WHERE n = " + std::to_string(i + 1));
+      ASSERT_NE(cursor, nullptr);
+      DbField* field = Keep(lib_->fieldByIndex(cursor, 1));
+      lib_->edit(cursor);
+      lib_->setText(field, value.holder());
+      EXPECT_EQ(lib_->update(cursor), 0);
+      EXPECT_EQ(lib_->errorCode(c), 0);
+      lib_->cursorClose(cursor);
+    }
+    lib_->close(c);
+    const auto stored =
+        NativeRows(path_, "SELECT typeof(inserted), inserted, typeof(updated), updated FROM t ORDER BY n");
+    ASSERT_EQ(stored.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const auto& row = stored[i];
+      EXPECT_EQ((std::vector<std::string>{row[0], row[1]}), rows[i].stored) << "inserted: " << rows[i].why;
+      EXPECT_EQ((std::vector<std::string>{row[2], row[3]}), rows[i].stored) << "updated: " << rows[i].why;
+    }
+  }
+}
+
+// The identity names the table, '!' and the column: a table whose name holds
+// '!' must not pass for a table named by its first part.
+TEST_F(SqliteEngine, AnUpdateReachesTheTableWhoseNameHoldsABang) {
+  for (uint32_t options : {0u, SQLITE_ENGINE_NO_ROW_ENTRIES}) {
+    SCOPED_TRACE(options ? "the library's statements" : "the engine's row entries");
+    path_ = UTF8FromWide(tree_.Path(options ? L"statements.db" : L"entries.db"));
+    DbConnection* c = Open(options);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Run(c, "CREATE TABLE a (\"b!c\"); INSERT INTO a VALUES ('untouched');"
+                       "CREATE TABLE \"a!b\" (c); INSERT INTO \"a!b\" VALUES ('old')"));
+    DbCursor* cursor = Select(c, "SELECT c FROM \"a!b\"");
+    ASSERT_NE(cursor, nullptr);
+    DbField* field = Keep(lib_->fieldByIndex(cursor, 1));
+    lib_->edit(cursor);
+    Text edited("new");
+    lib_->setText(field, edited.holder());
+    EXPECT_EQ(lib_->update(cursor), 0);
+    EXPECT_EQ(lib_->errorCode(c), 0);
+    lib_->cursorClose(cursor);
+    lib_->close(c);
+    EXPECT_EQ(NativeRows(path_, "SELECT c FROM \"a!b\""), (std::vector<std::vector<std::string>>{{"new"}}));
+    EXPECT_EQ(NativeRows(path_, "SELECT \"b!c\" FROM a"), (std::vector<std::vector<std::string>>{{"untouched"}}));
+  }
+}
+
 TEST_F(SqliteEngine, APictureIsStoredAsItsFileInABlobAndReadBack) {
   void* picture = Keep(lib_->pictureNew(5, 3, 32));
   ASSERT_NE(picture, nullptr);

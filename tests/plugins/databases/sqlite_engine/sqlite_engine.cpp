@@ -25,6 +25,7 @@
 namespace {
 
 constexpr uint32_t kUtf8 = 0x08000100;
+constexpr uint32_t kAscii = 0x0600;
 constexpr uint32_t kUnknownEncoding = 0xFFFF;
 
 // Field type codes as the library reads them.
@@ -54,15 +55,24 @@ bool Release(uintptr_t handle) {
   return false;
 }
 
-// The record's text in UTF-8, or its own bytes (binary values).
-std::string TextOf(StringRecord* record, bool ownBytes = false) {
-  if (!record) return {};
+// The record's text in UTF-8, or its own bytes (binary values); false when
+// the library cannot hand it over (short of memory for the conversion). An
+// export in the record's own encoding needs no memory and refuses only an
+// empty record, which tells the two apart.
+bool TextOf(StringRecord* record, std::string* out, bool ownBytes = false) {
+  out->clear();
+  if (!record) return true;
+  const uint32_t own = g.stringEncoding(record);
   PluginStringExportRecord exported{};
-  const uint32_t encoding = ownBytes ? g.stringEncoding(record) : kUtf8;
-  if (!g.stringExport(record, encoding, &exported)) return {};
-  std::string text(static_cast<const char*>(exported.text), size_t(exported.length));
+  if (!g.stringExport(record, own, &exported)) return true;
+  if (!ownBytes && own != kUtf8) {
+    g.stringExportRelease(&exported);
+    exported = PluginStringExportRecord{};
+    if (!g.stringExport(record, kUtf8, &exported)) return false;
+  }
+  out->assign(static_cast<const char*>(exported.text), size_t(exported.length));
   g.stringExportRelease(&exported);
-  return text;
+  return true;
 }
 
 StringRecord* Record(const std::string& text) {
@@ -86,6 +96,13 @@ struct Connection {
   int error = 0;
   std::string errorText;
   std::set<Cursor*> cursors;
+
+  // A text the library could not hand over: nothing reaches the database.
+  bool NoText() {
+    error = SQLITE_NOMEM;
+    errorText = "a text could not be handed over";
+    return false;
+  }
 
   // Keeps the outcome of the last call for the error entries.
   bool Note(int rc) {
@@ -175,28 +192,36 @@ bool IsUtf8Text(const std::string& bytes) {
   return true;
 }
 
+bool IsSevenBit(const std::string& bytes) {
+  for (char c : bytes)
+    if (uint8_t(c) >= 0x80) return false;
+  return true;
+}
+
 // Binds a value as its type code says; what does not read as that type is
 // bound as text, for the column's affinity to decide. Bytes of unknown
 // encoding that are no text (a picture's file, say) keep every byte as a
-// blob rather than being read as the system's code page.
-void BindValue(sqlite3_stmt* statement, int index, StringRecord* value, int32_t type) {
+// blob rather than being read as the system's code page, and so do bytes
+// that are no text in the encoding they are marked with, as the library's
+// statements write them.
+bool BindValue(sqlite3_stmt* statement, int index, StringRecord* value, int32_t type) {
   if (!value) {
     sqlite3_bind_null(statement, index);
-    return;
+    return true;
   }
-  if (type != kBinary && g.stringEncoding(value) == kUnknownEncoding) {
-    const std::string bytes = TextOf(value, true);
-    if (!IsUtf8Text(bytes)) {
-      sqlite3_bind_blob(statement, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-      return;
+  std::string text;
+  const uint32_t encoding = g.stringEncoding(value);
+  if (type == kBinary || encoding == kUnknownEncoding || encoding == kUtf8 || encoding == kAscii) {
+    // Bytes that pass are UTF-8 as they are.
+    if (!TextOf(value, &text, true)) return false;
+    const bool readable = encoding == kAscii ? IsSevenBit(text) : IsUtf8Text(text);
+    if (type == kBinary || !readable) {
+      sqlite3_bind_blob(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+      return true;
     }
+  } else if (!TextOf(value, &text)) {
+    return false;
   }
-  if (type == kBinary) {
-    const std::string bytes = TextOf(value, true);
-    sqlite3_bind_blob(statement, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-    return;
-  }
-  const std::string text = TextOf(value);
   int64_t integer = 0;
   double real = 0;
   if ((type == kInt32 || type == kInt64) && ParseInteger(text, &integer)) {
@@ -208,6 +233,7 @@ void BindValue(sqlite3_stmt* statement, int index, StringRecord* value, int32_t 
   } else {
     sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
   }
+  return true;
 }
 
 // Runs a statement to its end; false (the error noted) when it fails.
@@ -354,7 +380,10 @@ bool UpdateColumns(Connection* c, const std::string& table, int64_t rowId,
   sqlite3_stmt* statement = Prepare(c, sql);
   if (!statement) return false;
   for (size_t i = 0; i < sets.size(); ++i)
-    BindValue(statement, int(i) + 1, sets[i].second.first, sets[i].second.second);
+    if (!BindValue(statement, int(i) + 1, sets[i].second.first, sets[i].second.second)) {
+      sqlite3_finalize(statement);
+      return c->NoText();
+    }
   sqlite3_bind_int64(statement, int(sets.size()) + 1, rowId);
   return RunPrepared(c, statement);
 }
@@ -639,35 +668,60 @@ void ConnectionClose(DbEngineHandle handle) {
 RuntimeObject* ConnectionOpenTable(DbEngineHandle handle, StringRecord* table) {
   Connection* c = ConnectionOf(handle);
   if (!c) return nullptr;
-  return MakeCursor(c, "SELECT rowid, * FROM " + Identifier(TextOf(table)), true);
+  std::string name;
+  if (!TextOf(table, &name)) {
+    c->NoText();
+    return nullptr;
+  }
+  return MakeCursor(c, "SELECT rowid, * FROM " + Identifier(name), true);
 }
 
 RuntimeObject* ConnectionSelect(DbEngineHandle handle, StringRecord* statement) {
   Connection* c = ConnectionOf(handle);
-  return c ? MakeCursor(c, TextOf(statement), false) : nullptr;
+  if (!c) return nullptr;
+  std::string sql;
+  if (!TextOf(statement, &sql)) {
+    c->NoText();
+    return nullptr;
+  }
+  return MakeCursor(c, sql, false);
 }
 
 uint8_t ConnectionExecute(DbEngineHandle handle, StringRecord* statement) {
   Connection* c = ConnectionOf(handle);
   if (!c) return 0;
-  const std::string sql = TextOf(statement);
+  std::string sql;
+  if (!TextOf(statement, &sql)) return c->NoText();
   return c->Note(sqlite3_exec(c->db, sql.c_str(), nullptr, nullptr, nullptr)) ? 1 : 0;
 }
 
 void ConnectionInsertRow(DbEngineHandle handle, StringRecord* table, DbValueNode* values) {
   Connection* c = ConnectionOf(handle);
   if (!c) return;
-  std::string names, marks;
+  std::string names, marks, name;
   for (DbValueNode* v = values; v; v = v->next) {
-    names += (names.empty() ? "" : ", ") + Identifier(TextOf(v->name));
+    if (!TextOf(v->name, &name)) {
+      c->NoText();
+      return;
+    }
+    names += (names.empty() ? "" : ", ") + Identifier(name);
     marks += marks.empty() ? "?" : ", ?";
   }
-  const std::string sql = "INSERT INTO " + Identifier(TextOf(table)) +
+  if (!TextOf(table, &name)) {
+    c->NoText();
+    return;
+  }
+  const std::string sql = "INSERT INTO " + Identifier(name) +
                           (values ? " (" + names + ") VALUES (" + marks + ")" : " DEFAULT VALUES");
   sqlite3_stmt* statement = Prepare(c, sql);
   if (!statement) return;
   int index = 1;
-  for (DbValueNode* v = values; v; v = v->next) BindValue(statement, index++, v->value, v->type);
+  for (DbValueNode* v = values; v; v = v->next)
+    if (!BindValue(statement, index++, v->value, v->type)) {
+      sqlite3_finalize(statement);
+      c->NoText();
+      return;
+    }
   RunPrepared(c, statement);
 }
 
@@ -679,7 +733,7 @@ uint32_t ConnectionUpdateRows(DbEngineHandle handle, DbEditItem* items) {
   for (DbEditItem* item = items; item; item = item->next) {
     const std::string first(reinterpret_cast<const char*>(item->first), size_t(item->firstLength));
     const std::string second(reinterpret_cast<const char*>(item->second), size_t(item->secondLength));
-    const size_t bang = first.find('!');
+    const size_t bang = first.rfind('!');
     int64_t rowId = 0;
     if (bang == std::string::npos || second.compare(0, 6, "rowid=") != 0 ||
         !ParseInteger(second.substr(6), &rowId))
