@@ -14,6 +14,8 @@
 #include "graphics/gdi/wide_text.h"
 #include "graphics/gdiplus/gdiplus_startup.h"
 #include "graphics/pictures/picture_port.h"
+#include "graphics/vector/vector_draw.h"
+#include "graphics/vector/vector_shapes.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -473,65 +475,116 @@ void GdiplusDrawingContext::FillOval(const ShortRect* rect) noexcept {
                   REAL(rect->bottom - rect->top - 1));
 }
 
-void GdiplusDrawingContext::RoundRectPath(const ShortRect* rect, int32_t cornerWidth,
-                                          int32_t cornerHeight, bool fill) noexcept {
+void GdiplusDrawingContext::RoundRectPath(int32_t left, int32_t top, int32_t width,
+                                          int32_t height, int32_t cornerWidth,
+                                          int32_t cornerHeight, bool fill, bool border) noexcept {
   DrawBegin();
-  if (!graphics_) return;
-  const REAL left = REAL(std::min(rect->left, rect->right) - originX_);
-  const REAL top = REAL(std::min(rect->top, rect->bottom) - originY_);
-  const REAL width = REAL(std::abs(rect->right - rect->left) - 1);
-  const REAL height = REAL(std::abs(rect->bottom - rect->top) - 1);
-  if (width <= 0 || height <= 0) return;
-  const REAL cw = std::clamp(REAL(cornerWidth), REAL(0), width);
-  const REAL ch = std::clamp(REAL(cornerHeight), REAL(0), height);
+  if (!graphics_ || width <= 0 || height <= 0) return;
+  const REAL x = REAL(left - originX_), y = REAL(top - originY_);
+  const REAL w = REAL(width), h = REAL(height);
+  const REAL cw = std::clamp(REAL(cornerWidth), REAL(0), w);
+  const REAL ch = std::clamp(REAL(cornerHeight), REAL(0), h);
   GpPath* path = nullptr;
   if (GdipCreatePath(FillModeAlternate, &path) != Ok || !path) return;
   if (cw > 0 && ch > 0) {
-    GdipAddPathArc(path, left, top, cw, ch, 180, 90);
-    GdipAddPathArc(path, left + width - cw, top, cw, ch, 270, 90);
-    GdipAddPathArc(path, left + width - cw, top + height - ch, cw, ch, 0, 90);
-    GdipAddPathArc(path, left, top + height - ch, cw, ch, 90, 90);
+    GdipAddPathArc(path, x, y, cw, ch, 180, 90);
+    GdipAddPathArc(path, x + w - cw, y, cw, ch, 270, 90);
+    GdipAddPathArc(path, x + w - cw, y + h - ch, cw, ch, 0, 90);
+    GdipAddPathArc(path, x, y + h - ch, cw, ch, 90, 90);
   } else {
-    GdipAddPathRectangle(path, left, top, width, height);
+    GdipAddPathRectangle(path, x, y, w, h);
   }
   GdipClosePathFigure(path);
   SmoothingMode old = SmoothingModeNone;
   GdipGetSmoothingMode(graphics_, &old);
   GdipSetSmoothingMode(graphics_, antialias_ ? SmoothingModeAntiAlias : SmoothingModeNone);
-  if (fill) {
-    GdipFillPath(graphics_, GdiplusSolidBrushGet(), path);
-    // A border one pixel wide is the fill's own edge.
-    if (penWidth_ >= 2) GdipDrawPath(graphics_, GdiplusPenGet(), path);
-  } else {
-    GdipDrawPath(graphics_, GdiplusPenGet(), path);
-  }
+  if (fill) GdipFillPath(graphics_, GdiplusSolidBrushGet(), path);
+  if (border) GdipDrawPath(graphics_, GdiplusPenGet(), path);
   GdipSetSmoothingMode(graphics_, old);
   GdipDeletePath(path);
 }
 
+bool GdiplusDrawingContext::RoundRectThroughShape(const ShortRect& rect, int32_t cornerWidth,
+                                                  int32_t cornerHeight, bool fill) noexcept {
+  ClassRef* ref = RoundRectShapeClassRefGet(this);
+  RuntimeClass* cls = ref ? ClassRefResolve(ref) : nullptr;
+  RuntimeObject* shape = cls ? NewObject(cls) : nullptr;
+  // Out of memory, NewObject gives a stand-in without shape data.
+  VectorShapeData* d = VectorShapeDataOf(shape);
+  if (!d || d->kind != int32_t(VectorShapeKind::kRoundRect)) {
+    ObjectRelease(shape);
+    return false;
+  }
+  // A rectangle given corner to corner backwards is the same shape.
+  const int32_t left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+  const int32_t top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+  const ShortRect bounds = target_->TargetBounds();
+  d->width = double(right - left - 1);
+  d->height = double(bottom - top - 1);
+  d->cornerWidth = cornerWidth;
+  d->cornerHeight = cornerHeight;
+  d->borderWidth = penWidth_;
+  d->borderColour = d->fillColour = colour_.FrameworkColour();
+  d->fill = fill;
+  // A filled shape's edge of one pixel is its fill's own.
+  d->border = !fill || penWidth_ >= 2;
+  d->fillOpacity = fill ? opacity_ : 0.0;
+  d->borderOpacity = d->border ? opacity_ : 0.0;
+  // The callback adds the origin and the target's corner back.
+  d->centreX = left - originX_ - bounds.left + d->width * kVectorPositionFactor;
+  d->centreY = top - originY_ - bounds.top + d->height * kVectorPositionFactor;
+  DrawBegin();
+  VectorDrawCallback callback{this, bounds.left, bounds.top};
+  const bool outer = shapeDrawing_;
+  shapeDrawing_ = true;
+  VectorShapeDraw(&callback, shape);
+  shapeDrawing_ = outer;
+  ObjectRelease(shape);
+  return true;
+}
+
+void GdiplusDrawingContext::RoundRectDirect(const ShortRect& rect, int32_t cornerWidth,
+                                            int32_t cornerHeight, bool fill) noexcept {
+  if (!alphaTarget_) {
+    // Bracketed so that the GDI shape reaches the surface through the GDI
+    // activation.
+    GdiMode mode(this);
+    if (fill) GdiDrawingContext::FillRoundRect(&rect, cornerWidth, cornerHeight);
+    else GdiDrawingContext::FrameRoundRect(&rect, cornerWidth, cornerHeight);
+    return;
+  }
+  // GDI's rectangles end before right and bottom; the path spans one less.
+  RoundRectPath(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                std::abs(rect.right - rect.left) - 1, std::abs(rect.bottom - rect.top) - 1,
+                cornerWidth, cornerHeight, fill, !fill || penWidth_ >= 2);
+}
+
+// The shape hands its box over as it is: the width it was given already
+// spans one less than the rectangle it came from.
 void GdiplusDrawingContext::FrameRoundRect(const ShortRect* rect, int32_t cornerWidth,
                                            int32_t cornerHeight) noexcept {
   if (!target_ || !rect) return;
-  // Without antialiasing the GDI shape is the one wanted, bracketed so that
-  // it reaches the surface through the GDI activation; a picture with alpha
-  // keeps GDI+ (its alpha would be lost in GDI).
-  if (!antialias_ && !alphaTarget_) {
-    GdiMode mode(this);
-    GdiDrawingContext::FrameRoundRect(rect, cornerWidth, cornerHeight);
+  if (shapeDrawing_) {
+    RoundRectPath(std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                  std::abs(rect->right - rect->left), std::abs(rect->bottom - rect->top),
+                  cornerWidth, cornerHeight, false, true);
     return;
   }
-  RoundRectPath(rect, cornerWidth, cornerHeight, false);
+  if (antialias_ && RoundRectThroughShape(*rect, cornerWidth, cornerHeight, false)) return;
+  RoundRectDirect(*rect, cornerWidth, cornerHeight, false);
 }
 
 void GdiplusDrawingContext::FillRoundRect(const ShortRect* rect, int32_t cornerWidth,
                                           int32_t cornerHeight) noexcept {
   if (!target_ || !rect) return;
-  if (!antialias_ && !alphaTarget_) {
-    GdiMode mode(this);
-    GdiDrawingContext::FillRoundRect(rect, cornerWidth, cornerHeight);
+  if (shapeDrawing_) {
+    RoundRectPath(std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                  std::abs(rect->right - rect->left), std::abs(rect->bottom - rect->top),
+                  cornerWidth, cornerHeight, true, false);
     return;
   }
-  RoundRectPath(rect, cornerWidth, cornerHeight, true);
+  if (antialias_ && RoundRectThroughShape(*rect, cornerWidth, cornerHeight, true)) return;
+  RoundRectDirect(*rect, cornerWidth, cornerHeight, true);
 }
 
 void GdiplusDrawingContext::LineDraw(int32_t x, int32_t y) noexcept {

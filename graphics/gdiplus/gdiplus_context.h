@@ -123,8 +123,19 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   // GDI+'s default format and no call of `configure`.
   template <class Configure>
   void TextDrawInLayout(StringRecord* text, const ShortRect& rect, Configure configure) noexcept;
-  void RoundRectPath(const ShortRect* rect, int32_t cornerWidth, int32_t cornerHeight,
-                     bool fill) noexcept;
+  // Antialiased round rectangles are a round-rectangle vector shape drawn
+  // into this context; false when no shape could be made.
+  bool RoundRectThroughShape(const ShortRect& rect, int32_t cornerWidth, int32_t cornerHeight,
+                             bool fill) noexcept;
+  // Without the shape: the GDI shape in GDI mode, or the path on a target
+  // with alpha (which GDI would lose).
+  void RoundRectDirect(const ShortRect& rect, int32_t cornerWidth, int32_t cornerHeight,
+                       bool fill) noexcept;
+  // The context's own round rectangle: a GDI+ path over the box (user
+  // coordinates, width and height as the path spans them), filled and/or
+  // outlined with the pen.
+  void RoundRectPath(int32_t left, int32_t top, int32_t width, int32_t height,
+                     int32_t cornerWidth, int32_t cornerHeight, bool fill, bool border) noexcept;
   void DeleteFont() noexcept;
 
   Gdiplus::GpGraphics* graphics_ = nullptr;
@@ -148,4 +159,7 @@ class GdiplusDrawingContext final : public GdiDrawingContext {
   bool gpMetricsValid_ = false;
   // The context is active through the GDI code (a GDI-mode call made it so).
   bool gdiActivation_ = false;
+  // A round-rectangle shape is being drawn into this context: its round
+  // rectangles are the primitive, not a shape again.
+  bool shapeDrawing_ = false;
 };

@@ -7,6 +7,7 @@
 #include <olectl.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -185,43 +186,137 @@ bool BitmapIntoPicture(Gdiplus::GpBitmap* gdiplusBitmap, DibPicture* picture) {
 // (try OLE), or none because the picture cannot be (stop).
 enum class GdiplusResult { Picture, Unreadable, Refused };
 
+// The bitmap's active image as a new picture.
+GdiplusResult ImageIntoPicture(Gdiplus::GpBitmap* bitmap, DibPicture** out) {
+  *out = nullptr;
+  UINT width = 0, height = 0;
+  Gdiplus::PixelFormat format = 0;
+  if (GdipGetImageWidth(bitmap, &width) != Gdiplus::Ok ||
+      GdipGetImageHeight(bitmap, &height) != Gdiplus::Ok ||
+      GdipGetImagePixelFormat(bitmap, &format) != Gdiplus::Ok)
+    return GdiplusResult::Unreadable;
+  const bool hasAlpha = (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0;
+  // Pictures that cannot be made stop the load: another reader would
+  // meet the same size, or give a picture without its transparency.
+  DibPicture* picture = Picture32(width, height);
+  DibPicture* mask = picture && hasAlpha ? Picture32(width, height) : nullptr;
+  if (!picture || (hasAlpha && !mask)) {
+    PicturePortRelease(picture);
+    return GdiplusResult::Refused;
+  }
+  Gdiplus::REAL dpiX = 72, dpiY = 72;
+  GdipGetImageHorizontalResolution(bitmap, &dpiX);
+  GdipGetImageVerticalResolution(bitmap, &dpiY);
+  picture->HorizontalResolutionSet(DpiOf(dpiX));
+  picture->VerticalResolutionSet(DpiOf(dpiY));
+  const bool ok = hasAlpha ? LockedIntoPicture(bitmap, picture, mask)
+                           : BitmapIntoPicture(bitmap, picture);
+  if (!ok) {
+    PicturePortRelease(picture);
+    return GdiplusResult::Unreadable;
+  }
+  *out = picture;
+  return GdiplusResult::Picture;
+}
+
+// The images of a file with more than one (the frames of an animation, the
+// pages of a TIFF), each read from the file when first asked for and kept.
+// Image 0 is the port that carries the provider; the file is not held open
+// between reads, so a file changed since may give none.
+class FileImages final : public PictureSubImageProvider {
+ public:
+  // Null when memory runs out.
+  static FileImages* New(PicturePort* carrier, const std::wstring& path, const GUID& dimension,
+                         int32_t count) noexcept {
+    auto* images = new FileImages(carrier, dimension, count);
+    if (!images) return nullptr;
+    images->path_ = RtAllocArray<wchar_t>(path.size() + 1);
+    images->ports_ = RtAllocArray<PicturePort*>(size_t(count));
+    if (!images->path_ || !images->ports_) {
+      delete images;
+      return nullptr;
+    }
+    std::memcpy(images->path_, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    return images;
+  }
+  ~FileImages() override {
+    if (ports_)
+      for (int32_t i = 1; i < count_; ++i) PicturePortRelease(ports_[i]);
+    RtFree(ports_);
+    RtFree(path_);
+  }
+  int32_t SubImageCount() noexcept override { return count_; }
+  PicturePort* SubImageAt(int32_t index) noexcept override {
+    if (index < 0 || index >= count_) return nullptr;
+    // The carrier is borrowed: a reference of its own here would keep it
+    // alive for ever.
+    PicturePort* port = index == 0 ? carrier_ : ports_[index];
+    if (!port) port = ports_[index] = Read(index);
+    if (port) port->Retain();
+    return port;
+  }
+
+ private:
+  FileImages(PicturePort* carrier, const GUID& dimension, int32_t count) noexcept
+      : carrier_(carrier), dimension_(dimension), count_(count) {}
+
+  DibPicture* Read(int32_t index) const {
+    if (!GdiplusStartupEnsure()) return nullptr;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromFile(path_, &bitmap) != Gdiplus::Ok || !bitmap) return nullptr;
+    DibPicture* picture = nullptr;
+    UINT count = 0;
+    if (GdipImageGetFrameCount(bitmap, &dimension_, &count) == Gdiplus::Ok &&
+        count == UINT(count_) &&
+        GdipImageSelectActiveFrame(bitmap, &dimension_, UINT(index)) == Gdiplus::Ok)
+      ImageIntoPicture(bitmap, &picture);
+    GdipDisposeImage(bitmap);
+    return picture;
+  }
+
+  PicturePort* carrier_;
+  GUID dimension_;
+  int32_t count_;
+  wchar_t* path_ = nullptr;
+  PicturePort** ports_ = nullptr;  // [0] unused; the others one reference each, or null
+};
+
+// The number of images along the file's first dimension (time for an
+// animation, pages for a TIFF): 1 when it has no dimensions or one image.
+int32_t ImageCountOf(Gdiplus::GpBitmap* bitmap, GUID* dimension) {
+  // GDI+ knows three dimensions (time, page, resolution); the list stays on
+  // the stack, so that no lack of memory can hide the other images.
+  GUID list[4];
+  UINT dimensions = 0, count = 0;
+  if (GdipImageGetFrameDimensionsCount(bitmap, &dimensions) != Gdiplus::Ok || dimensions == 0 ||
+      dimensions > 4 || GdipImageGetFrameDimensionsList(bitmap, list, dimensions) != Gdiplus::Ok ||
+      GdipImageGetFrameCount(bitmap, &list[0], &count) != Gdiplus::Ok || count < 2)
+    return 1;
+  *dimension = list[0];
+  return int32_t(std::min<UINT>(count, INT32_MAX));
+}
+
 GdiplusResult LoadThroughGdiplus(const std::wstring& path, DibPicture** out) {
   *out = nullptr;
   if (g_gdiplusDisabled || !GdiplusStartupEnsure()) return GdiplusResult::Unreadable;
   Gdiplus::GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Gdiplus::Ok || !bitmap)
     return GdiplusResult::Unreadable;
-  UINT width = 0, height = 0;
-  Gdiplus::PixelFormat format = 0;
-  GdiplusResult result = GdiplusResult::Unreadable;
-  if (GdipGetImageWidth(bitmap, &width) == Gdiplus::Ok &&
-      GdipGetImageHeight(bitmap, &height) == Gdiplus::Ok &&
-      GdipGetImagePixelFormat(bitmap, &format) == Gdiplus::Ok) {
-    const bool hasAlpha = (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0;
-    // Pictures that cannot be made stop the load: another reader would
-    // meet the same size, or give a picture without its transparency.
-    DibPicture* picture = Picture32(width, height);
-    DibPicture* mask = picture && hasAlpha ? Picture32(width, height) : nullptr;
-    if (!picture || (hasAlpha && !mask)) {
-      PicturePortRelease(picture);
-      result = GdiplusResult::Refused;
-    } else {
-      Gdiplus::REAL dpiX = 72, dpiY = 72;
-      GdipGetImageHorizontalResolution(bitmap, &dpiX);
-      GdipGetImageVerticalResolution(bitmap, &dpiY);
-      picture->HorizontalResolutionSet(DpiOf(dpiX));
-      picture->VerticalResolutionSet(DpiOf(dpiY));
-      const bool ok = hasAlpha ? LockedIntoPicture(bitmap, picture, mask)
-                               : BitmapIntoPicture(bitmap, picture);
-      if (ok) {
-        *out = picture;
-        result = GdiplusResult::Picture;
-      } else {
-        PicturePortRelease(picture);
-      }
-    }
-  }
+  DibPicture* picture = nullptr;
+  GdiplusResult result = ImageIntoPicture(bitmap, &picture);
+  GUID dimension{};
+  const int32_t count = picture ? ImageCountOf(bitmap, &dimension) : 1;
   GdipDisposeImage(bitmap);
+  if (count > 1) {
+    FileImages* images = FileImages::New(picture, path, dimension, count);
+    if (!images) {
+      // A picture that hides its other images is no result.
+      PicturePortRelease(picture);
+      return GdiplusResult::Refused;
+    }
+    picture->SubImageProviderSet(images);
+  }
+  *out = picture;
   return result;
 }
 

@@ -19,9 +19,12 @@ class FileSystemItem;
 // file has transparent pixels and its resolutions from the file. GDI+
 // first; when GDI+ cannot read the file, OLE picture loading (then the
 // picture has the depth of the bitmap OLE gives; icons and metafiles are
-// drawn into a 32-bit picture). Null for a null path, a file neither reads,
-// a side outside 1..32767, or a picture that cannot be made (which has
-// raised OutOfMemoryException).
+// drawn into a 32-bit picture). A file of several images through GDI+ (the
+// frames of an animation, the pages of a TIFF) gives its first, which
+// carries the others as sub-images, each read from the file when first
+// asked for. Null for a null path, a file neither reads, a side outside
+// 1..32767, or a picture that cannot be made (which has raised
+// OutOfMemoryException).
 RT_ENTRY DibPicture* PictureLoadGdiplus(StringRecord* path) noexcept;
 
 // A new picture object (one reference) decoded by the imaging component

@@ -305,14 +305,14 @@ RT_ENTRY RuntimeObject* PictureMaskPicture(RuntimeObject* picture) noexcept {
 RT_ENTRY int32_t PictureSubImageCount(RuntimeObject* picture) noexcept {
   PicturePort* port = Port(picture);
   if (!port) return 0;
-  auto* provider = static_cast<PictureSubImageProvider*>(port->SubImageProvider());
+  PictureSubImageProvider* provider = port->SubImageProvider();
   return provider ? provider->SubImageCount() : 1;
 }
 
 RT_ENTRY RuntimeObject* PictureSubImageGet(RuntimeObject* picture, int32_t index) noexcept {
   PicturePort* port = Port(picture);
   if (!port) return nullptr;
-  auto* provider = static_cast<PictureSubImageProvider*>(port->SubImageProvider());
+  PictureSubImageProvider* provider = port->SubImageProvider();
   if (!provider) return WrapShared(port);
   PicturePort* image = provider->SubImageAt(index);
   return image ? PictureObjectWrap(image) : nullptr;

@@ -27,15 +27,6 @@ static_assert(offsetof(PictureObjectData, port) == 4);
 static_assert(offsetof(PictureObjectData, vectorContent) == 24);
 RT_DECLARE_BUILTIN_CLASS(Picture);
 
-// What a port's sub-image provider answers (set by picture-file code).
-class PictureSubImageProvider {
- public:
-  virtual ~PictureSubImageProvider() = default;
-  virtual int32_t SubImageCount() noexcept = 0;
-  // The image at `index` with one reference, or null.
-  virtual PicturePort* SubImageAt(int32_t index) noexcept = 0;
-};
-
 // The class reference of the picture class.
 RT_ENTRY ClassRef* PictureClassRef() noexcept;
 // The private data of a picture object; null (a failed check) for an

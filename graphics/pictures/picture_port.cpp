@@ -95,10 +95,18 @@ PicturePort::PicturePort(bool hasAlpha, uint32_t first, uint32_t second) noexcep
 }
 
 PicturePort::~PicturePort() {
+  SubImageProviderSet(nullptr);
   if (PicturePort* mask = mask_) {
     mask_ = nullptr;
     PicturePortRelease(mask);
   }
+}
+
+void PicturePort::SubImageProviderSet(PictureSubImageProvider* provider) noexcept {
+  if (provider == subImageProvider_) return;
+  PictureSubImageProvider* old = subImageProvider_;
+  subImageProvider_ = provider;
+  delete old;
 }
 
 void PicturePort::OwnedTargetDestroy() noexcept { PicturePortRelease(this); }

@@ -77,6 +77,19 @@ static_assert(sizeof(NativeImageDescriptor) == 16);
 static_assert(offsetof(NativeImageDescriptor, handle) == 4);
 static_assert(offsetof(NativeImageDescriptor, height) == 12);
 
+// What a port of a picture file with several images (the frames of an
+// animation, the pages of a document) carries beside its own first image:
+// the number of images and each of them. Owned by the port that carries it.
+class PictureSubImageProvider {
+ public:
+  RT_HEAP_ALLOCATED
+  virtual ~PictureSubImageProvider() = default;
+  virtual int32_t SubImageCount() noexcept = 0;
+  // The image at `index` with one reference for the caller; null outside
+  // 0 .. count - 1 or when it cannot be had.
+  virtual PicturePort* SubImageAt(int32_t index) noexcept = 0;
+};
+
 constexpr int32_t kFormatKindBase = 0;
 constexpr int32_t kFormatKindDib = 1;
 constexpr int32_t kFormatKindArgb = 2;
@@ -89,7 +102,8 @@ class PicturePort : public PictureBase {
   // PicturePortConstruct. Bounds: first = top | left << 16, second =
   // bottom | right << 16.
   PicturePort(bool hasAlpha, uint32_t first, uint32_t second) noexcept;
-  // Releases the cached mask; the base then runs the common teardown.
+  // Releases the cached mask and destroys the sub-image provider; the base
+  // then runs the common teardown.
   ~PicturePort() override;
 
   int32_t TargetFormatKind() const noexcept override { return formatKind_; }
@@ -174,8 +188,10 @@ class PicturePort : public PictureBase {
   int32_t Depth() const noexcept { return depth_; }
   bool HasAlpha() const noexcept { return hasAlpha_; }
   int32_t ChangeCount() const noexcept { return changeCount_; }
-  void* SubImageProvider() const noexcept { return subImageProvider_; }
-  void SubImageProviderSet(void* provider) noexcept { subImageProvider_ = provider; }
+  // Borrowed; null when the port is its file's only image.
+  PictureSubImageProvider* SubImageProvider() const noexcept { return subImageProvider_; }
+  // The port takes `provider` over (destroying the one it had).
+  void SubImageProviderSet(PictureSubImageProvider* provider) noexcept;
 
  protected:
   friend void ::PicturePortRelease(PicturePort* port) noexcept;
@@ -188,7 +204,7 @@ class PicturePort : public PictureBase {
   bool hasAlpha_;
   int32_t changeCount_ = 0;
   PicturePort* mask_ = nullptr;
-  void* subImageProvider_ = nullptr;
+  PictureSubImageProvider* subImageProvider_ = nullptr;
 };
 
 // Drops one reference; at the last one ReleasePrepare and then the

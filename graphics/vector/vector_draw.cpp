@@ -14,7 +14,10 @@ namespace {
 constexpr int kMaxDepth = 32;
 constexpr double kPi = 3.14159265358979323846;
 
-// The context's drawing state, put back when the shape is drawn.
+// The context's drawing state, put back when the shape is drawn. Only
+// what changed is set again: font setters drop the context's prepared
+// fonts and pen setters its pen, which a shape without text or border
+// never touched.
 class StateKeeper {
  public:
   explicit StateKeeper(DrawingContext* c)
@@ -28,13 +31,15 @@ class StateKeeper {
         style_(c->Style()),
         unit_(c->TextUnit()) {}
   ~StateKeeper() {
-    c_->ColourSet(colour_);
-    c_->PenSizeSet(penWidth_, penHeight_);
-    c_->OpacitySet(opacity_);
-    c_->FontNameSet(std::move(fontName_));
-    c_->FontSizeSet(fontSize_);
-    c_->FontStyleSet(style_);
-    c_->TextUnitSet(unit_);
+    const DrawColour now = c_->Colour();
+    if (now.FrameworkColour() != colour_.FrameworkColour()) c_->ColourSet(colour_);
+    if (c_->PenWidth() != penWidth_ || c_->PenHeight() != penHeight_)
+      c_->PenSizeSet(penWidth_, penHeight_);
+    if (c_->Opacity() != opacity_) c_->OpacitySet(opacity_);
+    if (c_->FontName() != fontName_.get()) c_->FontNameSet(std::move(fontName_));
+    if (c_->FontSize() != fontSize_) c_->FontSizeSet(fontSize_);
+    if (c_->Style() != style_) c_->FontStyleSet(style_);
+    if (c_->TextUnit() != unit_) c_->TextUnitSet(unit_);
   }
 
  private:

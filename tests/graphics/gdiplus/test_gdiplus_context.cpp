@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "core/objects/object.h"
 #include "core/strings/string_core.h"
 #include "graphics/context/backend_choice.h"
 #include "graphics/gdiplus/gdiplus_context.h"
 #include "graphics/gdiplus/gdiplus_startup.h"
+#include "graphics/vector/vector_shapes.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_pixels.h"
 #include "tests/support/strings.h"
@@ -306,6 +309,169 @@ TEST_F(GdiplusContextTest, AlphaTargetsClearAndDrawShapesWithoutGdi) {
   EXPECT_EQ(got.red, 1);
   EXPECT_EQ(got.blue, 3);
   EXPECT_EQ(got.transparency, 55);
+}
+
+// The round-rectangle shapes freed while it lives, as they were drawn.
+class RoundRectShapes {
+ public:
+  RoundRectShapes() : previous_(ObjectFreedHookSet(&Freed)) { seen().clear(); }
+  ~RoundRectShapes() { ObjectFreedHookSet(previous_); }
+  const std::vector<VectorShapeData>& all() const { return seen(); }
+
+ private:
+  static std::vector<VectorShapeData>& seen() {
+    static std::vector<VectorShapeData> shapes;
+    return shapes;
+  }
+  static void Freed(RuntimeObject* object) {
+    const VectorShapeData* d = VectorShapeDataOf(object);
+    if (d && d->kind == int32_t(VectorShapeKind::kRoundRect)) seen().push_back(*d);
+  }
+  ObjectFreedHook previous_;
+};
+
+TEST_F(GdiplusContextTest, AntialiasedRoundRectanglesAreOneShapeOfTheirBox) {
+  const ShortRect box{4, 6, 20, 30}, backwards{20, 30, 4, 6};
+  struct Case {
+    const char* why;
+    bool fill;
+    int32_t pen, originX, originY;
+    DrawColour colour;
+    float opacity;
+    ShortRect rect;
+    double centreX, centreY;  // width 23, height 15 in every row
+    bool border;
+    double borderOpacity, fillOpacity;
+    uint32_t colourWord;
+  } const cases[] = {
+      {"filled, thin pen: the fill's edge is the border", true, 1, 0, 0, kRed, 1.0f, box, 17.5,
+       11.5, false, 0.0, 1.0, 0x00FF0000},
+      {"filled, pen 3: the border is drawn over the fill", true, 3, 0, 0, kRed, 1.0f, box, 17.5,
+       11.5, true, 1.0, 1.0, 0x00FF0000},
+      {"framed: nothing filled; the origin is taken off the centre", false, 2, 2, 1, kRed, 1.0f,
+       box, 15.5, 10.5, true, 1.0, 0.0, 0x00FF0000},
+      {"transparency travels in the colour's top byte, opacity as the shape's", true, 1, 0, 0,
+       DrawColour{255, 0, 0, 0x80}, 0.5f, box, 17.5, 11.5, false, 0.0, 0.5, 0x80FF0000},
+      {"given corner to corner backwards: the same shape", true, 1, 0, 0, kRed, 1.0f, backwards,
+       17.5, 11.5, false, 0.0, 1.0, 0x00FF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PicturePtr picture = MakePicture(40, 32);
+    ContextPtr plus = Plus(picture.get());
+    plus->ColourSet(c.colour);
+    plus->OpacitySet(c.opacity);
+    plus->PenSizeSet(c.pen, c.pen);
+    plus->OriginSet(c.originX, c.originY);
+    RoundRectShapes shapes;
+    if (c.fill) plus->FillRoundRect(&c.rect, 8, 6);
+    else plus->FrameRoundRect(&c.rect, 8, 6);
+    plus->DrawEnd();
+    // One shape: the shape's own round rectangle is the context's
+    // primitive, not a shape again.
+    ASSERT_EQ(shapes.all().size(), 1u);
+    const VectorShapeData& d = shapes.all()[0];
+    EXPECT_EQ(d.width, 23.0);
+    EXPECT_EQ(d.height, 15.0);
+    EXPECT_EQ(d.cornerWidth, 8.0);
+    EXPECT_EQ(d.cornerHeight, 6.0);
+    EXPECT_EQ(d.borderWidth, double(c.pen));
+    EXPECT_EQ(d.centreX, c.centreX);
+    EXPECT_EQ(d.centreY, c.centreY);
+    EXPECT_EQ(bool(d.fill), c.fill);
+    EXPECT_EQ(bool(d.border), c.border);
+    EXPECT_EQ(d.borderOpacity, c.borderOpacity);
+    EXPECT_DOUBLE_EQ(d.fillOpacity, c.fillOpacity);
+    EXPECT_EQ(d.borderColour, c.colourWord);
+    if (c.fill) {
+      EXPECT_EQ(d.fillColour, c.colourWord);
+    }
+    EXPECT_EQ(plus->Colour().FrameworkColour(), c.colour.FrameworkColour())
+        << "the context's own state is as it was";
+    EXPECT_EQ(plus->PenWidth(), c.pen);
+    EXPECT_NE(PixelsOf(picture.get(), 0xFFFFFF).size(), 40u * 32u) << "something was drawn";
+  }
+}
+
+bool NearlyRed(uint32_t rgb) {
+  return Channel(rgb, 16) >= 253 && Channel(rgb, 8) <= 2 && Channel(rgb, 0) <= 2;
+}
+// At least a quarter covered in red: antialiased edges blend with white.
+bool Touched(uint32_t rgb) {
+  return Channel(rgb, 16) >= 0xF0 && Channel(rgb, 8) <= 0xC0 && Channel(rgb, 0) <= 0xC0;
+}
+
+TEST_F(GdiplusContextTest, RoundRectanglesCoverTheirBoxWithRoundedCorners) {
+  // The box is 2..17 both ways with corners of radius 4: its corner pixels
+  // lie outside the arcs, the middles of its edges inside.
+  const ShortRect rect{2, 2, 18, 18};
+  using Probes = std::vector<std::pair<int32_t, int32_t>>;
+  const Probes corners = {{2, 2}, {17, 17}, {17, 2}, {2, 17}};
+  const Probes outside = {{1, 10}, {18, 10}, {10, 1}, {10, 18}};
+  // Each edge is drawn on one of its pixels: the far ones land on 17 in GDI
+  // and may land on 16 in GDI+, whose shapes span one pixel less (as its
+  // ovals do) and blend where an edge falls between pixels.
+  const std::vector<Probes> edges = {
+      {{2, 10}}, {{10, 2}}, {{16, 10}, {17, 10}}, {{10, 16}, {10, 17}}};
+  const Probes inside = {{10, 10}, {4, 10}, {15, 10}, {10, 4}, {10, 15}, {5, 5}};
+  struct Path {
+    const char* why;
+    bool gdiplus, antialias;
+    size_t shapes;
+  } const paths[] = {
+      {"GDI", false, false, 0},
+      {"GDI+ without antialiasing: the GDI shape", true, false, 0},
+      {"GDI+ antialiased: through the round-rectangle shape", true, true, 1},
+  };
+  for (const Path& path : paths)
+    for (bool fill : {true, false}) {
+      SCOPED_TRACE(std::string(path.why) + (fill ? ", filled" : ", framed"));
+      PicturePtr picture = MakePicture(20, 20);
+      ContextPtr c = path.gdiplus ? Plus(picture.get()) : Gdi(picture.get());
+      c->ColourSet(kRed);
+      c->AntialiasSet(path.antialias);
+      RoundRectShapes shapes;
+      if (fill) c->FillRoundRect(&rect, 8, 8);
+      else c->FrameRoundRect(&rect, 8, 8);
+      c->DrawEnd();
+      EXPECT_EQ(shapes.all().size(), path.shapes);
+      for (auto [x, y] : corners)
+        EXPECT_EQ(PixelAt(picture.get(), x, y), 0xFFFFFFu) << "corner " << x << "," << y;
+      for (auto [x, y] : outside)
+        EXPECT_EQ(PixelAt(picture.get(), x, y), 0xFFFFFFu) << "outside " << x << "," << y;
+      for (const Probes& edge : edges) {
+        bool drawn = false;
+        for (auto [x, y] : edge) drawn = drawn || Touched(PixelAt(picture.get(), x, y));
+        EXPECT_TRUE(drawn) << "edge at " << edge[0].first << "," << edge[0].second;
+      }
+      for (auto [x, y] : inside) {
+        const uint32_t p = PixelAt(picture.get(), x, y);
+        if (fill) {
+          EXPECT_TRUE(NearlyRed(p)) << "inside " << x << "," << y << std::hex << ": " << p;
+        } else {
+          EXPECT_EQ(p, 0xFFFFFFu) << "a frame leaves " << x << "," << y;
+        }
+      }
+    }
+}
+
+TEST_F(GdiplusContextTest, WithoutMemoryForTheShapeTheGdiShapeIsDrawn) {
+  const ShortRect rect{2, 2, 18, 18};
+  PicturePtr picture = MakePicture(20, 20), reference = MakePicture(20, 20);
+  ContextPtr plus = Plus(picture.get()), gdi = Gdi(reference.get());
+  for (DrawingContext* c : {plus.get(), gdi.get()}) c->ColourSet(kRed);
+  RaiseCapture raised;
+  RoundRectShapes shapes;
+  ObjectAllocationFailAfter(0);
+  plus->FillRoundRect(&rect, 8, 8);
+  ObjectAllocationFailAfter(-1);
+  plus->DrawEnd();
+  gdi->FillRoundRect(&rect, 8, 8);
+  gdi->DrawEnd();
+  EXPECT_TRUE(shapes.all().empty());
+  EXPECT_EQ(raised.lastClassName(), "OutOfMemoryException");
+  EXPECT_TRUE(SamePixels(picture.get(), reference.get()));
+  EXPECT_EQ(PixelAt(picture.get(), 10, 10), 0xFF0000u);
 }
 
 TEST_F(GdiplusContextTest, GdiModeIsDepthCounted) {

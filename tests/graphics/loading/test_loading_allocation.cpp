@@ -1,6 +1,7 @@
-// Lack of memory while loading pictures, converting them to and from
-// memory blocks and opening sound files: each gives its whole result (a
-// picture with its mask, a block that reads back, a sound with its bytes)
+// Lack of memory while loading pictures, reading the other images of a
+// file, converting pictures to and from memory blocks and opening sound
+// files: each gives its whole result (a picture with its mask or with all
+// its images, an image, a block that reads back, a sound with its bytes)
 // or nothing, and leaks nothing.
 #include <windows.h>
 
@@ -68,6 +69,38 @@ TEST_F(LoadingSweep, PicturesFromBytesAndFiles) {
     }
     if (picture) ExpectWholeAlphaPicture(picture);
     ObjectRelease(picture);
+  });
+  ObjectRelease(item);
+}
+
+TEST_F(LoadingSweep, FilesOfSeveralImagesAndEachImage) {
+  RuntimeObject* item =
+      ItemObjectFromText(3, NewUtf8(FixtureFile("loading-fixtures", "frames.gif")));
+  Sweep("a three-image file through GDI+", [&](int32_t n) {
+    RaiseCapture raised;
+    RuntimeObject* picture;
+    {
+      FailingAllocation fail(n);
+      picture = PictureOpen(item, 0);
+    }
+    if (picture) {
+      EXPECT_EQ(PictureSubImageCount(picture), 3) << "a picture comes with all its images";
+    }
+    ObjectRelease(picture);
+  });
+  Sweep("an image read when first asked for", [&](int32_t n) {
+    RaiseCapture raised;
+    RuntimeObject* fresh = PictureOpen(item, 0);
+    RuntimeObject* sub;
+    {
+      FailingAllocation fail(n);
+      sub = PictureSubImageGet(fresh, 2);
+    }
+    if (!sub) sub = PictureSubImageGet(fresh, 2);
+    EXPECT_TRUE(sub) << "the image is read once memory is there";
+    EXPECT_EQ(PictureWidth(sub), 4);
+    ObjectRelease(sub);
+    ObjectRelease(fresh);
   });
   ObjectRelease(item);
 }

@@ -1,7 +1,8 @@
 // Picture loading: files ImageMagick wrote in each format read back pixel
 // for pixel through GDI+, through the OLE fallback and as bytes through the
 // imaging component; alpha split into masks (straight and premultiplied
-// sources); sizes beyond the picture bounds and broken files refused; and
+// sources); every image of an animation or a multi-page TIFF as a
+// sub-image; sizes beyond the picture bounds and broken files refused; and
 // the vector request on a Windows metafile falling back to pixels.
 #include <gtest/gtest.h>
 
@@ -405,6 +406,85 @@ TEST_F(PictureLoading, EnhancedMetafileOpensAsShapesOrAsPixels) {
   EXPECT_FALSE(PictureVectorGet(pixels.get()));
   item.reset();
   DeleteFileW(wide.c_str());
+}
+
+// Image i of the three-image fixtures is kFrameColours[i] with a black
+// pixel at (i, i).
+constexpr uint32_t kFrameColours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+testing::AssertionResult IsImage(RuntimeObject* picture, int32_t index) {
+  const PpmImage got = PictureImage(picture);
+  if (got.width != 4 || got.height != 3)
+    return testing::AssertionFailure() << "size " << got.width << "x" << got.height;
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const uint32_t want = x == index && y == index ? 0 : kFrameColours[index];
+      const uint32_t pixel = got.pixels[size_t(y) * 4 + size_t(x)];
+      if (pixel != want)
+        return testing::AssertionFailure() << std::hex << "pixel " << x << "," << y << " is "
+                                           << pixel << ", image " << index << " has " << want;
+    }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(PictureLoading, EveryImageOfAFileIsASubImage) {
+  struct Case {
+    const char* file;
+    Route route;
+    int32_t count;
+    bool threeImages;  // the fixture's images are the three of IsImage
+    const char* why;
+  } const cases[] = {
+      {"frames.gif", kGdiplus, 3, true, "an animation: its frames"},
+      {"frames.tif", kGdiplus, 3, true, "a TIFF: its pages"},
+      {"frames.gif", kOle, 1, true, "OLE picture loading reads the first frame alone"},
+      {"gif.gif", kGdiplus, 1, false, "a GIF of one image"},
+      {"tiff.tif", kGdiplus, 1, false, "a TIFF of one page"},
+      {"png24.png", kGdiplus, 1, false, "a format of single images"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " through " + RouteName(c.route) + ": " + c.why);
+    ObjectPtr picture = Load(Fixture(c.file), c.route);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(PictureSubImageCount(picture.get()), c.count);
+    for (int32_t i = 0; i < c.count; ++i) {
+      SCOPED_TRACE(i);
+      ObjectPtr sub(PictureSubImageGet(picture.get(), i));
+      ASSERT_TRUE(sub);
+      if (i == 0) {
+        EXPECT_EQ(PicturePortOf(sub.get()), PicturePortOf(picture.get()))
+            << "the first image is the picture's own";
+      }
+      if (c.threeImages) {
+        EXPECT_TRUE(IsImage(sub.get(), i));
+      }
+    }
+    if (c.count > 1) {
+      EXPECT_FALSE(PictureSubImageGet(picture.get(), c.count));
+      EXPECT_FALSE(PictureSubImageGet(picture.get(), -1));
+    }
+  }
+}
+
+TEST_F(PictureLoading, SubImagesAreReadOnceAndOutliveTheirPicture) {
+  ScratchFile file(L"frames.gif", FileBytes(Fixture("frames.gif")));
+  ObjectPtr picture = Load(file.path(), kGdiplus);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(PictureSubImageCount(picture.get()), 3);
+  ObjectPtr second(PictureSubImageGet(picture.get(), 1));
+  ObjectPtr again(PictureSubImageGet(picture.get(), 1));
+  ASSERT_TRUE(second && again);
+  EXPECT_EQ(PicturePortOf(second.get()), PicturePortOf(again.get())) << "one port, kept";
+  EXPECT_EQ(PictureSubImageCount(second.get()), 1) << "a sub-image is its own only image";
+  // The file is read again for an image not asked for yet: once it has
+  // changed, that image is gone, while the one read before stays.
+  const std::vector<uint8_t> single = FileBytes(Fixture("gif.gif"));
+  ASSERT_TRUE(FileWrite(file.path(), single.data(), single.size()));
+  EXPECT_FALSE(PictureSubImageGet(picture.get(), 2));
+  again.reset(PictureSubImageGet(picture.get(), 1));
+  EXPECT_EQ(PicturePortOf(again.get()), PicturePortOf(second.get()));
+  picture.reset();
+  EXPECT_TRUE(IsImage(second.get(), 1)) << "a sub-image holds its own reference";
 }
 
 TEST_F(PictureLoading, ItemsThatAreNoDiskFilesRaise) {
