@@ -241,6 +241,31 @@ HBITMAP ArgbPicture::HBitmapExport() noexcept {
   return out;
 }
 
+HGLOBAL ArgbPicture::ToPackedDib() const noexcept {
+  if (!pixels_ || width_ <= 0 || height_ <= 0) return nullptr;
+  const size_t row = size_t(width_) * 4;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + row * size_t(height_));
+  if (!block) return nullptr;
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+  if (!header) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  *header = BITMAPINFOHEADER{};
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = width_;
+  header->biHeight = height_;  // bottom-up, as readers of packed DIBs expect
+  header->biPlanes = 1;
+  header->biBitCount = 32;
+  header->biCompression = BI_RGB;
+  header->biSizeImage = DWORD(row * size_t(height_));
+  auto* bits = reinterpret_cast<uint8_t*>(header + 1);
+  for (int32_t y = 0; y < height_; ++y)
+    std::memcpy(bits + size_t(height_ - 1 - y) * row, pixels_ + size_t(y) * size_t(width_), row);
+  GlobalUnlock(block);
+  return block;
+}
+
 void ArgbPicture::AlphaOpaque() noexcept {
   if (!pixels_) return;
   const size_t n = size_t(width_) * size_t(height_);

@@ -51,6 +51,11 @@ class ArgbPicture : public PicturePort {
   // A new DIB section of the picture over a background of 0 (the caller
   // deletes it); null when it cannot be made.
   HBITMAP HBitmapExport() noexcept;
+  // A packed DIB of the picture (a movable global block the caller frees):
+  // 32 bits per pixel, bottom-up, each pixel's straight alpha in its fourth
+  // byte, as other applications read alpha from the clipboard's DIBs. Null
+  // when memory runs out.
+  HGLOBAL ToPackedDib() const noexcept;
   // Makes every pixel opaque.
   void AlphaOpaque() noexcept;
   uint32_t* Pixels() const noexcept { return pixels_; }

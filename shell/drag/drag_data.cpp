@@ -17,6 +17,7 @@
 #include "files/items/file_item_methods.h"
 #include "graphics/bmp/dib_conversions.h"
 #include "graphics/objects/picture_object.h"
+#include "graphics/pictures/argb_picture.h"
 #include "graphics/pictures/dib_picture.h"
 #include "shell/drag/com_object.h"
 #include "shell/drag/drag_package.h"
@@ -97,14 +98,16 @@ std::vector<Payload> PayloadsOf(DragPackageData* d) {
           break;
         case kDragTypePicture:
           if (!picture && e.picture) {
-            // ARGB pictures have no packed-DIB form; only DIB pictures travel.
-            if (auto* dib = dynamic_cast<DibPicture*>(PicturePortOf(e.picture))) {
-              HGLOBAL block = dib->DibToPackedDib(false);
-              if (block) {
-                picture = true;
-                out.push_back({CF_DIB, BytesOfBlock(block)});
-                GlobalFree(block);
-              }
+            PicturePort* port = PicturePortOf(e.picture);
+            HGLOBAL block = nullptr;
+            if (auto* dib = dynamic_cast<DibPicture*>(port))
+              block = dib->DibToPackedDib(false);
+            else if (auto* argb = dynamic_cast<ArgbPicture*>(port))
+              block = argb->ToPackedDib();
+            if (block) {
+              picture = true;
+              out.push_back({CF_DIB, BytesOfBlock(block)});
+              GlobalFree(block);
             }
           }
           break;

@@ -9,11 +9,13 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/strings/utf8_wide.h"
 #include "files/items/file_item_methods.h"
 #include "graphics/objects/picture_object.h"
+#include "graphics/pictures/argb_picture.h"
 #include "shell/drag/drag_package.h"
 #include "shell/windows/user_window.h"
 #include "tests/support/drag_class.h"
@@ -175,6 +177,36 @@ TEST_F(DragDataTest, TheDataObjectOffersEveryKindInItsStandardFormat) {
   formats->Next(8, got, &count);
   EXPECT_EQ(count, 4u) << "the enumeration lists what is offered";
   formats->Release();
+  data->Release();
+}
+
+TEST_F(DragDataTest, AnAlphaPictureTravelsAsA32BitDibWithItsAlpha) {
+  // 2x2, each pixel its own colour and alpha (straight, 0xAARRGGBB).
+  ArgbPicture* port = ArgbPictureNew(ShortRectPackFirst(0, 0), ShortRectPackFirst(2, 2));
+  ASSERT_NE(port, nullptr);
+  const uint32_t pixels[4] = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40123456u};
+  std::memcpy(port->Pixels(), pixels, sizeof pixels);
+  RuntimeObject* picture = PictureObjectWrap(port);
+  ASSERT_NE(picture, nullptr);
+  DragPictureSet(package_, 0, picture);
+  ObjectRelease(picture);
+  auto* data = static_cast<IDataObject*>(DragDataObjectCreate(package_));
+  ASSERT_NE(data, nullptr);
+  FORMATETC f{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&f, &medium), S_OK) << "offered to other applications";
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(medium.hGlobal));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->biBitCount, 32);
+  EXPECT_EQ(header->biCompression, DWORD(BI_RGB));
+  EXPECT_EQ(header->biWidth, 2);
+  EXPECT_EQ(header->biHeight, 2) << "bottom-up";
+  const auto* bits = reinterpret_cast<const uint32_t*>(header + 1);
+  // The DIB's first row is the picture's last.
+  const uint32_t expected[4] = {pixels[2], pixels[3], pixels[0], pixels[1]};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bits[i], expected[i]) << "pixel " << i;
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
   data->Release();
 }
 
