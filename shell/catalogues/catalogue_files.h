@@ -7,8 +7,8 @@
 // "<country>.mo" (a name with an empty part is never tried).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/strings/string_record.h"
 
@@ -17,8 +17,12 @@
 constexpr int64_t kCatalogueFileSizeLimit = 64 * 1024 * 1024;
 
 // The bytes of the catalogue file for language and country (UTF-8,
-// borrowed). False when the folder or the file does not exist, cannot be
-// read whole, or is over the size limit. Installed as the text layer's
-// catalogue file reader by ShellInstall.
-bool MessageCatalogFileRead(StringRecord* language, StringRecord* country,
-                            std::vector<uint8_t>* bytes) noexcept;
+// borrowed; either may be null or empty) as a new RtAlloc block of *size
+// bytes for the caller to free. False when the folder or the file does not
+// exist, cannot be read whole, is over the size limit, or when the
+// language or the country is not a plain tag part
+// (MessageCatalogTagPartIsPlain): nothing but letters, digits and "-"
+// reaches a file name. Installed as the text layer's catalogue file reader
+// by ShellInstall.
+bool MessageCatalogFileRead(StringRecord* language, StringRecord* country, uint8_t** bytes,
+                            size_t* size) noexcept;

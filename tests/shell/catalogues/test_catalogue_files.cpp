@@ -6,22 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/memory.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
+#include "shell/catalogues/catalogue_files.h"
+#include "tests/shell/catalogues/catalogue_resources.h"
 #include "tests/support/harness.h"
 #include "text/catalogues/message_catalogue.h"
 
 namespace {
-
-std::wstring ProgramFolder(std::wstring* base) {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring full(path, n);
-  const size_t slash = full.find_last_of(L"\\/");
-  std::wstring name = full.substr(slash + 1);
-  *base = name.substr(0, name.size() - 4);  // without ".exe"
-  return full.substr(0, slash + 1);
-}
 
 OwnedString Utf8(const char* text) {
   return OwnedString::Adopt(StringMake(text, uint32_t(std::strlen(text)), Encoding::UTF8));
@@ -30,25 +23,18 @@ OwnedString Utf8(const char* text) {
 class CatalogueFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::wstring base;
-    const std::wstring folder = ProgramFolder(&base);
-    fixtures = folder + L"catalogue-fixtures\\";
-    resources = folder + base + L" Resources\\";
-    CreateDirectoryW(resources.c_str(), nullptr);
+    resources = new CatalogueResources();
     Place(L"de.little.mo", L"de.mo");
     Place(L"de.big.mo", L"xb.mo");  // the same catalogue, big-endian
     Place(L"de_AT.big.mo", L"de_AT.mo");
     Place(L"de.little.mo", L"xc.mo");
   }
   static void TearDownTestSuite() {
-    for (const wchar_t* name : {L"de.mo", L"xb.mo", L"de_AT.mo", L"xc.mo", L"xh.mo", L"mo"})
-      DeleteFileW((resources + name).c_str());
-    RemoveDirectoryW(resources.c_str());
+    resources->Remove({L"de.mo", L"xb.mo", L"de_AT.mo", L"xc.mo", L"xh.mo", L"mo", L"..\\evil.mo",
+                       L"sub\\x.mo", L"sub"});
+    delete resources;
   }
-  static void Place(const wchar_t* fixture, const wchar_t* name) {
-    ASSERT_TRUE(CopyFileW((fixtures + fixture).c_str(), (resources + name).c_str(), FALSE))
-        << "missing msgfmt fixture";
-  }
+  static void Place(const wchar_t* fixture, const wchar_t* name) { resources->Place(fixture, name); }
   // The lookup's result as bytes, and whether it was the default record.
   static std::string Lookup(const char* key, const char* tag, bool* wasDefault = nullptr) {
     OwnedString k = Utf8(key), t = Utf8(tag), d = Utf8("(default)");
@@ -57,9 +43,9 @@ class CatalogueFilesTest : public ::testing::Test {
     if (wasDefault) *wasDefault = got.get() == d.get() && d.get()->count == before + 1;
     return std::string(got.bytes());
   }
-  static std::wstring fixtures, resources;
+  static CatalogueResources* resources;
 };
-std::wstring CatalogueFilesTest::fixtures, CatalogueFilesTest::resources;
+CatalogueResources* CatalogueFilesTest::resources = nullptr;
 
 TEST_F(CatalogueFilesTest, LooksUpByLanguageAndCountryThenLanguage) {
   struct Row {
@@ -97,24 +83,20 @@ TEST_F(CatalogueFilesTest, LooksUpByLanguageAndCountryThenLanguage) {
 
 TEST_F(CatalogueFilesTest, ACatalogueIsReadOnceAndKept) {
   EXPECT_EQ(Lookup("Hello", "xc"), "Hallo");
-  ASSERT_TRUE(DeleteFileW((resources + L"xc.mo").c_str()));
+  ASSERT_TRUE(DeleteFileW((resources->folder + L"xc.mo").c_str()));
   EXPECT_EQ(Lookup("Save", "xc"), "Speichern") << "the second lookup does not touch the file";
   // A missing catalogue is kept as empty too: it appearing later changes nothing.
   EXPECT_EQ(Lookup("Hello", "xd"), "(default)");
   Place(L"de.little.mo", L"xd.mo");
   EXPECT_EQ(Lookup("Hello", "xd"), "(default)");
-  DeleteFileW((resources + L"xd.mo").c_str());
+  DeleteFileW((resources->folder + L"xd.mo").c_str());
 }
 
 TEST_F(CatalogueFilesTest, HostileFileGivesTheDefault) {
   // A header claiming 2^32 - 1 entries at offsets past the end.
   const uint8_t bytes[] = {0xDE, 0x12, 0x04, 0x95, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
                            0xF0, 0xFF, 0xFF, 0x7F, 0xF0, 0xFF, 0xFF, 0x7F};
-  HANDLE h = CreateFileW((resources + L"xh.mo").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, bytes, sizeof bytes, &written, nullptr);
-  CloseHandle(h);
+  resources->Write(L"xh.mo", bytes, sizeof bytes);
   EXPECT_EQ(Lookup("Hello", "xh"), "(default)");
   // A stray file named by the extension alone never answers a language.
   Place(L"de.little.mo", L"mo");
@@ -128,6 +110,65 @@ TEST_F(CatalogueFilesTest, TheUserLanguageIsAPlainTag) {
   for (char c : language.bytes()) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) << language.bytes();
   // An empty tag is the user's language: a lookup falls through to the default here.
   EXPECT_EQ(Lookup("Hello", ""), language.bytes() == "de" ? "Hallo" : "(default)");
+}
+
+TEST_F(CatalogueFilesTest, OnlyPlainNamesReachAFile) {
+  // Catalogues where a name that steers the path would find them: beside
+  // the resources folder and in a folder inside it.
+  Place(L"de_AT.big.mo", L"..\\evil.mo");
+  ASSERT_TRUE(CreateDirectoryW((resources->folder + L"sub").c_str(), nullptr));
+  Place(L"de_AT.big.mo", L"sub\\x.mo");
+  char program[MAX_PATH * 3];
+  const int n = WideCharToMultiByte(CP_UTF8, 0, resources->program.c_str(), -1, program,
+                                    int(sizeof program), nullptr, nullptr);
+  ASSERT_GT(n, 0);
+  const std::string absolute = std::string(program) + "evil";
+  struct Row {
+    std::string language, country;
+    const char* hello;  // the translation of "Hello" found, null for none
+    const char* why;
+  } rows[] = {
+      {"de", "", "Hallo", "a language"},
+      {"de", "AT", "Servus", "a language and a country"},
+      {"", "de", "Hallo", "the country alone names a file too"},
+      {"de-CH", "", nullptr, "a plain name without a file"},
+      {"", "", nullptr, "no name at all"},
+      {"..\\evil", "", nullptr, "up out of the folder"},
+      {"../evil", "", nullptr, "up with a slash"},
+      {"zz", "..\\evil", nullptr, "up through the country, which names a file alone"},
+      {"de", "AT\\..\\..\\evil", nullptr, "a country that climbs back out"},
+      {"..\\evil", "AT", nullptr, "one hostile part refuses the whole name"},
+      {absolute, "", nullptr, "an absolute path"},
+      {"C:", "", nullptr, "a drive"},
+      {"C:evil", "", nullptr, "a path relative to a drive"},
+      {"sub\\x", "", nullptr, "a backslash"},
+      {"sub/x", "", nullptr, "a slash"},
+      {"de.", "", nullptr, "a dot"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.why << " (" << r.language << ", " << r.country << ")");
+    const std::string expected = r.hello ? r.hello : "(none)";
+    OwnedString lang = Utf8(r.language.c_str()), ctry = Utf8(r.country.c_str());
+    // The file reader itself, as any caller of it meets it.
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(MessageCatalogFileRead(lang.get(), ctry.get(), &bytes, &size), r.hello != nullptr);
+    RtFree(bytes);
+    // The exported load.
+    MessageCatalogTable* table =
+        MessageCatalogLoad(Utf8(r.language.c_str()).release(), Utf8(r.country.c_str()).release());
+    ASSERT_NE(table, nullptr);
+    OwnedString key = Utf8("Hello"), got;
+    EXPECT_EQ(MessageCatalogTableLookup(table, key.holder(), got.holder()) ? std::string(got.bytes())
+                                                                            : "(none)",
+              expected);
+    delete table;
+    // The lookup by tag, where the tag can name the pair.
+    if (!r.language.empty()) {
+      const std::string tag = r.country.empty() ? r.language : r.language + "_" + r.country;
+      EXPECT_EQ(Lookup("Hello", tag.c_str()), r.hello ? r.hello : "(default)");
+    }
+  }
 }
 
 }  // namespace
