@@ -42,6 +42,10 @@ std::string TextValue(uint32_t encoding, const std::string& bytes) {
   for (unsigned char c : bytes) value += BytesToHex(&c, 1);
   return value;
 }
+// A text value as the peer writes it: one digit more, which the reading drops.
+std::string PeerTextValue(uint32_t encoding, const std::string& bytes) {
+  return TextValue(encoding, bytes) + "0";
+}
 
 TEST_F(Inspection, TypedReadsAndWritesUseTheirWidth) {
   alignas(8) uint8_t memory[8] = {0x34, 0x12, 0x78, 0x56, 0xF0, 0xDE, 0xBC, 0x9A};
@@ -99,7 +103,7 @@ TEST_F(Inspection, AddressesThatCannotBeUsedGiveNoReplyAndChangeNothing) {
 
   Run("WR32|" + blocked + "|01020304");
   Run("WR32|" + P(code) + "|FFFFFFFF");
-  Run("BYTESWRITE|" + P(code) + "|" + TextValue(0xFFFF, "zz"));
+  Run("BYTESWRITE|" + P(code) + "|" + PeerTextValue(0xFFFF, "zz"));
   EXPECT_EQ(code[0], 1) << "read-only memory stays as it is";
   DWORD old;
   VirtualProtect(page.blocked(), 4096, PAGE_READONLY, &old);
@@ -227,7 +231,7 @@ TEST_F(Inspection, ValueDescriptionsAndTypedDescriptionsKeepTheValueForTheStop) 
 TEST_F(Inspection, StringSlotSetAndBytesWrite) {
   static StringRecord* slot = nullptr;
   slot = NewAscii("old");
-  EXPECT_TRUE(Run("STRSLOTSET|" + P(&slot) + "|" + TextValue(0x0600, "new")).empty());
+  EXPECT_TRUE(Run("STRSLOTSET|" + P(&slot) + "|" + PeerTextValue(0x0600, "new")).empty());
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(BytesOf(slot), "new");
   EXPECT_EQ(slot->count, 1) << "the slot holds exactly one reference";
@@ -235,12 +239,18 @@ TEST_F(Inspection, StringSlotSetAndBytesWrite) {
   EXPECT_EQ(slot, nullptr) << "the null text leaves the slot null (the old string released)";
 
   static uint32_t notAString = 0x10;
-  Run("STRSLOTSET|" + P(&notAString) + "|" + TextValue(0x0600, "x"));
+  Run("STRSLOTSET|" + P(&notAString) + "|" + PeerTextValue(0x0600, "x"));
   EXPECT_EQ(notAString, 0x10u) << "a slot that holds no string is left alone";
 
   char buffer[6] = "-----";
-  Run("BYTESWRITE|" + P(buffer + 1) + "|" + TextValue(0xFFFF, "abc"));
+  Run("BYTESWRITE|" + P(buffer + 1) + "|" + PeerTextValue(0xFFFF, "abc"));
   EXPECT_STREQ(buffer, "-abc-");
+  // The peer's digits of four bytes carry one digit more: four bytes land.
+  uint8_t target[6] = {'-', '-', '-', '-', '-', '-'};
+  Run("BYTESWRITE|" + P(target + 1) + "|0000FFFF:DEADBEEF0");
+  EXPECT_EQ(std::vector<uint8_t>(target, target + 6),
+            (std::vector<uint8_t>{'-', 0xDE, 0xAD, 0xBE, 0xEF, '-'}))
+      << "nothing past the four bytes";
 }
 
 TEST_F(Inspection, MemoryBlockReadsOnlyWhatCanBeRead) {
