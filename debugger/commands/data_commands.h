@@ -9,6 +9,7 @@
 // never a fault in the program being debugged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/strings/text_record.h"
@@ -41,7 +42,10 @@ std::string ArrayElementTypeName(RuntimeArray* array) noexcept;
 bool AppendCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendLengthPrefixedAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
-// The first 50 clusters of the text (borrowed; null: the null text) as UTF-8.
-void AppendTextPreview(DebugMessage& reply, TextRecord* text) noexcept;
+// The first 50 clusters of the text record at `text` as UTF-8 (0: the null
+// text), made from a copy of the record, which stays untouched. False, and
+// nothing appended, when the record cannot be read (PeerText) or memory ran
+// short.
+bool AppendTextPreview(DebugMessage& reply, uintptr_t text) noexcept;
 // The null text value.
 void AppendNullText(DebugMessage& reply) noexcept;

@@ -188,10 +188,10 @@ void GetText(const std::string& message) {
   auto* text = reinterpret_cast<TextRecord*>(uintptr_t(bits));
   DebugMessage reply = Echo(message, DebugProtocol::kGetTextTag);
   MessageAppendHexPointer(reply, uint32_t(bits));
-  AppendTextPreview(reply, text);
+  const bool shown = AppendTextPreview(reply, uintptr_t(bits));
   // The retained list takes over the getter's reference.
   if (text) DebugRetainedTextAdd(text);
-  DebugSend(reply);
+  if (shown) DebugSend(reply);
 }
 
 void GetPointerText(const std::string& message, Command command) {
