@@ -215,7 +215,14 @@ void StringSlotSet(const std::string& message) {
   // would free memory the program still uses. So is one whose string cannot
   // take the release's write to its count.
   if (old && (!previous || !DebugHost::RangeAccessible(old, sizeof(StringRecord), true))) return;
+  const uint32_t failures = RtAllocFailureCount();
   StringRecord* replacement = StringFromHexField(message);
+  // Short of memory the text reads as null: the slot keeps its string
+  // rather than lose it to an empty one.
+  if (RtAllocFailureCount() != failures) {
+    StringRelease(replacement);
+    return;
+  }
   const uint32_t word = uint32_t(reinterpret_cast<uintptr_t>(replacement));
   if (!PeerWrite(slot, &word, sizeof word)) {
     StringRelease(replacement);
@@ -392,8 +399,13 @@ bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept {
   std::string bytes;
   if (!PeerReadTerminated(pointer, 2, false, &bytes)) return false;
   StringRecord* text = nullptr;
+  const uint32_t failures = RtAllocFailureCount();
   StringFromUTF16Units(&text, reinterpret_cast<const char16_t*>(bytes.data()),
                        int32_t(bytes.size() / 2));
+  if (RtAllocFailureCount() != failures) {
+    StringRelease(text);
+    return false;  // the units are there, the text of them is not
+  }
   if (text)
     MessageAppendHexString(reply, text);
   else

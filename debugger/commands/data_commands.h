@@ -38,7 +38,8 @@ void AppendArrayShape(DebugMessage& reply, RuntimeArray* array) noexcept;
 // The element type name of an array and the array suffix.
 std::string ArrayElementTypeName(RuntimeArray* array) noexcept;
 // Text values of the pointer kinds (a null pointer: the null text; memory
-// that cannot be read: false, nothing appended).
+// that cannot be read, or too little memory for the wide text's string:
+// false, nothing appended).
 bool AppendCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendLengthPrefixedAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
