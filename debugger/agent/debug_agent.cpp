@@ -153,9 +153,10 @@ DebugAgentState& DebugAgent() noexcept {
 // ---- Listener ---------------------------------------------------------------------------
 
 void DebugListener::MessageReceived(const std::string& text) noexcept {
-  // Sticky within one wait: a later command in the same poll must not undo
-  // a resume whose counter step has already happened.
-  if (DebugCommandDispatch(text)) resumed = 1;
+  // The debugger relies on the last message of a delivery deciding: a
+  // resume followed by a read in the same delivery keeps the program
+  // stopped.
+  resumed = DebugCommandDispatch(text);
 }
 
 void DebugListener::ChannelConnected() noexcept { connected = 1; }

@@ -26,8 +26,9 @@
 // The endpoint's owner: turns channel notifications into agent work.
 class DebugListener final : public ChannelListener {
  public:
-  // Dispatches the command; once any command of a wait lets the program run
-  // on, the wait ends, whatever commands follow it in the same poll.
+  // Dispatches the command; its result replaces `resumed`, so of several
+  // messages delivered in one poll the last one decides whether the program
+  // runs on.
   void MessageReceived(const std::string& text) noexcept override;
   void ChannelConnected() noexcept override;
   // The session is over: the program ends (DebugQuit).

@@ -166,5 +166,5 @@ uintptr_t DebugHost::MainWindowFind() noexcept {
 void DebugHostFactorySet(DebugHostFactory factory) noexcept { g_factory = factory; }
 
 DebugHost* DebugHostMake() noexcept {
-  return g_factory ? g_factory() : new (std::nothrow) DebugHost;
+  return g_factory ? g_factory() : new DebugHost;
 }

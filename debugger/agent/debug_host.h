@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "debugger/commands/getter_map.h"
 #include "debugger/protocol/debug_message.h"
 
 class DebugHost {
  public:
+  RT_HEAP_ALLOCATED
   DebugHost() noexcept = default;
   DebugHost(const DebugHost&) = delete;
   DebugHost& operator=(const DebugHost&) = delete;

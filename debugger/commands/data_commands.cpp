@@ -2,9 +2,11 @@
 // slot, class names, value descriptions, locals, threads, memory blocks and
 // array shapes.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/owned_string.h"
@@ -18,6 +20,7 @@
 #include "text/edit/text_substring.h"
 #include "text/iterators/character_iterator.h"
 #include "text/records/text_conversions.h"
+#include "text/records/text_holder.h"
 #include "values/arrays/array.h"
 #include "values/variants/variant.h"
 #include "values/variants/variant_convert.h"
@@ -70,21 +73,26 @@ void WriteTyped(const std::string& message, uint32_t width) {
 
 // ---- Text kinds of a slot -------------------------------------------------------------
 
+// Inspection looks at copies of the program's records (PeerStringCopy,
+// PeerTextCopy), so a record in a read-only page, or one whose count is 0,
+// is never written or freed. A reply built while memory ran short is not
+// sent: a shortened text would pass for the real one.
+
 void StringPrefix(const std::string& message) {
   const uint32_t slot = Argument(message, 0);
   const int32_t count = int32_t(Argument(message, 1));
   uint32_t word = 0;
   if (!PeerReadWord(slot, &word)) return;
-  StringRecord* string = PeerString(word);
-  if (word && !string) return;
-  StringRecord* text = nullptr;
-  if (string && count >= 1)
-    text = StringFactoryGet()->LeftChars(string, count);
-  else
-    text = StringFactoryGet()->Retain(string);
+  OwnedString string;
+  if (word && PeerStringCopy(word, string.holder()) != PeerCopy::copied) return;
+  const uint32_t failures = RtAllocFailureCount();
+  OwnedString text = string.get() && count >= 1
+                         ? OwnedString::Adopt(StringFactoryGet()->LeftChars(string.get(), count))
+                         : std::move(string);
+  if (RtAllocFailureCount() != failures) return;
   DebugMessage reply = Reply(DebugProtocol::kStringPrefixTag, slot);
   MessageAppendHexInt32(reply, uint32_t(count));
-  MessageAppendHexString(reply, text);
+  MessageAppendHexString(reply, text.release());
   DebugSend(reply);
 }
 
@@ -92,12 +100,9 @@ void TextPreview(const std::string& message) {
   const uint32_t slot = Argument(message, 0);
   uint32_t word = 0;
   if (slot && !PeerReadWord(slot, &word)) return;
-  TextRecord* text = PeerText(word);
-  if (word && !text) return;
   DebugMessage reply = Reply(DebugProtocol::kTextPreviewTag, slot);
   MessageAppendHexPointer(reply, word);
-  AppendTextPreview(reply, text);
-  DebugSend(reply);
+  if (AppendTextPreview(reply, word)) DebugSend(reply);
 }
 
 // A text kind read through the pointer in the slot.
@@ -207,9 +212,17 @@ void StringSlotSet(const std::string& message) {
   if (!PeerReadWord(slot, &old) || !DebugHost::RangeAccessible(slot, 4, true)) return;
   StringRecord* previous = PeerString(old);
   // A slot holding something that is no string is left alone: releasing it
-  // would free memory the program still uses.
-  if (old && !previous) return;
+  // would free memory the program still uses. So is one whose string cannot
+  // take the release's write to its count.
+  if (old && (!previous || !DebugHost::RangeAccessible(old, sizeof(StringRecord), true))) return;
+  const uint32_t failures = RtAllocFailureCount();
   StringRecord* replacement = StringFromHexField(message);
+  // Short of memory the text reads as null: the slot keeps its string
+  // rather than lose it to an empty one.
+  if (RtAllocFailureCount() != failures) {
+    StringRelease(replacement);
+    return;
+  }
   const uint32_t word = uint32_t(reinterpret_cast<uintptr_t>(replacement));
   if (!PeerWrite(slot, &word, sizeof word)) {
     StringRelease(replacement);
@@ -242,12 +255,13 @@ int32_t CodePointCount(const TextRecord* cluster) {
 }
 
 void TextLayout(const std::string& message) {
-  TextRecord* text = PeerText(Argument(message, 0));
-  if (!text) return;
-  TextRetain(text);
+  TextHolder text;
+  if (PeerTextCopy(Argument(message, 0), text.out()) != PeerCopy::copied) return;
+  const uint32_t failures = RtAllocFailureCount();
   DebugMessage reply = MessageReplyEchoArguments(message, DebugProtocol::kTextLayoutTag);
   CharacterIterator walk;
-  CharacterIteratorInit(&walk, &text, 0);
+  TextRecord* walked = text.get();
+  CharacterIteratorInit(&walk, &walked, 0);
   int32_t previous = 1, offset = 0;
   while (walk.current) {
     const int32_t n = CodePointCount(walk.current);
@@ -260,21 +274,17 @@ void TextLayout(const std::string& message) {
     CharacterIteratorNext(&walk);
   }
   CharacterIteratorDestroy(&walk);
-  TextRelease(text);
-  DebugSend(reply);
+  // A walk that ran out of memory ends early and would show fewer pairs.
+  if (RtAllocFailureCount() == failures) DebugSend(reply);
 }
 
 void TextFull(const std::string& message) {
-  TextRecord* text = PeerText(Argument(message, 0));
-  if (!text) return;
-  TextRetain(text);
+  TextHolder text;
+  if (PeerTextCopy(Argument(message, 0), text.out()) != PeerCopy::copied) return;
+  StringRecord* utf8 = TextToString(text.get());
+  if (!utf8) return;
   DebugMessage reply = MessageReplyEchoArguments(message, DebugProtocol::kTextFullTag);
-  StringRecord* utf8 = TextToString(text);
-  if (utf8)
-    MessageAppendHexString(reply, utf8);
-  else
-    MessageAppendTextValue(reply, Encoding::UTF8, reinterpret_cast<const uint8_t*>(""), 0);
-  TextRelease(text);
+  MessageAppendHexString(reply, utf8);
   DebugSend(reply);
 }
 
@@ -389,8 +399,13 @@ bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept {
   std::string bytes;
   if (!PeerReadTerminated(pointer, 2, false, &bytes)) return false;
   StringRecord* text = nullptr;
+  const uint32_t failures = RtAllocFailureCount();
   StringFromUTF16Units(&text, reinterpret_cast<const char16_t*>(bytes.data()),
                        int32_t(bytes.size() / 2));
+  if (RtAllocFailureCount() != failures) {
+    StringRelease(text);
+    return false;  // the units are there, the text of them is not
+  }
   if (text)
     MessageAppendHexString(reply, text);
   else
@@ -398,21 +413,24 @@ bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept {
   return true;
 }
 
-void AppendTextPreview(DebugMessage& reply, TextRecord* text) noexcept {
+bool AppendTextPreview(DebugMessage& reply, uintptr_t text) noexcept {
   if (!text) {
     AppendNullText(reply);
-    return;
+    return true;
   }
-  TextRetain(text);
-  TextRecord* left = nullptr;
-  TextLeft(&left, &text, DebugProtocol::kTextPreviewLength);
-  StringRecord* utf8 = TextToString(left);
-  if (utf8)
-    MessageAppendHexString(reply, utf8);
-  else
-    MessageAppendTextValue(reply, Encoding::UTF8, reinterpret_cast<const uint8_t*>(""), 0);
-  TextRelease(left);
-  TextRelease(text);
+  TextHolder copy;
+  if (PeerTextCopy(text, copy.out()) != PeerCopy::copied) return false;
+  const uint32_t failures = RtAllocFailureCount();
+  TextHolder left;
+  TextRecord* source = copy.get();
+  TextLeft(left.out(), &source, DebugProtocol::kTextPreviewLength);
+  StringRecord* utf8 = TextToString(left.get());
+  if (!utf8 || RtAllocFailureCount() != failures) {
+    StringRelease(utf8);
+    return false;
+  }
+  MessageAppendHexString(reply, utf8);
+  return true;
 }
 
 std::string ArrayElementTypeName(RuntimeArray* array) noexcept {

@@ -9,6 +9,7 @@
 // never a fault in the program being debugged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/strings/text_record.h"
@@ -37,11 +38,15 @@ void AppendArrayShape(DebugMessage& reply, RuntimeArray* array) noexcept;
 // The element type name of an array and the array suffix.
 std::string ArrayElementTypeName(RuntimeArray* array) noexcept;
 // Text values of the pointer kinds (a null pointer: the null text; memory
-// that cannot be read: false, nothing appended).
+// that cannot be read, or too little memory for the wide text's string:
+// false, nothing appended).
 bool AppendCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendLengthPrefixedAt(DebugMessage& reply, uintptr_t pointer) noexcept;
 bool AppendWideCTextAt(DebugMessage& reply, uintptr_t pointer) noexcept;
-// The first 50 clusters of the text (borrowed; null: the null text) as UTF-8.
-void AppendTextPreview(DebugMessage& reply, TextRecord* text) noexcept;
+// The first 50 clusters of the text record at `text` as UTF-8 (0: the null
+// text), made from a copy of the record, which stays untouched. False, and
+// nothing appended, when the record cannot be read (PeerText) or memory ran
+// short.
+bool AppendTextPreview(DebugMessage& reply, uintptr_t text) noexcept;
 // The null text value.
 void AppendNullText(DebugMessage& reply) noexcept;

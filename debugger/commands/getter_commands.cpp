@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "core/exceptions/exception_dispatch.h"
 #include "debugger/agent/debug_agent.h"
 #include "debugger/commands/data_commands.h"
@@ -67,6 +68,7 @@ void RunGlobal(void* context) {
 
 class GuardedRun final : public CatchingCallable {
  public:
+  RT_HEAP_ALLOCATED
   GuardedRun(GetterCall& call, void (*run)(void*)) : call_(call), run_(run) {}
   void Invoke() noexcept override { run_(&call_); }
 
@@ -77,7 +79,7 @@ class GuardedRun final : public CatchingCallable {
 
 // Runs `call` so that an exception it raises ends only this request.
 bool CallGuarded(GetterCall& call, void (*run)(void*)) {
-  auto* guarded = new (std::nothrow) GuardedRun(call, run);
+  auto* guarded = new GuardedRun(call, run);
   if (!guarded) return false;  // not run: no result to report
   RuntimeObject* caught = nullptr;
   CallCatchingException(&caught, guarded);
@@ -188,10 +190,10 @@ void GetText(const std::string& message) {
   auto* text = reinterpret_cast<TextRecord*>(uintptr_t(bits));
   DebugMessage reply = Echo(message, DebugProtocol::kGetTextTag);
   MessageAppendHexPointer(reply, uint32_t(bits));
-  AppendTextPreview(reply, text);
+  const bool shown = AppendTextPreview(reply, uintptr_t(bits));
   // The retained list takes over the getter's reference.
   if (text) DebugRetainedTextAdd(text);
-  DebugSend(reply);
+  if (shown) DebugSend(reply);
 }
 
 void GetPointerText(const std::string& message, Command command) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "debugger/agent/debug_agent.h"
 #include "values/arrays/array.h"
 #include "values/variants/variant.h"
@@ -80,26 +81,72 @@ std::string PeerClassName(RuntimeObject* object) noexcept {
   return text;
 }
 
-StringRecord* PeerString(uintptr_t word) noexcept {
-  if (!word || word % 4) return nullptr;
-  StringRecord header;
-  if (!PeerRead(word, &header, sizeof header) || !header.buffer || header.count < 0) return nullptr;
+namespace {
+
+// The header of a string record of the program. A count below 1 is no live
+// reference: such a record is being freed or was never counted, and one
+// retain and release too many would free it.
+bool ReadStringHeader(uintptr_t word, StringRecord* header) {
+  if (!word || word % 4) return false;
+  if (!PeerRead(word, header, sizeof *header) || !header->buffer || header->count < 1)
+    return false;
   // The length byte, the text and its terminator.
-  if (header.length >= kPeerByteLimit ||
-      !DebugHost::RangeAccessible(uintptr_t(header.buffer), header.length + 2, false))
-    return nullptr;
-  return reinterpret_cast<StringRecord*>(word);
+  return header->length < kPeerByteLimit &&
+         DebugHost::RangeAccessible(uintptr_t(header->buffer), header->length + 2, false);
+}
+
+// The header of a text record of the program (count as for strings; no
+// record of zero units is ever made).
+bool ReadTextHeader(uintptr_t word, TextRecord* header) {
+  if (!word || word % 4) return false;
+  if (!PeerRead(word, header, sizeof *header) || !header->units || header->length < 1 ||
+      header->count < 1 || uint32_t(header->length) >= kPeerByteLimit / 2)
+    return false;
+  return DebugHost::RangeAccessible(uintptr_t(header->units), uint32_t(header->length + 1) * 2,
+                                    false);
+}
+
+}  // namespace
+
+StringRecord* PeerString(uintptr_t word) noexcept {
+  StringRecord header;
+  return ReadStringHeader(word, &header) ? reinterpret_cast<StringRecord*>(word) : nullptr;
 }
 
 TextRecord* PeerText(uintptr_t word) noexcept {
-  if (!word || word % 4) return nullptr;
   TextRecord header;
-  if (!PeerRead(word, &header, sizeof header) || !header.units || header.length < 0 ||
-      header.count < 0 || uint32_t(header.length) >= kPeerByteLimit / 2)
-    return nullptr;
-  if (!DebugHost::RangeAccessible(uintptr_t(header.units), uint32_t(header.length + 1) * 2, false))
-    return nullptr;
-  return reinterpret_cast<TextRecord*>(word);
+  return ReadTextHeader(word, &header) ? reinterpret_cast<TextRecord*>(word) : nullptr;
+}
+
+PeerCopy PeerStringCopy(uintptr_t word, StringRecord** copy) noexcept {
+  StringRecord header;
+  if (!ReadStringHeader(word, &header)) return PeerCopy::unreadable;
+  StringRecord* own = StringRecordAllocate(header.length);
+  if (!own) return PeerCopy::noMemory;
+  if (header.length &&
+      !PeerRead(uintptr_t(header.buffer) + 1, StringBytes(own), header.length)) {
+    StringRelease(own);
+    return PeerCopy::unreadable;
+  }
+  own->encoding = header.encoding;
+  *copy = own;
+  return PeerCopy::copied;
+}
+
+PeerCopy PeerTextCopy(uintptr_t word, TextRecord** copy) noexcept {
+  TextRecord header;
+  if (!ReadTextHeader(word, &header)) return PeerCopy::unreadable;
+  char16_t* units = TextBufferAlloc(header.length + 1);
+  if (!units) return PeerCopy::noMemory;
+  if (!PeerRead(uintptr_t(header.units), units, uint32_t(header.length) * 2)) {
+    RtFree(units);
+    return PeerCopy::unreadable;
+  }
+  // The program's cluster count is not trusted: the copy counts its own.
+  TextRecord* own = TextRecordNew(units, header.length, 0);
+  if (!own) return PeerCopy::noMemory;
+  *copy = own;
+  return PeerCopy::copied;
 }
 
 RuntimeArray* PeerArray(uintptr_t word) noexcept {

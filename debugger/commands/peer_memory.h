@@ -36,10 +36,23 @@ bool PeerReadTerminated(uintptr_t address, uint32_t unitSize, bool withTerminato
 RuntimeObject* PeerObject(uintptr_t word) noexcept;
 // The class name of an object PeerObject accepted (empty when unreadable).
 std::string PeerClassName(RuntimeObject* object) noexcept;
-// `word` as a string record whose header and bytes read back, or null.
+// `word` as a string record whose header and bytes read back and whose
+// count is at least 1, or null.
 StringRecord* PeerString(uintptr_t word) noexcept;
-// `word` as a text record whose header and units read back, or null.
+// `word` as a text record whose header and units read back, with a count
+// and a length of at least 1, or null.
 TextRecord* PeerText(uintptr_t word) noexcept;
+
+// What copying a record of the stopped program came to.
+enum class PeerCopy { copied, unreadable, noMemory };
+// A record of the library's own (the caller's reference, in *copy only when
+// copied) with the encoding and bytes of the string record at `word`, or
+// the units of the text record there, read through the guarded read only.
+// Inspection works on such copies: it must never write to the program's
+// records, not even their counts. What PeerString or PeerText refuses is
+// unreadable.
+PeerCopy PeerStringCopy(uintptr_t word, StringRecord** copy) noexcept;
+PeerCopy PeerTextCopy(uintptr_t word, TextRecord** copy) noexcept;
 // `word` as an array (of any shape) that PeerObject accepts, or null.
 RuntimeArray* PeerArray(uintptr_t word) noexcept;
 // True when a dynamic value word may be handed to the value operations:

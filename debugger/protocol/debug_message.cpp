@@ -144,11 +144,15 @@ DebugTextValue TextValueDecode(std::string_view field) {
   const std::string_view separator(&DebugProtocol::kTextSeparator, 1);
   DebugTextValue value;
   value.encoding = HexToUInt32(DelimitedFieldAt(field, separator, 1));
-  std::string digits = DelimitedFieldAt(field, separator, 2);
-  // Only trailing trim characters go: the last digit is data.
+  const std::string digits = DelimitedFieldAt(field, separator, 2);
+  // The peer writes one digit more than its bytes need (perhaps followed by
+  // trim characters): the cut falls before the last character that is not a
+  // trim character, so that digit goes too. Digits with no such character
+  // are kept whole.
   size_t end = digits.size();
   while (end > 0 && IsTrimCharacter(digits[end - 1])) --end;
-  if (end == 0) return value;  // empty, or trim characters only: the null text
+  end = end > 0 ? end - 1 : digits.size();
+  if (end == 0) return value;  // nothing left: the null text
   value.null = false;
   value.bytes.assign((end + 1) / 2, '\0');
   for (size_t i = 0; i < end; ++i) {

@@ -69,10 +69,14 @@ struct DebugTextValue {
   std::string bytes;
   bool null = true;
 };
-// Decodes a text value field: the encoding before the text separator (HEX4,
-// empty reads as 0), the bytes after it (anything after a second separator
-// is ignored). Trailing trim characters are dropped; an odd digit count
-// leaves the last byte's low nibble 0.
+// Decodes a text value field as the peer writes it: the encoding before the
+// text separator (HEX4, empty reads as 0), the bytes after it (anything
+// after a second separator is ignored). The digits are cut before their
+// last character that is not a trim character, which is dropped with
+// everything after it (digits made only of trim characters stay whole);
+// nothing left is the null text. An odd digit count leaves the last byte's
+// low nibble 0, so the agent's own digits of a text ending in a zero byte
+// read back exactly.
 DebugTextValue TextValueDecode(std::string_view field);
 
 // The reply tag followed by the request's arguments verbatim (everything

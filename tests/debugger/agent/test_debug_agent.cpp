@@ -274,6 +274,59 @@ TEST_F(DebugAgentTest, HostInterruptFiresOnceAndBreaksOnlyIfStillRequested) {
   }
 }
 
+// Delivers one batch of messages a poll, as the channel hands on all the
+// messages one read brought; once the script is out, a resume ends the wait.
+class BatchEndpoint final : public TransportlessEndpoint {
+ public:
+  std::vector<std::vector<std::string>> batches;
+  size_t polls = 0;
+  void Poll() noexcept override {
+    const std::vector<std::string> batch =
+        polls < batches.size() ? batches[polls]
+                               : std::vector<std::string>{std::to_string(sequenceCounter) + "|RESUME"};
+    ++polls;
+    for (const std::string& message : batch)
+      if (owner) owner->MessageReceived(message);
+  }
+
+ protected:
+  void Sent(std::string framed) noexcept override { g_events.push_back("send:" + framed); }
+};
+
+TEST_F(DebugAgentTest, TheLastMessageOfADeliveryDecidesWhetherTheProgramRunsOn) {
+  static const uint32_t word = 0x0BADF00D;
+  const uint32_t address = uint32_t(reinterpret_cast<uintptr_t>(&word));
+  const std::string read = "RD32|" + BytesToHex(&address, 4);
+  const std::string reply = "I32RD|" + BytesToHex(&address, 4) + "|0BADF00D\n";
+  struct Row {
+    const char* why;
+    std::vector<std::vector<std::string>> batches;
+    size_t polls;  // the stop lasts this many deliveries
+    std::vector<std::string> events;
+  } rows[] = {
+      {"a resume then a read: stopped until the next resume",
+       {{"0|RESUME", "1|" + read}, {"1|RESUME"}}, 2, {"send:0|PAUSE\n", "send:1|" + reply}},
+      {"a read then a resume: runs on", {{"0|" + read, "0|RESUME"}}, 1,
+       {"send:0|PAUSE\n", "send:0|" + reply}},
+      {"a step then a watch: stopped", {{"0|STEPIN|00000000", "1|WATCH|00000000"}, {"1|RESUME"}},
+       2, {"send:0|PAUSE\n"}},
+      {"a resume then a pause: runs on", {{"0|RESUME", "1|PAUSE"}}, 1, {"send:0|PAUSE\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    DebugAgentReset();
+    g_events.clear();
+    DebugHostInstall();
+    auto* endpoint = new BatchEndpoint;
+    endpoint->batches = row.batches;
+    DebugAgent().endpoint = endpoint;
+    endpoint->owner = &DebugAgent().listener;
+    DebugBreakNow();
+    EXPECT_EQ(endpoint->polls, row.polls);
+    EXPECT_EQ(g_events, row.events);
+  }
+}
+
 TEST_F(DebugAgentTest, ValueEventsReleaseTheirTextSentOrNot) {
   UseFakeEndpoint();
   for (uint8_t enabled : {1, 0}) {
@@ -426,9 +479,9 @@ TEST_P(DebugSessionTest, BreakpointsStepsFailedChecksAndExceptions) {
   const std::vector<std::vector<std::string>> script = {
       // Malformed and unknown messages are refused and the session goes on
       // (the breakpoint past the code as a failed check the peer hears);
-      // then a resume followed by more in the same poll.
+      // the resume comes last, as the last message of a delivery decides.
       {"", "\x01\xFE", "||||", "quit", "QUITX", "RD32|ZZ", "MAINWINDOW", "BPSET|FFFFFFFF",
-       "RESUME", bp},
+       bp, "RESUME"},
       {"STEPOVER|00000000"},                     // at g1 (breakpoint)
       {"STEPOUT|00000000"},                      // at g2
       {"BPCLEAR|" + BytesToHex(&kG1, 4), "STEPIN|00000000"},  // at f2

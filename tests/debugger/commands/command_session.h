@@ -15,6 +15,18 @@
 class CapturingEndpoint final : public TransportlessEndpoint {
  public:
   std::vector<std::string> sent;
+  // What the next poll delivers, all in one delivery; a poll with nothing
+  // queued delivers a resume, so that a stop always ends.
+  std::vector<std::string> delivery;
+  int polls = 0;
+  void Poll() noexcept override {
+    ++polls;
+    std::vector<std::string> batch;
+    batch.swap(delivery);
+    if (batch.empty()) batch.push_back(std::to_string(sequenceCounter) + "|RESUME");
+    for (const std::string& message : batch)
+      if (owner) owner->MessageReceived(message);
+  }
 
  protected:
   void Sent(std::string framed) noexcept override {
@@ -24,10 +36,12 @@ class CapturingEndpoint final : public TransportlessEndpoint {
   }
 };
 
-class CommandSessionTest : public LeakCheckedTest {
+// On any leak-checked base (the allocation sweeps use their own).
+template <class Base>
+class CommandSessionOn : public Base {
  protected:
   void SetUp() override {
-    LeakCheckedTest::SetUp();
+    Base::SetUp();
     DebugAgentReset();
     DebugAgentState& agent = DebugAgent();
     agent.host = DebugHostMake();
@@ -39,7 +53,7 @@ class CommandSessionTest : public LeakCheckedTest {
   }
   void TearDown() override {
     DebugAgentReset();  // drops the retained lists as a resume would
-    LeakCheckedTest::TearDown();
+    Base::TearDown();
   }
 
   // Dispatches "<counter>|<request>" and gives what the agent sent for it.
@@ -70,6 +84,7 @@ class CommandSessionTest : public LeakCheckedTest {
 
   CapturingEndpoint* endpoint_ = nullptr;
 };
+using CommandSessionTest = CommandSessionOn<LeakCheckedTest>;
 
 // HEX4 of an address, as replies write pointers.
 inline std::string P(const void* address) {

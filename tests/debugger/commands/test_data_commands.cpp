@@ -42,6 +42,44 @@ std::string TextValue(uint32_t encoding, const std::string& bytes) {
   for (unsigned char c : bytes) value += BytesToHex(&c, 1);
   return value;
 }
+// A text value as the peer writes it: one digit more, which the reading drops.
+std::string PeerTextValue(uint32_t encoding, const std::string& bytes) {
+  return TextValue(encoding, bytes) + "0";
+}
+
+// A string record, a text record and a slot for each, laid out by hand in
+// one page of their own, as a stopped program may hold them: in a page that
+// cannot be written, or with a count of 0.
+class HostileRecords {
+ public:
+  HostileRecords(int32_t count, DWORD protection) {
+    page_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    std::memset(page_, 0, 4096);
+    uint8_t* bytes = page_ + 64;
+    bytes[0] = 5;
+    std::memcpy(bytes + 1, "hello", 6);
+    *string() = StringRecord{count, bytes, 0, 5, Encoding::ASCII};
+    static const char16_t kUnits[] = u"e\u0301tude";
+    std::memcpy(page_ + 192, kUnits, sizeof kUnits);
+    // No cluster count yet: counting must not store one in the program's record.
+    *text() = TextRecord{count, reinterpret_cast<char16_t*>(page_ + 192), 6, 0, nullptr};
+    *stringSlot() = string();
+    *textSlot() = text();
+    DWORD old;
+    VirtualProtect(page_, 4096, protection, &old);
+    std::memcpy(snapshot_, page_, 4096);
+  }
+  ~HostileRecords() { VirtualFree(page_, 0, MEM_RELEASE); }
+  StringRecord* string() const { return reinterpret_cast<StringRecord*>(page_); }
+  TextRecord* text() const { return reinterpret_cast<TextRecord*>(page_ + 128); }
+  StringRecord** stringSlot() const { return reinterpret_cast<StringRecord**>(page_ + 256); }
+  TextRecord** textSlot() const { return reinterpret_cast<TextRecord**>(page_ + 260); }
+  bool untouched() const { return std::memcmp(snapshot_, page_, 4096) == 0; }
+
+ private:
+  uint8_t* page_;
+  uint8_t snapshot_[4096];
+};
 
 TEST_F(Inspection, TypedReadsAndWritesUseTheirWidth) {
   alignas(8) uint8_t memory[8] = {0x34, 0x12, 0x78, 0x56, 0xF0, 0xDE, 0xBC, 0x9A};
@@ -99,7 +137,7 @@ TEST_F(Inspection, AddressesThatCannotBeUsedGiveNoReplyAndChangeNothing) {
 
   Run("WR32|" + blocked + "|01020304");
   Run("WR32|" + P(code) + "|FFFFFFFF");
-  Run("BYTESWRITE|" + P(code) + "|" + TextValue(0xFFFF, "zz"));
+  Run("BYTESWRITE|" + P(code) + "|" + PeerTextValue(0xFFFF, "zz"));
   EXPECT_EQ(code[0], 1) << "read-only memory stays as it is";
   DWORD old;
   VirtualProtect(page.blocked(), 4096, PAGE_READONLY, &old);
@@ -145,6 +183,47 @@ TEST_F(Inspection, TextKindsOfASlot) {
     EXPECT_EQ(One(std::string(row.command) + "|" + s + row.extra), row.reply);
   }
   EXPECT_EQ(One("TEXTPREVIEW|00000000"), "TPRV|00000000|00000000|00000600:");
+}
+
+TEST_F(Inspection, InspectionNeverWritesToTheRecordsItShows) {
+  struct Row {
+    const char* why;
+    int32_t count;
+    DWORD protection;
+    bool readable;
+  } rows[] = {
+      {"records in a read-only page are read, not written", 1, PAGE_READONLY, true},
+      {"a count of 0 is no record to show", 0, PAGE_READWRITE, false},
+      {"a count of 0 in a read-only page", 0, PAGE_READONLY, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    HostileRecords records(row.count, row.protection);
+    const std::string s = P(records.stringSlot()), t = P(records.textSlot());
+    const std::string text = P(records.text());
+    const std::string utf8 = TextValue(0x08000100, "e\xCC\x81tude");
+    struct Request {
+      std::string request;
+      std::string reply;  // when the records can be read
+    } requests[] = {
+        {"STRPREFIX|" + s + "|00000000", "SPFX|" + s + "|00000000|" + TextValue(0x0600, "hello")},
+        {"STRPREFIX|" + s + "|00000002", "SPFX|" + s + "|00000002|" + TextValue(0x0600, "he")},
+        {"TEXTPREVIEW|" + t, "TPRV|" + t + "|" + text + "|" + utf8},
+        {"TEXTFULL|" + text, "TF|" + text + "|" + utf8},
+        {"TEXTLAYOUT|" + text, "TL|" + text + "|00000000|00000002|00000002|00000001"},
+    };
+    for (const Request& r : requests) {
+      SCOPED_TRACE(r.request);
+      EXPECT_EQ(One(r.request), row.readable ? r.reply : "") << "no reply: unreadable";
+      EXPECT_TRUE(records.untouched()) << "the program's memory is as it was";
+    }
+    // Nor may a write command release a string it cannot write to.
+    static StringRecord* slot = nullptr;
+    slot = records.string();
+    Run("STRSLOTSET|" + P(&slot) + "|" + PeerTextValue(0x0600, "new"));
+    EXPECT_EQ(slot, records.string()) << "the slot keeps its string";
+    EXPECT_TRUE(records.untouched());
+  }
 }
 
 TEST_F(Inspection, TextPreviewStopsAtFiftyClusters) {
@@ -227,7 +306,7 @@ TEST_F(Inspection, ValueDescriptionsAndTypedDescriptionsKeepTheValueForTheStop) 
 TEST_F(Inspection, StringSlotSetAndBytesWrite) {
   static StringRecord* slot = nullptr;
   slot = NewAscii("old");
-  EXPECT_TRUE(Run("STRSLOTSET|" + P(&slot) + "|" + TextValue(0x0600, "new")).empty());
+  EXPECT_TRUE(Run("STRSLOTSET|" + P(&slot) + "|" + PeerTextValue(0x0600, "new")).empty());
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(BytesOf(slot), "new");
   EXPECT_EQ(slot->count, 1) << "the slot holds exactly one reference";
@@ -235,12 +314,18 @@ TEST_F(Inspection, StringSlotSetAndBytesWrite) {
   EXPECT_EQ(slot, nullptr) << "the null text leaves the slot null (the old string released)";
 
   static uint32_t notAString = 0x10;
-  Run("STRSLOTSET|" + P(&notAString) + "|" + TextValue(0x0600, "x"));
+  Run("STRSLOTSET|" + P(&notAString) + "|" + PeerTextValue(0x0600, "x"));
   EXPECT_EQ(notAString, 0x10u) << "a slot that holds no string is left alone";
 
   char buffer[6] = "-----";
-  Run("BYTESWRITE|" + P(buffer + 1) + "|" + TextValue(0xFFFF, "abc"));
+  Run("BYTESWRITE|" + P(buffer + 1) + "|" + PeerTextValue(0xFFFF, "abc"));
   EXPECT_STREQ(buffer, "-abc-");
+  // The peer's digits of four bytes carry one digit more: four bytes land.
+  uint8_t target[6] = {'-', '-', '-', '-', '-', '-'};
+  Run("BYTESWRITE|" + P(target + 1) + "|0000FFFF:DEADBEEF0");
+  EXPECT_EQ(std::vector<uint8_t>(target, target + 6),
+            (std::vector<uint8_t>{'-', 0xDE, 0xAD, 0xBE, 0xEF, '-'}))
+      << "nothing past the four bytes";
 }
 
 TEST_F(Inspection, MemoryBlockReadsOnlyWhatCanBeRead) {

@@ -112,7 +112,7 @@ TEST_F(DebugMessageTest, SequenceNumbersReadAsTheCLibraryReadsThem) {
   }
 }
 
-TEST_F(DebugMessageTest, TextValuesRoundTripWithTheirLastDigit) {
+TEST_F(DebugMessageTest, TextValuesAreCutBeforeTheirLastDigit) {
   struct Row {
     const char* why;
     const char* field3;   // what the peer puts in field 3
@@ -122,16 +122,19 @@ TEST_F(DebugMessageTest, TextValuesRoundTripWithTheirLastDigit) {
   } rows[] = {
       {"the null text", "00000600:", true, 0x600, ""},
       {"no separator at all: the null text", "00000600", true, 0x600, ""},
-      {"a last byte with a non-zero low nibble survives", "08000100:414243", false, 0x08000100,
-       "ABC"},
+      {"the peer's text: its extra digit goes", "0000FFFF:DEADBEEF0", false, 0xFFFF,
+       "\xDE\xAD\xBE\xEF"},
       {"a C-text reply ending in 00", "08000100:41424300", false, 0x08000100,
        std::string("ABC\0", 4)},
-      {"trailing trim characters go, the digits stay", "00000600:4142 \r ", false, 0x600, "AB"},
-      {"trim characters only: the null text", "00000600: \r", true, 0x600, ""},
-      {"an odd digit count: the last byte has its high nibble", "00000600:414", false, 0x600,
-       "A@"},
-      {"anything after a second separator is ignored", "00000600:41:42", false, 0x600, "A"},
-      {"an empty encoding reads as 0", ":41", false, 0, "A"},
+      {"without the extra digit the last byte keeps its high nibble only", "08000100:414243",
+       false, 0x08000100, "AB@"},
+      {"trim characters go with the digit before them", "00000600:41420 \r ", false, 0x600,
+       "AB"},
+      {"trim characters only are kept, as non-digits", "00000600: \r", false, 0x600,
+       std::string("\0", 1)},
+      {"one digit alone leaves nothing: the null text", "00000600:4", true, 0x600, ""},
+      {"anything after a second separator is ignored", "00000600:410:42", false, 0x600, "A"},
+      {"an empty encoding reads as 0", ":410", false, 0, "A"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -146,10 +149,11 @@ TEST_F(DebugMessageTest, TextValuesRoundTripWithTheirLastDigit) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(StringBytes(text)), text->length),
               row.bytes);
     EXPECT_EQ(StringBytes(text)[text->length], 0) << "a zero byte follows the text";
-    // Written back, the record reads the same again.
+    // Written back and given the peer's extra digit, the record reads the
+    // same again.
     DebugMessage again = "1|X|0";
     MessageAppendHexString(again, text);  // releases it
-    StringRecord* back = StringFromHexField(again);
+    StringRecord* back = StringFromHexField(again + "0");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(StringBytes(back)), back->length),
               row.bytes);
