@@ -312,7 +312,14 @@ RT_ENTRY RuntimeObject* ItemObjectEnumerator(RuntimeObject* object) noexcept {
     ObjectRelease(made);
     return nullptr;
   }
+  const uint32_t refused = RtAllocFailureCount();
   ItemChildEnumerator* enumerator = item->ChildEnumerator(1);
+  // A folder's enumerator that could not be made would walk no child.
+  if (!enumerator && RtAllocFailureCount() != refused) {
+    ObjectRelease(made);
+    RaiseOutOfMemory();
+    return nullptr;
+  }
   ItemChildEnumeratorDestroy(p->enumerator, 1);
   p->enumerator = enumerator;
   return made;
@@ -357,11 +364,18 @@ ItemChildEnumerator* ItemEnumeratorObjectEnumerator(RuntimeObject* object) noexc
 
 RT_ENTRY RtBool ChildEnumeratorNext(RuntimeObject* object) noexcept {
   ItemChildEnumerator* enumerator = ItemEnumeratorObjectEnumerator(object);
-  return RtBoolOf(enumerator && enumerator->Next());
+  if (!enumerator) return 0;
+  if (enumerator->Next()) return 1;
+  // Without the exception the walk would look finished.
+  if (enumerator->outOfMemory()) RaiseOutOfMemory();
+  return 0;
 }
 
 RT_ENTRY RuntimeObject* ChildEnumeratorItem(RuntimeObject* object) noexcept {
   ItemChildEnumerator* enumerator = ItemEnumeratorObjectEnumerator(object);
   if (!enumerator || !enumerator->current()) return nullptr;
-  return FileItemObjectWrap(enumerator->current()->Clone());
+  const uint32_t mark = RaiseMark();
+  RuntimeObject* child = FileItemObjectWrap(enumerator->current()->Clone());
+  if (!child && !RaisedSince(mark)) RaiseOutOfMemory();
+  return child;
 }

@@ -84,7 +84,8 @@ RT_ENTRY RuntimeObject* ItemObjectChild(RuntimeObject* object, StringRecord** na
 // check, null.
 RT_ENTRY RuntimeArray* ItemObjectChildren(RuntimeObject* object, RtBool resolve) noexcept;
 // A new ItemEnumeratorObject over the children (its enumerator is null for
-// an item that is no folder). No item: failed check, null.
+// an item that is no folder). No item: failed check, null. No memory for
+// the enumerator or the children's names: OutOfMemoryException, null.
 RT_ENTRY RuntimeObject* ItemObjectEnumerator(RuntimeObject* object) noexcept;
 RT_ENTRY RtBool ItemObjectCreateAsFolder(RuntimeObject* object) noexcept;        // false
 RT_ENTRY RtBool ItemObjectDelete(RuntimeObject* object) noexcept;                // false
@@ -97,10 +98,12 @@ RT_ENTRY RtBool ItemObjectLaunch(RuntimeObject* object, StringRecord** parameter
                                  RtBool activate) noexcept;                       // false
 
 // Advances the enumerator of an ItemEnumeratorObject; false at the end and
-// for an object with no enumerator.
+// for an object with no enumerator. When memory runs short it raises
+// OutOfMemoryException and stays where it was (the next call tries again).
 RT_ENTRY RtBool ChildEnumeratorNext(RuntimeObject* object) noexcept;
 // A new FileSystemItemObject for a Clone of the current child; null before
-// the first advance, after the end and without an enumerator.
+// the first advance, after the end and without an enumerator, and null
+// after OutOfMemoryException when none can be made.
 RT_ENTRY RuntimeObject* ChildEnumeratorItem(RuntimeObject* object) noexcept;
 
 // The enumerator an ItemEnumeratorObject owns (borrowed), or null.

@@ -54,69 +54,105 @@ RT_ENTRY RtBool ItemStreamCopy(FileSystemItem* source, FileSystemItem* destinati
   // Another item for the same file counts as the same item: deleting and
   // re-creating the target would destroy the source.
   if (source->SameFileAs(destination)) return 1;
+  // Memory that runs short anywhere fails the copy: a step without it
+  // answers neutrally (no child, the unknown type code), which would
+  // otherwise pass for the real answer.
+  const uint32_t refused = RtAllocFailureCount();
   ByteStream* input = source->OpenStream(1);
   if (!input) return 0;
+  const int64_t length = input->Length();
+  int64_t chunk = length < int64_t(kCopyChunk) ? length : int64_t(kCopyChunk);
+  // At least one byte, so that an empty source is not mistaken for a
+  // failed allocation; taken before anything is changed.
+  void* buffer = RtAlloc(chunk > 0 ? size_t(chunk) : 1);
   FileSystemItem* child = nullptr;
   FileSystemItem* target = destination;
-  if (destination->IsFolder()) {
+  bool ok = buffer != nullptr;
+  if (ok && destination->IsFolder()) {
     OwnedString name;
     source->Name(name.holder());
     child = destination->Child(std::move(name), kResolveAliases);
     target = child;
+    ok = target != nullptr;
   }
-  bool ok = target != nullptr;
   if (ok && source->SameFileAs(target)) {
+    RtFree(buffer);
     ByteStreamDestroy(input);
     ItemDestroy(child);
     return 1;
   }
+  // Nothing may change on an answer given without memory: a folder that
+  // could not be looked up would be deleted as the target.
+  if (RtAllocFailureCount() != refused) ok = false;
   ByteStream* output = nullptr;
   if (ok) {
     target->Delete();
     output = target->CreateStream(OwnedString());
     ok = output != nullptr;
   }
-  void* buffer = nullptr;
-  if (ok) {
-    const int64_t length = input->Length();
-    int64_t chunk = length < int64_t(kCopyChunk) ? length : int64_t(kCopyChunk);
-    // At least one byte, so that an empty source is not mistaken for a
-    // failed allocation.
-    buffer = RtAlloc(chunk > 0 ? size_t(chunk) : 1);
-    ok = buffer != nullptr;
-    int64_t remaining = length;
-    while (ok && remaining > 0) {
-      uint32_t got = 0;
-      // A read that succeeds with no byte before the end (the file shrank)
-      // would repeat for ever: it fails the copy.
-      ok = input->Read(buffer, uint32_t(chunk), &got) && got > 0 && output->Write(buffer, got);
-      remaining -= got;
-      if (remaining < chunk) chunk = remaining;
-    }
+  const bool made = ok;
+  int64_t remaining = length;
+  while (ok && remaining > 0) {
+    uint32_t got = 0;
+    // A read that succeeds with no byte before the end (the file shrank)
+    // would repeat for ever: it fails the copy.
+    ok = input->Read(buffer, uint32_t(chunk), &got) && got > 0 && output->Write(buffer, got);
+    remaining -= got;
+    if (remaining < chunk) chunk = remaining;
   }
   if (ok) {
     target->SetTypeCode(source->TypeCode());
     target->SetCreatorCode(source->CreatorCode());
+    // A volume entry's stream keeps what was written until it closes.
+    ok = output->Close();
   }
+  if (RtAllocFailureCount() != refused) ok = false;
   RtFree(buffer);
   ByteStreamDestroy(output);
   ByteStreamDestroy(input);
+  // What a failed copy made goes with it.
+  if (!ok && made) target->Delete();
   ItemDestroy(child);
   return RtBoolOf(ok);
 }
 
-RT_ENTRY RtBool FolderDeleteRecursive(FileSystemItem* folder) noexcept {
-  if (!folder || !folder->IsFolder()) return 0;
+namespace {
+// Appends every item below `folder`, each folder after everything it
+// holds. False when an item could not be kept.
+bool CollectBelow(FileSystemItem* folder, ItemList& out) noexcept {
   ItemList children;
   folder->ChildList(children, 0);  // shortcuts are deleted, never their targets
+  for (uint32_t i = 0; i < children.count(); ++i) {
+    FileSystemItem* child = children.Take(i);
+    if (!child) continue;  // vanished during the scan
+    if (child->IsFolder() && !CollectBelow(child, out)) {
+      ItemDestroy(child);
+      return false;
+    }
+    if (!out.Append(child)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+RT_ENTRY RtBool FolderDeleteRecursive(FileSystemItem* folder) noexcept {
+  if (!folder || !folder->IsFolder()) return 0;
+  // The whole tree is listed before anything goes: a child that memory
+  // ran short for would otherwise be skipped and the walk stop half done.
+  const uint32_t refused = RtAllocFailureCount();
+  ItemList below;
+  CollectBelow(folder, below);
+  if (RtAllocFailureCount() != refused) {
+    folder->lastError = FileError::NoMemoryOrDisk;
+    return 0;
+  }
   bool ok = true;
   int32_t childError = 0;
-  for (uint32_t i = 0; i < children.count() && ok; ++i) {
-    FileSystemItem* child = children.at(i);
-    if (!child) continue;
-    ok = child->IsFolder() ? child->DeleteAll() : child->Delete();
+  for (uint32_t i = 0; i < below.count() && ok; ++i) {
+    FileSystemItem* item = below.at(i);
+    ok = item->Delete();
     if (!ok) {
-      childError = child->lastError;
+      childError = item->lastError;
       folder->lastError = childError;
     }
   }

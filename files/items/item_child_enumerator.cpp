@@ -5,8 +5,17 @@
 #include <new>
 
 ItemChildEnumerator::ItemChildEnumerator(FileSystemItem* folder, int32_t flags) noexcept {
-  folder_ = folder ? folder->Clone() : nullptr;
+  const uint32_t refused = RtAllocFailureCount();
   flags_ = flags != 0 ? 1 : 0;
+  TakeNames(folder);
+  // A child whose item or name memory ran short for would be skipped as
+  // if it had vanished.
+  namesShort_ = RtAllocFailureCount() != refused ? 1 : 0;
+  outOfMemory_ = namesShort_;
+}
+
+void ItemChildEnumerator::TakeNames(FileSystemItem* folder) noexcept {
+  folder_ = folder ? folder->Clone() : nullptr;
   if (!folder_) return;
   // The names are the children's own: a shortcut is listed as itself, and
   // the flags apply when it is reached.
@@ -31,13 +40,23 @@ ItemChildEnumerator::~ItemChildEnumerator() {
 bool ItemChildEnumerator::Next() noexcept {
   ItemDestroy(current_);
   current_ = nullptr;
-  if (!folder_) return false;
+  outOfMemory_ = namesShort_;
+  if (!folder_ || namesShort_) return false;
   while (position_ < int32_t(nameCount_)) {
     ++position_;
     if (position_ >= int32_t(nameCount_)) break;
+    const uint32_t refused = RtAllocFailureCount();
     FileSystemItem* child =
         folder_->Child(OwnedString::Share(names_[position_]), flags_ ? kResolveAliases : 0);
-    if (child && child->Exists()) {
+    const bool there = child && child->Exists();
+    if (RtAllocFailureCount() != refused) {
+      // Whether this child is there is not known: it is not skipped.
+      ItemDestroy(child);
+      --position_;
+      outOfMemory_ = 1;
+      return false;
+    }
+    if (there) {
       current_ = child;
       return true;
     }
@@ -49,7 +68,12 @@ bool ItemChildEnumerator::Next() noexcept {
 
 ItemChildEnumerator* ItemChildEnumeratorNew(FileSystemItem* folder, int32_t flags) noexcept {
   if (!folder) return nullptr;
-  return new (std::nothrow) ItemChildEnumerator(folder, flags);
+  auto* enumerator = new (std::nothrow) ItemChildEnumerator(folder, flags);
+  if (enumerator && enumerator->outOfMemory()) {
+    delete enumerator;
+    return nullptr;
+  }
+  return enumerator;
 }
 
 RT_ENTRY ItemChildEnumerator* ItemChildEnumeratorConstruct(void* memory, FileSystemItem* folder,

@@ -20,8 +20,12 @@ class ItemChildEnumerator {
   virtual ~ItemChildEnumerator();
 
   // True when a further existing child was opened; false at the end (and
-  // every time after).
+  // every time after), and false with outOfMemory() set when memory ran
+  // short: the position then stays, and the next advance tries again.
   bool Next() noexcept;
+  // Whether the last advance (or, for every advance, the taking of the
+  // names) ran short of memory.
+  bool outOfMemory() const noexcept { return outOfMemory_ != 0; }
   // The current child (owned by the enumerator), null before the first
   // successful advance and after the end.
   FileSystemItem* current() const noexcept { return current_; }
@@ -29,15 +33,20 @@ class ItemChildEnumerator {
   int32_t nameCount() const noexcept { return int32_t(nameCount_); }
 
  private:
+  void TakeNames(FileSystemItem* folder) noexcept;
+
   FileSystemItem* folder_ = nullptr;
   FileSystemItem* current_ = nullptr;
   int32_t position_ = -1;
   StringRecord** names_ = nullptr;
   uint32_t nameCount_ = 0;
   uint8_t flags_ = 0;
+  uint8_t namesShort_ = 0;  // some name is missing: no walk would be whole
+  uint8_t outOfMemory_ = 0;
 };
 
-// A new enumerator (heap), or null when memory is short or `folder` is null.
+// A new enumerator (heap), or null when memory is short (for the enumerator
+// or for any child's name) or `folder` is null.
 ItemChildEnumerator* ItemChildEnumeratorNew(FileSystemItem* folder, int32_t flags) noexcept;
 
 // Builds an enumerator in `memory` (storage of the caller's, at least

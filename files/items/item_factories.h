@@ -51,14 +51,16 @@ RT_ENTRY StringRecord** NativeFileItemURLPath(FileSystemItem* item, StringRecord
 // `destination`, or into the child of that name when the destination is a
 // folder. Copying a file onto itself (the same item or another item for the
 // same file) succeeds without touching it. False when a stream cannot be
-// opened or made, memory is short, or a read or write fails (a read that
-// gives no byte before the end counts as failed); the target may then be
-// partly written.
+// opened or made, memory is short at any step, or a read, write or close
+// fails (a read that gives no byte before the end counts as failed); a
+// target the copy made is then deleted again.
 RT_ENTRY RtBool ItemStreamCopy(FileSystemItem* source, FileSystemItem* destination) noexcept;
 // Deletes a folder and everything below it. False for an item that is no
-// folder (left alone). At the first child that cannot be deleted the
-// folder's last error becomes the child's and the walk stops; the folder
-// itself is then still tried.
+// folder (left alone). Everything below is listed first: when memory is
+// short for that, nothing is deleted and the folder's last error is 103.
+// At the first child that cannot be deleted the folder's last error
+// becomes the child's and the walk stops; the folder itself is then still
+// tried.
 RT_ENTRY RtBool FolderDeleteRecursive(FileSystemItem* folder) noexcept;
 // Whether the item can be written: an existing file is opened for writing
 // and its first byte written back (modification date restored); for a

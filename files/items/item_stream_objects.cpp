@@ -4,6 +4,7 @@
 #include "core/strings/string_core.h"
 #include "files/items/file_item_object.h"
 #include "files/stream_objects/binary_stream.h"
+#include "files/stream_objects/stream_object.h"
 #include "files/stream_objects/text_streams.h"
 #include "files/streams/buffered_stream.h"
 
@@ -15,10 +16,20 @@ FileSystemItem* ItemOrReport(RuntimeObject* object) {
   return item;
 }
 
-// The stream, buffered, in a new object made by `make`, or null (the stream
-// destroyed).
-RuntimeObject* Wrap(ByteStream* stream, RuntimeObject* (*make)(ByteStream*)) {
-  return stream ? make(BufferedStreamOver(stream)) : nullptr;
+// A new object made by `make` over the stream `open` gives, buffered, or
+// null. The object is made first, so that a create that empties the file
+// is never followed by a failure to make it.
+template <typename Open>
+RuntimeObject* OpenInNew(RuntimeObject* (*make)(ByteStream*), Open open) {
+  RuntimeObject* object = make(nullptr);
+  if (!object) return nullptr;
+  ByteStream* stream = open();
+  if (!stream) {
+    ObjectRelease(object);
+    return nullptr;
+  }
+  StreamObjectAdopt(object, BufferedStreamOver(stream));
+  return object;
 }
 
 }  // namespace
@@ -26,24 +37,28 @@ RuntimeObject* Wrap(ByteStream* stream, RuntimeObject* (*make)(ByteStream*)) {
 RT_ENTRY RuntimeObject* ItemObjectCreateTextOutput(RuntimeObject* object) noexcept {
   FileSystemItem* item = ItemOrReport(object);
   if (!item || item->Locked()) return nullptr;
-  return Wrap(item->CreateStream(OwnedString::Adopt(StringMake("TEXT", 4, Encoding::ASCII))),
-              &TextOutputStreamNew);
+  return OpenInNew(&TextOutputStreamNew, [item] {
+    return item->CreateStream(OwnedString::Adopt(StringMake("TEXT", 4, Encoding::ASCII)));
+  });
 }
 
 RT_ENTRY RuntimeObject* ItemObjectOpenTextInput(RuntimeObject* object) noexcept {
   FileSystemItem* item = ItemOrReport(object);
   if (!item) return nullptr;
-  return Wrap(item->OpenStream(1), &TextInputStreamNew);
+  return OpenInNew(&TextInputStreamNew, [item] { return item->OpenStream(1); });
 }
 
 RT_ENTRY RuntimeObject* ItemObjectOpenBinary(RuntimeObject* object, RtBool readWrite) noexcept {
   FileSystemItem* item = ItemOrReport(object);
   if (!item) return nullptr;
-  return Wrap(item->OpenStream(readWrite ? 3 : 1), &BinaryStreamNew);
+  return OpenInNew(&BinaryStreamNew,
+                   [item, readWrite] { return item->OpenStream(readWrite ? 3 : 1); });
 }
 
 RT_ENTRY RuntimeObject* ItemObjectCreateBinary(RuntimeObject* object, StringRecord** type) noexcept {
   FileSystemItem* item = ItemOrReport(object);
   if (!item || item->Locked()) return nullptr;
-  return Wrap(item->CreateStream(OwnedString::Share(type ? *type : nullptr)), &BinaryStreamNew);
+  return OpenInNew(&BinaryStreamNew, [item, type] {
+    return item->CreateStream(OwnedString::Share(type ? *type : nullptr));
+  });
 }

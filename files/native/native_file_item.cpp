@@ -177,10 +177,12 @@ NativeFileItem::NativeFileItem(OwnedString path, bool relative, bool root,
 
 NativeFileItem::~NativeFileItem() { StringRelease(path_); }
 
-void NativeFileItem::AssignPath(std::string_view utf8) noexcept {
-  StringRecord* old = path_;
-  path_ = PathRecordFromUTF8(utf8);
-  StringRelease(old);
+bool NativeFileItem::AssignPath(std::string_view utf8) noexcept {
+  StringRecord* made = PathRecordFromUTF8(utf8);
+  if (!made && !utf8.empty()) return false;
+  StringRelease(path_);
+  path_ = made;
+  return true;
 }
 
 std::string_view NativeFileItem::path() const noexcept {
@@ -425,9 +427,13 @@ bool NativeFileItem::IsAlias() noexcept {
 
 bool NativeFileItem::SetPath(OwnedString newPath) noexcept {
   try {
+    // A text that could not be converted for lack of memory comes back
+    // empty: it must not become the item's path.
+    const uint32_t refused = RtAllocFailureCount();
     const std::string stored = LongPathNameOf(PathTextUTF8(newPath.get()));
+    if (RtAllocFailureCount() != refused) return false;
+    if (!AssignPath(PathStripTrailingBackslashBytes(stored))) return false;
     rootFlag = NativePathIsRoot(stored) ? 1 : 0;
-    AssignPath(PathStripTrailingBackslashBytes(stored));
     return true;
   } catch (...) {
     return false;
@@ -451,15 +457,23 @@ bool NativeFileItem::SameFileAs(FileSystemItem* other) noexcept {
 RT_ENTRY void NativePathSplit(StringRecord* path, StringRecord** root, StringRecord** directory,
                               StringRecord** leaf) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
+  StringRecord** const outs[] = {root, directory, leaf};
   try {
+    const uint32_t refused = RtAllocFailureCount();
     const NativePathParts parts = NativePathSplitBytes(PathTextUTF8(owned.get()));
     StoreUTF8(root, parts.root);
     StoreUTF8(directory, parts.directory);
     StoreUTF8(leaf, parts.leaf);
+    if (RtAllocFailureCount() == refused) return;
+    // Some part could not be made: a root without its leaf would read as
+    // another path, so no part is given.
+    for (StringRecord** out : outs) {
+      if (!out) continue;
+      StringRelease(*out);
+      *out = nullptr;
+    }
   } catch (...) {
-    StoreUTF8(root, {});
-    StoreUTF8(directory, {});
-    StoreUTF8(leaf, {});
+    for (StringRecord** out : outs) StoreUTF8(out, {});
   }
 }
 

@@ -80,7 +80,8 @@ class NativeFileItem final : public FileSystemItem {
   bool Delete() noexcept override;
   // CopyFileW into the destination (into the child of the item's name when
   // the destination is a folder), never over an existing file (80); a
-  // volume-entry destination gets a stream copy.
+  // volume-entry destination gets a stream copy, whose failure leaves the
+  // source's open error or 103. No memory for the target's path: 103.
   bool CopyTo(FileSystemItem* destination) noexcept override;
   // MoveFileW as CopyTo forms the target; the trash moves to the recycle
   // bin; a volume entry is copied and the item then deleted. The item keeps
@@ -112,7 +113,8 @@ class NativeFileItem final : public FileSystemItem {
 
   // Stores the path as it is (no long-name step, flags untouched), as a
   // saved reference gives it; empty bytes leave the item without a path.
-  void AssignPath(std::string_view utf8) noexcept;
+  // False, with the old path kept, when memory is short.
+  bool AssignPath(std::string_view utf8) noexcept;
 
   int32_t integerProperty = 0;
   uint8_t rootFlag = 0;

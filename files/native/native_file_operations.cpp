@@ -53,16 +53,20 @@ std::wstring_view WithoutPrefixOrSeparator(std::wstring_view path) {
   return path;
 }
 
-// The target path of a copy or move onto `destination`.
-std::string TargetPath(NativeFileItem* item, FileSystemItem* destination) {
+// The target path of a copy or move onto `destination`; false when memory
+// ran out for the destination's path, which would otherwise leave the bare
+// leaf: a path in whatever the current directory is.
+bool TargetPath(NativeFileItem* item, FileSystemItem* destination, std::string* target) {
+  const uint32_t refused = RtAllocFailureCount();
   OwnedString native;
   destination->NativePath(native.holder());
-  std::string target = PathTextUTF8(native.get());
+  *target = PathTextUTF8(native.get());
+  if (RtAllocFailureCount() != refused) return false;
   if (destination->IsFolder()) {
-    if (!target.empty() && target.back() != '\\') target.append(NativePathLiteral::Separator);
-    target.append(NativePathSplitBytes(item->path()).leaf);
+    if (!target->empty() && target->back() != '\\') target->append(NativePathLiteral::Separator);
+    target->append(NativePathSplitBytes(item->path()).leaf);
   }
-  return target;
+  return true;
 }
 }  // namespace
 
@@ -141,12 +145,28 @@ bool NativeFileItem::Delete() noexcept {
 bool NativeFileItem::Rename(OwnedString name) noexcept {
   lastError = 0;
   try {
+    // Whatever the item will hold is made before the file moves: a moved
+    // file whose item lost its path for lack of memory would be out of
+    // the application's reach.
+    const uint32_t refused = RtAllocFailureCount();
     const std::string newPath = NativePathJoinBytes(path(), PathTextUTF8(name.get()), false);
+    OwnedString moved =
+        OwnedString::Adopt(PathRecordFromUTF8(PathStripTrailingBackslashBytes(newPath)));
+    if (RtAllocFailureCount() != refused) {
+      lastError = FileError::NoMemoryOrDisk;
+      return false;
+    }
     if (!MoveFileW(WindowsPath().c_str(), WindowsPathOf(newPath).c_str())) {
       SetError(GetLastError());
       return false;
     }
-    SetPath(OwnedString::Adopt(PathRecordFromUTF8(newPath)));
+    // The long form is stored when it can be; the path as joined names the
+    // same file.
+    if (!SetPath(OwnedString::Share(moved.get()))) {
+      StringRelease(path_);
+      path_ = moved.release();
+      rootFlag = NativePathIsRoot(newPath) ? 1 : 0;
+    }
     return true;
   } catch (...) {
     lastError = FileError::NoMemoryOrDisk;
@@ -160,9 +180,20 @@ bool NativeFileItem::CopyTo(FileSystemItem* destination) noexcept {
     lastError = FileError::InvalidArgument;
     return false;
   }
-  if (destination->IsVolumeEntry()) return ItemStreamCopy(this, destination) != 0;
+  if (destination->IsVolumeEntry()) {
+    if (ItemStreamCopy(this, destination)) return true;
+    // The stream copy names no error of its own: a source that opened and
+    // a destination that could not take the bytes is short of memory or
+    // of room, never a success.
+    if (lastError == 0) lastError = FileError::NoMemoryOrDisk;
+    return false;
+  }
   try {
-    const std::string targetPath = TargetPath(this, destination);
+    std::string targetPath;
+    if (!TargetPath(this, destination, &targetPath)) {
+      lastError = FileError::NoMemoryOrDisk;
+      return false;
+    }
     // A file copied onto itself is already there; CopyFileW would refuse it
     // as an existing file.
     if (!path().empty() && EqualIgnoringCase(WideFromUTF8(targetPath), WideFromUTF8(path())))
@@ -185,7 +216,12 @@ bool NativeFileItem::MoveTo(FileSystemItem* destination) noexcept {
   if (destination->IsTrash()) return MoveToTrash();
   if (destination->IsVolumeEntry()) return CopyTo(destination) && Delete();
   try {
-    const std::wstring target = WindowsPathOf(TargetPath(this, destination));
+    std::string targetPath;
+    if (!TargetPath(this, destination, &targetPath)) {
+      lastError = FileError::NoMemoryOrDisk;
+      return false;
+    }
+    const std::wstring target = WindowsPathOf(targetPath);
     if (MoveFileW(WindowsPath().c_str(), target.c_str())) return true;
     SetError(GetLastError());
   } catch (...) {

@@ -35,8 +35,14 @@ RuntimeObject* StreamObjectNew(ClassDescriptor* descriptor, ByteStream* stream) 
   RuntimeObject* object = nullptr;
   ClassNewInstance(descriptor, &object);
   // The out-of-memory stand-in is shared: it must never hold a stream.
-  if (!object || RaisedSince(mark) || object->count == 0) {
+  if (!object || object->count == 0) {
     delete stream;
+    return nullptr;
+  }
+  // A real object whose set-up raised is refused, and not left behind.
+  if (RaisedSince(mark)) {
+    delete stream;
+    ObjectRelease(object);
     return nullptr;
   }
   StreamObjectAdopt(object, stream);

@@ -112,6 +112,13 @@ class VolumeEngine {
   // The new file entry in *out (type 0 when none was made).
   virtual void VolumeCreateEntry(VolumeEntryRecord* out, const VolumeEntryRecord& folder,
                                  StringRecord* name, uint32_t typeCode) noexcept = 0;
+  // A new file entry (in *out) and a new stream over its data (owned by the
+  // caller) as one step: null, type 0 and no entry left when either cannot
+  // be made. Base: VolumeCreateEntry, then VolumeOpenEntry, and the entry
+  // deleted again when no stream opens.
+  virtual VolumeEntryStream* VolumeCreateAndOpen(VolumeEntryRecord* out,
+                                                 const VolumeEntryRecord& folder,
+                                                 StringRecord* name, uint32_t typeCode) noexcept;
   virtual void VolumeCreateFolder(VolumeCreateResult* out, const VolumeEntryRecord& folder,
                                   StringRecord* name) noexcept = 0;
   virtual bool VolumeDeleteEntry(const VolumeEntryRecord& entry) noexcept = 0;

@@ -66,6 +66,21 @@ VolumeEngine* VolumeObjectEngine(RuntimeObject* volume) noexcept {
 
 VolumeEngine::~VolumeEngine() = default;
 
+VolumeEntryStream* VolumeEngine::VolumeCreateAndOpen(VolumeEntryRecord* out,
+                                                     const VolumeEntryRecord& folder,
+                                                     StringRecord* name,
+                                                     uint32_t typeCode) noexcept {
+  VolumeCreateEntry(out, folder, name, typeCode);
+  if (out->typeCode == kVolumeNoEntryType) return nullptr;
+  VolumeEntryStream* stream = VolumeOpenEntry(*out);
+  if (!stream) {
+    VolumeDeleteEntry(*out);
+    StringRelease(out->name);
+    *out = VolumeEntryRecord{};
+  }
+  return stream;
+}
+
 VolumeEntryStream::~VolumeEntryStream() { ObjectRelease(volume_); }
 
 void VolumeEntryStream::HoldVolume(RuntimeObject* volume) noexcept {
@@ -127,18 +142,23 @@ StringRecord** VolumeEntryItem::NativePath(StringRecord** out) noexcept {
   *out = nullptr;
   try {
     std::string path(OwnedString::Share(name_).bytes());
-    FileSystemItem* level = Parent();
+    // Only a root ends the walk: a level that has no parent item for lack
+    // of memory would give a path that starts inside the volume.
+    bool whole = root_ != 0;
+    FileSystemItem* level = root_ ? nullptr : Parent();
     // Every level has a parent only while the engine names one; a volume
     // that names a cycle must not keep the walk going for ever.
     for (int depth = 0; level && depth < 4096; ++depth) {
       OwnedString name;
       level->Name(name.holder());
       path.insert(0, std::string(name.bytes()) + "/");
-      FileSystemItem* up = level->Parent();
+      whole = static_cast<VolumeEntryItem*>(level)->root();
+      FileSystemItem* up = whole ? nullptr : level->Parent();
       ItemDestroy(level);
       level = up;
     }
     ItemDestroy(level);
+    if (!whole) return out;
     *out = StringMake(path.data(), uint32_t(path.size()), StringEncodingTag(name_));
   } catch (...) {
     *out = nullptr;
@@ -241,9 +261,9 @@ ByteStream* VolumeEntryItem::CreateStream(OwnedString) noexcept {
   if (!engine || root_ || Lookup().exists()) return nullptr;
   VolumeEntry made;
   StringRetainRecord(name_);
-  engine->VolumeCreateEntry(made.out(), entry_.record(), name_, kUnknownType);
-  if (!made.exists()) return nullptr;
-  return PrepareStream(engine->VolumeOpenEntry(made.record()));
+  // One step, so that an entry is never made without the stream to fill it.
+  return PrepareStream(
+      engine->VolumeCreateAndOpen(made.out(), entry_.record(), name_, kUnknownType));
 }
 
 bool VolumeEntryItem::CreateAsFolder() noexcept {
@@ -262,11 +282,19 @@ bool VolumeEntryItem::Delete() noexcept {
   return engine->VolumeDeleteEntry(entry.record());
 }
 
+bool VolumeEntryItem::DeleteAll() noexcept {
+  VolumeEngine* engine = Engine();
+  const VolumeEntry entry = Lookup();
+  if (!engine || !entry.isFolder()) return false;
+  return engine->VolumeDeleteEntry(entry.record()) || FileSystemItem::DeleteAll();
+}
+
 FileSystemItem* VolumeEntryItem::Parent() noexcept {
   VolumeEngine* engine = Engine();
   if (!engine || root_ || !entry_.exists()) return nullptr;
   VolumeEntry above;
   engine->VolumeParentEntry(above.out(), entry_.record());
+  if (above.exists() && !above.record().name) return nullptr;  // no memory to name it
   OwnedString folderName = OwnedString::Share(entry_.record().name);
   // No folder above the one holding this item: that folder is the root.
   if (!above.exists()) return NewItem(std::move(folderName), entry_, true);
@@ -300,7 +328,9 @@ FileSystemItem* VolumeEntryItem::ChildAt(int32_t index, int32_t) noexcept {
     VolumeEntryList listing;
     if (!engine->VolumeListFolder(self.record(), &listing) || size_t(index) >= listing.size())
       return nullptr;
-    return NewItem(OwnedString::Share(listing[size_t(index)].record().name), self, false);
+    StringRecord* name = listing[size_t(index)].record().name;
+    if (!name) return nullptr;  // an item of no name would be the folder itself
+    return NewItem(OwnedString::Share(name), self, false);
   } catch (...) {
     return nullptr;
   }
@@ -323,14 +353,16 @@ bool VolumeEntryItem::MoveTo(FileSystemItem* destination) noexcept {
     return false;
   }
   if (SameFileAs(destination)) return true;
-  auto* target = dynamic_cast<VolumeEntryItem*>(destination);
-  if (!target || target->volume_ != volume_) {
-    if (!CopyTo(destination)) return false;
-    return Delete();
-  }
   VolumeEngine* engine = Engine();
   VolumeEntry mine = Lookup();
   if (!engine || !mine.exists()) return false;
+  auto* target = dynamic_cast<VolumeEntryItem*>(destination);
+  if (!target || target->volume_ != volume_) {
+    // The entry was looked up before the copy, so that deleting it needs
+    // no lookup that could fail once the copy is made.
+    if (!CopyTo(destination)) return false;
+    return engine->VolumeDeleteEntry(mine.record());
+  }
   const VolumeEntry there = target->Lookup();
   if (there.isFolder()) return engine->VolumeMoveEntry(mine.record(), there.record());
   // A file destination names the folder that will hold the entry and the
@@ -349,13 +381,17 @@ bool VolumeEntryItem::MoveTo(FileSystemItem* destination) noexcept {
         StringMake(aside.data(), uint32_t(aside.size()), StringEncodingTag(target->name_));
     if (!asideName || !engine->VolumeRenameEntry(displaced.get(), asideName)) return false;
   }
+  // Every step taken is undone when a later one fails, the move included.
+  bool moved = false;
   auto restore = [&] {
+    if (moved) engine->VolumeMoveEntry(mine.record(), entry_.record());
     if (displaced.exists()) engine->VolumeRenameEntry(displaced.get(), OwnedString::Share(target->name_).release());
   };
   if (!engine->VolumeMoveEntry(mine.record(), folder.record())) {
     restore();
     return false;
   }
+  moved = true;
   if (!NamesEqual(mine.record().name, target->name_) &&
       !engine->VolumeRenameEntry(mine.get(), OwnedString::Share(target->name_).release())) {
     restore();

@@ -41,6 +41,9 @@ class VolumeEntryItem final : public FileSystemItem {
   ByteStream* CreateStream(OwnedString type) noexcept override;
   bool CreateAsFolder() noexcept override;
   bool Delete() noexcept override;
+  // A folder goes in one engine call when the engine takes it with its
+  // contents, so that no walk can stop half way; else the base walk.
+  bool DeleteAll() noexcept override;
   FileSystemItem* Parent() noexcept override;
   FileSystemItem* Child(OwnedString name, int32_t flags) noexcept override;
   int32_t Count() noexcept override;

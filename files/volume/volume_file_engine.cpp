@@ -16,6 +16,8 @@ std::string TextOf(StringRecord* name) {
   return bytes;
 }
 
+// A node's record; its name is null when memory is short (a node's name is
+// never empty, so a record without one is a record not made).
 VolumeEntryRecord RecordOf(const VolumeFileNode& node) {
   return {int32_t(node.id), PathRecordFromUTF8(node.name), node.type};
 }
@@ -97,6 +99,8 @@ class VolumeFileStream final : public VolumeEntryStream {
     }
   }
   int64_t Position() noexcept override { return position_; }
+  // For a stream made before its entry: the entry it is over.
+  void Bind(uint32_t id) noexcept { id_ = id; }
   bool Flush() noexcept override {
     if (!dirty_) return true;
     if (!engine_->StoreData(id_, data_)) {
@@ -117,7 +121,8 @@ class VolumeFileStream final : public VolumeEntryStream {
 }  // namespace
 
 VolumeFileEngine* VolumeFileEngine::Open(const std::wstring& path, bool create,
-                                         std::string_view rootName) {
+                                         std::string_view rootName, bool* made) {
+  if (made) *made = false;
   auto* engine = new (std::nothrow) VolumeFileEngine(path);
   if (!engine) return nullptr;
   try {
@@ -128,7 +133,10 @@ VolumeFileEngine* VolumeFileEngine::Open(const std::wstring& path, bool create,
     } else if (create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
                !rootName.empty()) {
       engine->image_ = VolumeFileEmpty(rootName, Now1904());
-      if (engine->Write(engine->image_)) return engine;
+      if (engine->Write(engine->image_)) {
+        if (made) *made = true;
+        return engine;
+      }
     }
   } catch (...) {
   }
@@ -183,14 +191,19 @@ bool VolumeFileEngine::VolumeListFolder(const VolumeEntryRecord& folder,
                                         VolumeEntryList* out) noexcept {
   const VolumeFileNode* node = image_.Find(uint32_t(folder.kind));
   if (!node || node->type != kVolumeFileFolderType) return false;
+  const size_t before = out->size();
   try {
-    for (const VolumeFileNode& child : image_.nodes)
-      if (child.parent == node->id && child.id != kVolumeFileRootId)
-        out->push_back(VolumeEntry::Adopt(RecordOf(child)));
-    return true;
+    for (const VolumeFileNode& child : image_.nodes) {
+      if (child.parent != node->id || child.id == kVolumeFileRootId) continue;
+      out->push_back(VolumeEntry::Adopt(RecordOf(child)));
+      // An entry without its name would be one the folder seems not to hold.
+      if (!out->back().record().name) break;
+    }
+    if (out->size() == before || out->back().record().name) return true;
   } catch (...) {
-    return false;
   }
+  out->resize(before);
+  return false;
 }
 
 void VolumeFileEngine::VolumeEntryInfoGet(VolumeEntryInfo* out,
@@ -218,9 +231,14 @@ bool VolumeFileEngine::VolumeEntryInfoSet(const VolumeEntryInfo& info) noexcept 
 void VolumeFileEngine::VolumeCreateEntry(VolumeEntryRecord* out, const VolumeEntryRecord& folder,
                                          StringRecord* name, uint32_t typeCode) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
+  *out = VolumeEntryRecord{};
   uint32_t made = 0;
   try {
     const std::string text = TextOf(owned.get());
+    // The new entry's record is made before the volume changes: an entry
+    // made and not reported would be a change the caller cannot see.
+    OwnedString recordName = OwnedString::Adopt(PathRecordFromUTF8(text));
+    if (recordName.empty()) return;
     const bool ok = Commit([&](VolumeFileImage& next) {
       VolumeFileNode* parent = next.Find(uint32_t(folder.kind));
       if (text.empty() || !parent || parent->type != kVolumeFileFolderType ||
@@ -235,12 +253,28 @@ void VolumeFileEngine::VolumeCreateEntry(VolumeEntryRecord* out, const VolumeEnt
       next.nodes.push_back(std::move(node));
       return true;
     });
-    if (!ok) made = 0;
+    if (ok) *out = {int32_t(made), recordName.release(), typeCode};
   } catch (...) {
-    made = 0;
   }
-  const VolumeFileNode* node = made ? image_.Find(made) : nullptr;
-  *out = node ? RecordOf(*node) : VolumeEntryRecord{};
+}
+
+VolumeEntryStream* VolumeFileEngine::VolumeCreateAndOpen(VolumeEntryRecord* out,
+                                                         const VolumeEntryRecord& folder,
+                                                         StringRecord* name,
+                                                         uint32_t typeCode) noexcept {
+  *out = VolumeEntryRecord{};
+  auto* stream = new (std::nothrow) VolumeFileStream(this, 0, std::string());
+  if (!stream) {
+    StringRelease(name);
+    return nullptr;
+  }
+  VolumeCreateEntry(out, folder, name, typeCode);
+  if (out->typeCode == kVolumeNoEntryType) {
+    delete stream;
+    return nullptr;
+  }
+  stream->Bind(uint32_t(out->kind));
+  return stream;
 }
 
 void VolumeFileEngine::VolumeCreateFolder(VolumeCreateResult* out, const VolumeEntryRecord& folder,
@@ -267,6 +301,10 @@ bool VolumeFileEngine::VolumeRenameEntry(VolumeEntryRecord* entry, StringRecord*
   try {
     const std::string text = TextOf(owned.get());
     const uint32_t id = uint32_t(entry->kind);
+    // The caller's record gets the new name only after the rename; made
+    // first, so that a rename that happened is never reported as failed.
+    OwnedString recordName = OwnedString::Adopt(PathRecordFromUTF8(text));
+    if (recordName.empty()) return false;
     const bool ok = Commit([&](VolumeFileImage& next) {
       VolumeFileNode* node = next.Find(id);
       if (!node || text.empty()) return false;
@@ -277,7 +315,7 @@ bool VolumeFileEngine::VolumeRenameEntry(VolumeEntryRecord* entry, StringRecord*
     });
     if (!ok) return false;
     StringRelease(entry->name);
-    entry->name = PathRecordFromUTF8(text);
+    entry->name = recordName.release();
     return true;
   } catch (...) {
     return false;
@@ -342,12 +380,17 @@ bool VolumeFileEngine::StoreData(uint32_t id, const std::string& data) noexcept 
 
 FileSystemItem* VolumeFileRootItem(OwnedString path, bool create) noexcept {
   try {
+    const uint32_t refused = RtAllocFailureCount();
     const std::string utf8 = PathTextUTF8(path.get());
+    if (RtAllocFailureCount() != refused) return nullptr;  // the path could not be read
     const std::string rootName(NativePathSplitBytes(utf8).leaf);
-    VolumeFileEngine* engine = VolumeFileEngine::Open(WideFromUTF8(utf8), create, rootName);
+    const std::wstring wide = WideFromUTF8(utf8);
+    bool made = false;
+    VolumeFileEngine* engine = VolumeFileEngine::Open(wide, create, rootName, &made);
     if (!engine) return nullptr;
     VolumeEntryRecord root = engine->RootRecord();
-    RuntimeObject* volume = VolumeObjectNew(engine);
+    RuntimeObject* volume = root.name ? VolumeObjectNew(engine) : nullptr;
+    if (!root.name) delete engine;
     VolumeEntryItem* item = nullptr;
     if (volume) {
       void* memory = RtAlloc(sizeof(VolumeEntryItem));
@@ -355,6 +398,9 @@ FileSystemItem* VolumeFileRootItem(OwnedString path, bool create) noexcept {
       ObjectRelease(volume);  // the item holds its own reference
     }
     StringRelease(root.name);
+    // A volume made for an item that could not be made is no volume the
+    // caller asked for.
+    if (!item && made) DeleteFileW(WindowsPathOf(utf8).c_str());
     return item;
   } catch (...) {
     return nullptr;

@@ -14,9 +14,10 @@ class VolumeFileEngine final : public VolumeEngine {
  public:
   // Reads the volume file at `path` (UTF-16, no long-path prefix needed);
   // with `create`, a missing file becomes an empty volume whose root has
-  // `rootName`. Null when the file cannot be read, holds no valid volume or
-  // cannot be made.
-  static VolumeFileEngine* Open(const std::wstring& path, bool create, std::string_view rootName);
+  // `rootName`, and *made (when given) says so. Null when the file cannot be
+  // read, holds no valid volume or cannot be made.
+  static VolumeFileEngine* Open(const std::wstring& path, bool create, std::string_view rootName,
+                                bool* made = nullptr);
 
   bool VolumeListFolder(const VolumeEntryRecord& folder, VolumeEntryList* out) noexcept override;
   void VolumeEntryInfoGet(VolumeEntryInfo* out, const VolumeEntryRecord& entry) noexcept override;
@@ -24,6 +25,9 @@ class VolumeFileEngine final : public VolumeEngine {
   bool VolumeEntryInfoSet(const VolumeEntryInfo& info) noexcept override;
   void VolumeCreateEntry(VolumeEntryRecord* out, const VolumeEntryRecord& folder,
                          StringRecord* name, uint32_t typeCode) noexcept override;
+  // The stream is made before the volume changes.
+  VolumeEntryStream* VolumeCreateAndOpen(VolumeEntryRecord* out, const VolumeEntryRecord& folder,
+                                         StringRecord* name, uint32_t typeCode) noexcept override;
   void VolumeCreateFolder(VolumeCreateResult* out, const VolumeEntryRecord& folder,
                           StringRecord* name) noexcept override;
   // A folder goes with everything below it.
