@@ -321,6 +321,12 @@ RT_EXPORT(NetworkInterfaceMask)
 RT_EXPORT(NetworkInterfaceGateway)
 RT_EXPORT(NetworkInterfaceDhcpServer)
 RT_EXPORT(NetworkInterfaceName)
+RT_EXPORT(NetworkAvailable)
+RT_EXPORT(HostNameToAddressText)
+RT_EXPORT(HostNameCanonicalText)
+RT_EXPORT(WakeOnLanEntry)
+RT_EXPORT(ReservedQueryA)
+RT_EXPORT(ReservedQueryB)
 
 // ---- Debug log, event log and speech -----------------------------------------
 RT_EXPORT(DebugLogWrite)

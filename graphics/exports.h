@@ -183,6 +183,7 @@ RT_EXPORT(PictureSaveGdiplus)
 RT_EXPORT(PictureExportToFile)
 RT_EXPORT(PictureSave)
 RT_EXPORT(PictureSaveDefault)
+RT_EXPORT(PictureSaveWithDialog)
 RT_EXPORT(PictureNativeBitmap)
 
 // ---- Printing ----------------------------------------------------------------------------

@@ -327,7 +327,8 @@ RuntimeObject* Show(RuntimeObject* dialog) {
   return FileDialogFirstResult(dialog);
 }
 
-RuntimeObject* ShowOnce(ClassDescriptor* descriptor, StringRecord** filter, StringRecord** name) {
+RuntimeObject* ShowOnce(ClassDescriptor* descriptor, StringRecord** filter, StringRecord** name,
+                        StringRecord** title = nullptr) {
   if (g_hooks.beforeModal) g_hooks.beforeModal();
   RuntimeObject* dialog = nullptr;
   ClassNewInstance(descriptor, &dialog);
@@ -336,6 +337,7 @@ RuntimeObject* ShowOnce(ClassDescriptor* descriptor, StringRecord** filter, Stri
     if (dialog && !ObjectIsStandIn(dialog)) ObjectRelease(dialog);
     return nullptr;
   }
+  if (title) StoreText(s->title, title);
   if (filter) StoreText(s->filter, filter);
   if (name) StoreText(s->suggestedName, name);
   RuntimeObject* first = Show(dialog);
@@ -361,6 +363,11 @@ RT_ENTRY RuntimeObject* FileDialogShowSave(StringRecord** filter, StringRecord**
 
 RT_ENTRY RuntimeObject* FileDialogShowFolder() noexcept {
   return ShowOnce(&FolderSelectDialogDescriptor, nullptr, nullptr);
+}
+
+RuntimeObject* FileDialogShowSaveTitled(StringRecord** title, StringRecord** filter,
+                                        StringRecord** suggestedName) noexcept {
+  return ShowOnce(&FileSaveDialogDescriptor, filter, suggestedName, title);
 }
 
 // ---- Pieces ------------------------------------------------------------------------

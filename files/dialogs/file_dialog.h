@@ -72,6 +72,10 @@ RT_ENTRY RuntimeObject* FileDialogShowModalWithin(RuntimeObject* dialog, Runtime
 RT_ENTRY RuntimeObject* FileDialogShowOpen(StringRecord** filter) noexcept;
 RT_ENTRY RuntimeObject* FileDialogShowSave(StringRecord** filter, StringRecord** suggestedName) noexcept;
 RT_ENTRY RuntimeObject* FileDialogShowFolder() noexcept;
+// FileDialogShowSave with a title as well (all three holders borrowed; a
+// null holder leaves its field empty), for the library's own save dialogs.
+RuntimeObject* FileDialogShowSaveTitled(StringRecord** title, StringRecord** filter,
+                                        StringRecord** suggestedName) noexcept;
 
 // ---- The calls that show the dialogs (filled by the shell) ---------------------------
 struct FileDialogHooks {

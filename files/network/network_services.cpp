@@ -34,6 +34,13 @@ StringRecord* DottedText(uint32_t networkOrder) { return IPv4TextAscii(ntohl(net
 
 StringRecord* Same(OwnedString& name) { return name.release(); }
 
+// The services consume their texts; compiled code only lends its holders.
+StringRecord* Lent(StringRecord** holder) {
+  StringRecord* record = holder ? *holder : nullptr;
+  StringRetainRecord(record);
+  return record;
+}
+
 }  // namespace
 
 bool SocketServicesReady() noexcept {
@@ -197,4 +204,22 @@ bool WakeOnLanSendTo(StringRecord* host, uint16_t port, StringRecord* hardwareAd
 RT_ENTRY void WakeOnLanSend(StringRecord* host, StringRecord* hardwareAddress) noexcept {
   OwnedString ownedHost = OwnedString::Adopt(host), ownedAddress = OwnedString::Adopt(hardwareAddress);
   WakeOnLanSendTo(ownedHost.get(), 9, ownedAddress.get());
+}
+
+RT_ENTRY RtBool NetworkAvailable() noexcept {
+  // The query takes over a text that it never reads.
+  static constexpr char kProbe[] = "network status";
+  return NetworkStateQuery(StringMake(kProbe, sizeof kProbe - 1, Encoding::ASCII));
+}
+
+RT_ENTRY StringRecord* HostNameToAddressText(StringRecord** host) noexcept {
+  return HostNameToAddress(Lent(host));
+}
+
+RT_ENTRY StringRecord* HostNameCanonicalText(StringRecord** host) noexcept {
+  return HostNameCanonical(Lent(host));
+}
+
+RT_ENTRY void WakeOnLanEntry(StringRecord** host, StringRecord** hardwareAddress) noexcept {
+  WakeOnLanSend(Lent(host), Lent(hardwareAddress));
 }

@@ -45,6 +45,13 @@ RT_ENTRY StringRecord* HostNameToAddress(StringRecord* name) noexcept;
 // reported.
 RT_ENTRY void WakeOnLanSend(StringRecord* host, StringRecord* hardwareAddress) noexcept;
 
+// The same for compiled code: the holders are borrowed, results are new
+// references for the caller.
+RT_ENTRY RtBool NetworkAvailable() noexcept;
+RT_ENTRY StringRecord* HostNameToAddressText(StringRecord** host) noexcept;
+RT_ENTRY StringRecord* HostNameCanonicalText(StringRecord** host) noexcept;
+RT_ENTRY void WakeOnLanEntry(StringRecord** host, StringRecord** hardwareAddress) noexcept;
+
 // As WakeOnLanSend to any port, with borrowed texts; true when sent.
 bool WakeOnLanSendTo(StringRecord* host, uint16_t port, StringRecord* hardwareAddress) noexcept;
 // One UDP datagram to host:port (broadcast allowed), waiting at most two

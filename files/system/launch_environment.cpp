@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "core/base/check.h"
@@ -200,4 +201,14 @@ RT_ENTRY StringRecord* IPv4TextAscii(uint32_t address) noexcept {
   StringRecord* text = IPv4ToText(address);
   if (text) text->encoding = Encoding::ASCII;
   return text;
+}
+
+RT_ENTRY RtBool ReservedQueryA(int32_t* out) noexcept {
+  if (out) *out = 0;
+  return 0;
+}
+
+RT_ENTRY void ReservedQueryB(int32_t* first, int32_t* second, int32_t* third) noexcept {
+  for (int32_t* out : {first, second, third})
+    if (out) *out = 0;
 }

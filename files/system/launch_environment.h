@@ -44,3 +44,9 @@ RT_ENTRY void EnvironmentVariableSet(StringRecord** name, StringRecord** value) 
 RT_ENTRY StringRecord* IPv4ToText(uint32_t address) noexcept;
 // The same tagged ASCII.
 RT_ENTRY StringRecord* IPv4TextAscii(uint32_t address) noexcept;
+
+// Two queries that have nothing to answer on this system: the first stores
+// 0 in its out word and gives false, the second stores 0 in its three. A
+// null address is skipped.
+RT_ENTRY RtBool ReservedQueryA(int32_t* out) noexcept;
+RT_ENTRY void ReservedQueryB(int32_t* first, int32_t* second, int32_t* third) noexcept;

@@ -13,6 +13,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/utf8_wide.h"
+#include "files/dialogs/file_dialog.h"
 #include "files/items/file_item_object.h"
 #include "files/items/file_system_item.h"
 #include "files/native/native_file_item.h"
@@ -371,6 +372,26 @@ RT_ENTRY RtBool PictureSave(RuntimeObject* item, RuntimeObject* picture, int32_t
     }
   }
   return PictureExportToFile(item, picture, kind, value);
+}
+
+RT_ENTRY RtBool PictureSaveWithDialog(RuntimeObject* picture) noexcept {
+  if (!picture) {
+    RaiseNilObject();
+    return 0;
+  }
+  auto utf8 = [](std::string_view text) {
+    return OwnedString::Adopt(StringMake(text.data(), uint32_t(text.size()), Encoding::UTF8));
+  };
+  OwnedString title = utf8("Save the Picture");
+  // A ready common-dialog filter (it ends in NUL), so that no file type
+  // needs to be registered for it.
+  OwnedString filter = utf8(std::string_view("Bitmap (*.bmp)\0*.bmp\0", 21));
+  OwnedString name = utf8("Untitled Picture.bmp");
+  RuntimeObject* item = FileDialogShowSaveTitled(title.holder(), filter.holder(), name.holder());
+  if (!item) return 0;
+  const RtBool saved = PictureSave(item, picture, 0, -1);
+  ObjectRelease(item);
+  return saved;
 }
 
 RT_ENTRY RtBool PictureSaveDefault(RuntimeObject* item, RuntimeObject* picture) noexcept {

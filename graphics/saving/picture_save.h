@@ -36,6 +36,11 @@ RT_ENTRY RtBool PictureSave(RuntimeObject* item, RuntimeObject* picture, int32_t
 // PictureSave with code 151 and the default quality; a failure raises
 // NilObjectException (null picture) or OperationFailedException.
 RT_ENTRY RtBool PictureSaveDefault(RuntimeObject* item, RuntimeObject* picture) noexcept;
+// Asks for a file name with the save dialog (BMP files offered) and saves
+// the picture there as BMP (PictureSave code 0). False when the dialog was
+// cancelled or the save failed; a null picture raises NilObjectException
+// and shows no dialog.
+RT_ENTRY RtBool PictureSaveWithDialog(RuntimeObject* picture) noexcept;
 // A bitmap of the picture (the caller deletes it): a DIB picture through
 // its mask or white rule with per-pixel alpha, an ARGB picture's own
 // export. Null (a failed check) for pictures without pixels.

@@ -170,6 +170,12 @@ RT_ENTRY DbConnection* DbConnectionWrap(DbEngineHandle handle,
 // something that is no connection (released, failed check).
 RT_ENTRY DbConnection* DbConnectionCreate(StringRecord** engineName, const void* block,
                                           int32_t size) noexcept;
+// The connection made from the application's embedded 'DBAS' resource of
+// that id by the factory of the engine the resource names, marked
+// connected (one reference for the caller); nil when there is no such
+// resource, no factory of its engine, or the factory made no connection
+// (released, failed check).
+RT_ENTRY DbConnection* DbOpenResource(int32_t id) noexcept;
 // True when connected with a handle; otherwise reconnects through the
 // stored recipe (never with a zero-size block). A null connection: false.
 RT_ENTRY RtBool DbConnectionEnsure(DbConnection* connection) noexcept;

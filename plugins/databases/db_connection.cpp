@@ -2,8 +2,10 @@
 
 #include "core/base/check.h"
 #include "core/exceptions/raise.h"
+#include "core/image/resource_table.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
+#include "files/resources/resource_readers.h"
 #include "plugins/databases/database.h"
 #include "plugins/registration/plugin_registration.h"
 
@@ -93,9 +95,11 @@ RT_ENTRY DbConnection* DbConnectionWrap(DbEngineHandle handle,
   return connection;
 }
 
-RT_ENTRY DbConnection* DbConnectionCreate(StringRecord** engineName, const void* block,
-                                          int32_t size) noexcept {
-  auto* object = static_cast<RuntimeObject*>(NamedFactoryCreate(engineName, block, size));
+namespace {
+
+// What a named factory made (its one reference), as a connection marked
+// connected; null for nothing.
+DbConnection* FactoryConnection(RuntimeObject* object) {
   if (!object) return nullptr;
   DbConnection* connection = DbConnectionOf(object);
   if (!connection) {
@@ -107,6 +111,17 @@ RT_ENTRY DbConnection* DbConnectionCreate(StringRecord** engineName, const void*
   }
   connection->connected = 1;
   return connection;
+}
+
+}  // namespace
+
+RT_ENTRY DbConnection* DbConnectionCreate(StringRecord** engineName, const void* block,
+                                          int32_t size) noexcept {
+  return FactoryConnection(static_cast<RuntimeObject*>(NamedFactoryCreate(engineName, block, size)));
+}
+
+RT_ENTRY DbConnection* DbOpenResource(int32_t id) noexcept {
+  return FactoryConnection(ResourceDatabaseGet(ResourceTableGet(), id));
 }
 
 RT_ENTRY RtBool DbConnectionEnsure(DbConnection* connection) noexcept {

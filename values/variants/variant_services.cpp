@@ -9,9 +9,12 @@
 #include "core/base/memory.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
+#include "core/objects/class_ref.h"
 #include "core/strings/string_core.h"
 #include "values/variants/variant_convert.h"
 #include "values/variants/variant_numeric.h"
+#include "text/dates/date_record.h"
+#include "text/dates/date_text.h"
 #include "text/numbers/double_text.h"
 
 namespace {
@@ -208,7 +211,67 @@ bool StructuresEqual(VariantValue a, VariantValue b) {
   return sizeA == 0 || (dataA && dataB && std::memcmp(dataA, dataB, sizeA) == 0);
 }
 
+// A new date object with a record, or null (the stand-in of a failed
+// allocation has none).
+RuntimeObject* NewDateObject() {
+  RuntimeClass* cls = ClassRefResolve(DateClassRef());
+  RuntimeObject* date = cls ? NewObject(cls) : nullptr;
+  if (date && DateObjectImpl(date)) return date;
+  if (date) ObjectRelease(date);
+  return nullptr;
+}
+
+// The date of a value that is not nil, with one reference; null when it
+// does not convert.
+RuntimeObject* DateOf(VariantValue value) {
+  const int32_t kind = VariantKindOf(value);
+  if (kind == kValueObject) {
+    RuntimeObject* object = VariantObjectOf(value);
+    if (!DateObjectImpl(object)) return nullptr;
+    ObjectRetain(object);
+    return object;
+  }
+  double seconds = 0;
+  const bool number = IsNumeric(kind) && VariantToDoubleTry(value, &seconds);
+  if (!number && !HasText(kind)) return nullptr;
+  RuntimeObject* date = NewDateObject();
+  if (!date) return nullptr;
+  DateImpl* record = DateObjectImpl(date);
+  bool converted;
+  if (number) {
+    // Setting the seconds leaves a record alone when they lie outside the
+    // platform's dates; starting from no date shows whether they did.
+    record->valid = 0;
+    DateImplTotalSecondsSet(record, seconds);
+    converted = record->valid != 0;
+  } else {
+    // The parse keeps the time of day when the text names the date held
+    // already; from the first counted moment every text lands at midnight.
+    DateImplTotalSecondsSet(record, 0);
+    converted = DateImplParse(record, VariantToString(value));
+  }
+  if (converted) return date;
+  ObjectRelease(date);
+  return nullptr;
+}
+
 }  // namespace
+
+RT_ENTRY RuntimeObject* VariantToDate(VariantValue value) noexcept {
+  return value ? DateOf(value) : nullptr;
+}
+
+RT_ENTRY RtBool VariantToDateTry(VariantValue value, RuntimeObject** result) noexcept {
+  if (!result) return 0;
+  if (!value) {
+    *result = nullptr;
+    return 1;
+  }
+  RuntimeObject* date = DateOf(value);
+  if (!date) return 0;
+  *result = date;
+  return 1;
+}
 
 RT_ENTRY int32_t VariantTypeCode(VariantValue value, int32_t) noexcept {
   int32_t kind = VariantKindOf(value);

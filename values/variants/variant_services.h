@@ -3,7 +3,8 @@
 // makers, and the hash and equality that keyed containers use.
 //
 // Values are borrowed; records and objects that come back carry one
-// reference for the caller. Nothing here raises.
+// reference for the caller. Nothing here raises, except a date conversion
+// that runs out of memory for its new date.
 #pragma once
 
 #include "values/variants/variant.h"
@@ -35,6 +36,19 @@ RT_ENTRY RtBool VariantToDoubleTry(VariantValue value, double* result) noexcept;
 // Objects and arrays (with one reference for the caller); nil gives true
 // and null.
 RT_ENTRY RtBool VariantToObjectTry(VariantValue value, RuntimeObject** result) noexcept;
+
+// A date object for the value, with one reference for the caller: a value
+// holding a date gives that same date; numbers are seconds from 1904-01-01
+// 00:00:00 local time; texts and strings are read as a date typed in the
+// user's date order, at midnight. Null for what does not convert: nil,
+// other objects, Booleans, every other kind, a text that names no date and
+// a number outside the dates the platform counts. No memory for a new date
+// raises OutOfMemoryException.
+RT_ENTRY RuntimeObject* VariantToDate(VariantValue value) noexcept;
+// True, with the date stored in *result (one reference; the old content is
+// not read), when the value converts as above; nil converts too, to null.
+// *result is left alone otherwise; a null result address gives false.
+RT_ENTRY RtBool VariantToDateTry(VariantValue value, RuntimeObject** result) noexcept;
 
 // A double for every value: numbers, Booleans (1 or 0), the number a text
 // starts with; every other kind 0.

@@ -103,6 +103,48 @@ TEST_F(Network, LookupsOfLoopbackWithAndWithoutTheResolver) {
 TEST_F(Network, NetworkStateIsABoolean) {
   const RtBool state = NetworkStateQuery(NewAscii("unused"));
   EXPECT_TRUE(state == 0 || state == 1);
+  EXPECT_EQ(NetworkAvailable(), state) << "the entry asks the same question";
+}
+
+// The entries compiled code calls lend their holders: the services consume
+// texts, so a missing retain would free the caller's record.
+TEST_F(Network, EntriesLeaveTheCallersHoldersAlone) {
+  Str dotted(NewAscii("127.0.0.1")), local(NewAscii("localhost"));
+  EXPECT_EQ(Take(HostNameToAddressText(dotted.h())), "127.0.0.1");
+  const std::string address = Take(HostNameToAddressText(local.h()));
+  EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
+  EXPECT_FALSE(Take(HostNameCanonicalText(local.h())).empty());
+  EXPECT_EQ(Take(HostNameToAddressText(nullptr)), "") << "no holder: no name to look up";
+  EXPECT_EQ(Take(HostNameCanonicalText(nullptr)), "");
+  EXPECT_EQ(dotted.count(), 1);
+  EXPECT_EQ(local.count(), 1);
+  EXPECT_EQ(dotted.bytes(), "127.0.0.1");
+}
+
+TEST_F(Network, WakeOnLanEntrySendsToTheDiscardPort) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_NE(s, INVALID_SOCKET);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(9);
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    closesocket(s);
+    GTEST_SKIP() << "port 9 of the loopback address cannot be bound here";
+  }
+  const DWORD timeout = 3000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+
+  Str host(NewAscii("127.0.0.1")), mac(NewAscii("00:1A:2B:3C:4D:5E"));
+  WakeOnLanEntry(host.h(), mac.h());
+  char buffer[256];
+  const int got = recv(s, buffer, sizeof buffer, 0);
+  closesocket(s);
+  ASSERT_EQ(got, 102);
+  EXPECT_EQ(std::string(buffer, 6), std::string(6, '\xFF'));
+  EXPECT_EQ(std::string(buffer + 6, 6), std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6));
+  EXPECT_EQ(host.count(), 1);
+  EXPECT_EQ(mac.count(), 1);
 }
 
 }  // namespace

@@ -218,4 +218,18 @@ TEST_F(LaunchEnvironmentTest, NullInterfaceIsAFailedCheck) {
   EXPECT_EQ(NetworkInterfaceName(nullptr), nullptr);
 }
 
+TEST(ReservedQueries, AnswerZeroWhateverTheOutWordsHeld) {
+  int32_t a = 0x5A5A5A5A;
+  EXPECT_EQ(ReservedQueryA(&a), 0);
+  EXPECT_EQ(a, 0);
+  int32_t b[3] = {-1, 7, 0x7FFFFFFF};
+  ReservedQueryB(&b[0], &b[1], &b[2]);
+  EXPECT_EQ(b[0] | b[1] | b[2], 0);
+  // Compiled code may pass no address for a word it does not want.
+  EXPECT_EQ(ReservedQueryA(nullptr), 0);
+  b[1] = 9;
+  ReservedQueryB(nullptr, &b[1], nullptr);
+  EXPECT_EQ(b[1], 0);
+}
+
 }  // namespace

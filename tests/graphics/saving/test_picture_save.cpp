@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <cstring>
 #include <string>
@@ -12,10 +13,12 @@
 
 #include "core/exceptions/exception_classes.h"
 #include "core/strings/utf8_wide.h"
+#include "files/items/file_item_methods.h"
 #include "files/items/file_item_object.h"
 #include "graphics/objects/picture_object.h"
 #include "graphics/saving/picture_save.h"
 #include "graphics/surface/pixel_surface.h"
+#include "shell/platform/platform_hooks.h"
 #include "tests/support/harness.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/sample_picture.h"
@@ -173,6 +176,81 @@ TEST_F(PictureSaveTest, VectorPicturesAndRefusals) {
   ObjectPtr nowhere = Item(folder_.Path(L"no-such-folder\\p.wmf"));
   EXPECT_EQ(PictureSave(nowhere.get(), picture.get(), 300, -1), 0);
   EXPECT_EQ(PictureSave(nowhere.get(), picture.get(), 350, -1), 0);
+}
+
+// The save dialog as the platform-hook table shows it: what the library
+// asked for, and the path a person would have chosen (empty: cancelled).
+struct SaveDialogSeen {
+  int32_t calls = 0, save = -1;
+  std::wstring title, filter, suggested;
+  std::wstring answer;
+};
+SaveDialogSeen g_saveDialog;
+
+int32_t ReplacedFileDialog(void* record, int32_t save) {
+  auto* open = static_cast<OPENFILENAMEW*>(record);
+  SaveDialogSeen& d = g_saveDialog;
+  ++d.calls;
+  d.save = save;
+  d.title = open->lpstrTitle ? open->lpstrTitle : L"";
+  d.filter.clear();
+  // Pairs of NUL-ended texts, the whole ended by a further NUL.
+  for (const wchar_t* p = open->lpstrFilter; p && *p; p += std::wcslen(p) + 1)
+    d.filter.append(p).push_back(L'|');
+  d.suggested = open->lpstrFile ? open->lpstrFile : L"";
+  if (d.answer.empty() || d.answer.size() >= open->nMaxFile) return 0;
+  std::wcscpy(open->lpstrFile, d.answer.c_str());
+  return 1;
+}
+
+TEST_F(PictureSaveTest, SaveDialogWritesWhereThePersonChose) {
+  PlatformHooks hooks = PlatformHooksCurrent();
+  hooks.fileDialog = &ReplacedFileDialog;
+  const PlatformHooks saved = PlatformHooksSet(hooks);
+  ObjectPtr picture = SamplePicture();
+  const std::wstring folder = WideFromUTF8(folder_.Path(L""));
+  struct Case {
+    std::wstring answer;
+    RtBool result;
+    const char* why;
+  } const cases[] = {
+      {folder + L"chosen.bmp", 1, "a chosen path gets the picture"},
+      {L"", 0, "cancelled: nothing is written"},
+  };
+  for (const Case& c : cases) {
+    g_saveDialog = SaveDialogSeen{};
+    g_saveDialog.answer = c.answer;
+    EXPECT_EQ(PictureSaveWithDialog(picture.get()), c.result) << c.why;
+    EXPECT_EQ(g_saveDialog.calls, 1) << c.why;
+    EXPECT_EQ(g_saveDialog.save, 1) << c.why << ": the save form of the dialog";
+    EXPECT_EQ(g_saveDialog.title, L"Save the Picture") << c.why;
+    EXPECT_EQ(g_saveDialog.filter, L"Bitmap (*.bmp)|*.bmp|") << c.why;
+    EXPECT_EQ(g_saveDialog.suggested, L"Untitled Picture.bmp") << c.why;
+  }
+  EXPECT_EQ(GetFileAttributesW((folder + L"Untitled Picture.bmp").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the cancelled dialog wrote nothing, not even under the suggested name";
+
+  const std::string chosen = folder_.Path(L"chosen.bmp");
+  EXPECT_TRUE(StartsWith(FileBytes(chosen), 0, "BM"));
+  ObjectPtr item = Item(chosen);
+  ObjectPtr back(FileItemObjectOpenPicture(item.get()));
+  ASSERT_NE(back, nullptr) << "the file reads back as a picture";
+  EXPECT_EQ(PictureWidth(back.get()), 3);
+  EXPECT_EQ(PictureHeight(back.get()), 2);
+  ObjectPtr original(PictureRGBSurface(picture.get())), read(PictureRGBSurface(back.get()));
+  for (int32_t i = 0; i < 6; ++i)
+    EXPECT_EQ(PixelGet(read.get(), i % 3, i / 3) & 0xFFFFFF, PixelGet(original.get(), i % 3, i / 3) & 0xFFFFFF)
+        << "pixel " << i;
+
+  // No picture: refused before any dialog is shown.
+  g_saveDialog = SaveDialogSeen{};
+  {
+    RaiseCapture raises;
+    EXPECT_EQ(PictureSaveWithDialog(nullptr), 0);
+    EXPECT_EQ(raises.lastClassName(), "NilObjectException");
+  }
+  EXPECT_EQ(g_saveDialog.calls, 0);
+  PlatformHooksSet(saved);
 }
 
 TEST_F(PictureSaveTest, NativeBitmapOfAPicture) {

@@ -4,6 +4,8 @@
 // leaks nothing, and leaves the map or array it hit whole and usable.
 #include <string>
 
+#include "text/dates/date_record.h"
+#include "text/dates/date_text.h"
 #include "values/arrays/array.h"
 #include "values/arrays/string_entries.h"
 #include "values/maps/value_map.h"
@@ -140,6 +142,50 @@ TEST_F(ValueSweep, ArraysGrowWholeOrNotAtAll) {
       ArrayRelease(array);
     }
   });
+}
+
+class DateSweep : public AllocationSweepTest {
+ protected:
+  void SetUp() override {
+    // A date in the user's own short-date layout; making it also makes the
+    // date class's name, which lives for the process.
+    RuntimeObject* date = DateFromComponents(2024, 2, 29, 0, 0, 0);
+    dateText_ = Take(DateText(date, DateTextKind::ShortDate));
+    ObjectRelease(date);
+    AllocationSweepTest::SetUp();
+  }
+  std::string dateText_;
+};
+
+TEST_F(DateSweep, DateConversionsGiveTheDateOrNothing) {
+  StringRecord* text = NewUtf8(dateText_);
+  const VariantValue fromText = VariantFromString(text);
+  StringRelease(text);
+  const VariantValue fromSeconds = VariantFromInt32(86400);
+  struct Row {
+    const char* what;
+    VariantValue value;
+    const char* sql;
+  } const rows[] = {
+      {"a date text", fromText, "2024-02-29 00:00:00"},
+      {"seconds", fromSeconds, "1904-01-02 00:00:00"},
+  };
+  for (const Row& row : rows) {
+    Sweep(row.what, [&](int32_t n) {
+      RaiseCapture raised;
+      RuntimeObject* date = nullptr;
+      {
+        FailingAllocation fail(n);
+        date = VariantToDate(row.value);
+      }
+      ExpectOnlyOutOfMemory(raised);
+      if (date) {
+        EXPECT_EQ(Take(DateFormatSqlStyle(date)), row.sql);
+      }
+      ObjectRelease(date);
+    });
+  }
+  VariantRelease(fromText);
 }
 
 }  // namespace
