@@ -81,7 +81,7 @@ MessageCatalogTable::~MessageCatalogTable() {
 void MessageCatalogFileReaderSet(MessageCatalogFileReader reader) noexcept { g_reader = reader; }
 
 RT_ENTRY void MessageCatalogTableInsert(MessageCatalogTable* table, StringRecord** key,
-                                        StringRecord* translation) noexcept {
+                                        StringByValue translation) noexcept {
   if (!table) {
     RT_CHECK_FAILED("null message catalogue table");
     StringRelease(translation);
@@ -124,7 +124,8 @@ uint32_t MessageCatalogTableFill(MessageCatalogTable* table, const uint8_t* data
   return MoFileRead(data, size, &FillEntry, table);
 }
 
-RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringRecord* language, StringRecord* country) noexcept {
+RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringByValue language,
+                                                 StringByValue country) noexcept {
   OwnedString lang = OwnedString::Adopt(language), ctry = OwnedString::Adopt(country);
   auto* table = new (std::nothrow) MessageCatalogTable();
   if (!table) return nullptr;

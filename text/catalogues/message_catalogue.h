@@ -36,8 +36,8 @@ RT_ENTRY StringRecord* LocalizedStringLookup(StringRecord** key, StringRecord** 
 // A new table read from the catalogue for language and country (both taken
 // over): empty when there is no such file or it holds nothing readable;
 // null when the table cannot be allocated.
-RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringRecord* language /* by value */,
-                                                 StringRecord* country /* by value */) noexcept;
+RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringByValue language,
+                                                 StringByValue country) noexcept;
 
 // The user's ISO 639 language and ISO 3166 country (UTF-8), read once from
 // the user locale, stored into the holders (their old records released).
@@ -47,7 +47,7 @@ RT_ENTRY void UserLanguageCountryGet(StringRecord** language, StringRecord** cou
 // Inserts or replaces; the translation's reference passes to the table. A
 // null table is a failed check (the translation is released).
 RT_ENTRY void MessageCatalogTableInsert(MessageCatalogTable* table, StringRecord** key,
-                                        StringRecord* translation /* by value */) noexcept;
+                                        StringByValue translation) noexcept;
 // True with the translation in *out (one new reference; the old content is
 // released) when the key is present; false leaves *out alone.
 RT_ENTRY RtBool MessageCatalogTableLookup(MessageCatalogTable* table, StringRecord** key,
