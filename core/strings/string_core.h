@@ -3,8 +3,9 @@
 // Conventions of every operation here:
 // - A holder is a `StringRecord**` (one word holding a record pointer or
 //   null, owning one reference). A holder argument is borrowed.
-// - A holder passed "by value" is the record pointer itself; its reference
-//   passes to the callee, which releases it or hands it on.
+// - A holder passed "by value" (`StringByValue`) is the record pointer
+//   itself; its reference passes to the callee, which releases it or hands
+//   it on.
 // - An out holder receives a record with one reference that the caller owns.
 //   Its previous content is NOT read or released (compiled code passes a
 //   fresh slot), so the caller empties it first if it held anything. An

@@ -64,10 +64,9 @@ static_assert(sizeof(void*) != 4 || offsetof(StringRecord, encoding) == 16);
 // - StringByValue: the record itself, and the caller's reference passes to
 //   the callee, which releases or keeps it (generated code clears its slot);
 // - StringRecordRef: the record itself, lent for the call; the caller keeps
-//   its reference and the callee retains what it keeps. Only where the
-//   record, not its holder, is what the entry point is given: the forwarding
-//   string entries, property setters, the plug-ins' string services, and
-//   the retain and encoding primitives.
+//   its reference and the callee retains what it keeps (the forwarding
+//   string entry points, property setters, the plug-ins' string services,
+//   the retain and encoding primitives).
 using StringByValue = StringRecord*;
 using StringRecordRef = StringRecord*;
 
