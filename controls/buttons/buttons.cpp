@@ -179,7 +179,7 @@ RT_ENTRY StringRecord* ButtonCaptionGet(RuntimeObject* control, int32_t) noexcep
   return d->caption;
 }
 
-RT_ENTRY void ButtonCaptionSet(RuntimeObject* control, int32_t, StringRecord* caption) noexcept {
+RT_ENTRY void ButtonCaptionSet(RuntimeObject* control, int32_t, StringRecordRef caption) noexcept {
   ButtonControlData* d = ButtonControlOf(control);
   if (!d) return;
   StringAssign(&d->caption, &caption);

@@ -58,7 +58,7 @@ void ButtonsInstall() noexcept;
 // The caption with one reference for the caller; the setter retains it and
 // retitles an open button.
 RT_ENTRY StringRecord* ButtonCaptionGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void ButtonCaptionSet(RuntimeObject* control, int32_t, StringRecord* caption) noexcept;
+RT_ENTRY void ButtonCaptionSet(RuntimeObject* control, int32_t, StringRecordRef caption) noexcept;
 // Check boxes and radio buttons: the open button's state, else the stored one.
 RT_ENTRY int32_t ButtonValueGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void ButtonValueSet(RuntimeObject* control, int32_t, int32_t value) noexcept;
@@ -71,7 +71,7 @@ RT_ENTRY void PushButtonPush(RuntimeObject* control) noexcept;
 
 // The text style of the class (see text_style_properties.h).
 RT_ENTRY StringRecord* PushButtonFontNameGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void PushButtonFontNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void PushButtonFontNameSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept;
 RT_ENTRY float PushButtonFontSizeGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void PushButtonFontSizeSet(RuntimeObject* control, int32_t, float size) noexcept;
 RT_ENTRY RtBool PushButtonBoldGet(RuntimeObject* control, int32_t) noexcept;
@@ -84,7 +84,7 @@ RT_ENTRY RtBool PushButtonTextUnitGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void PushButtonTextUnitSet(RuntimeObject* control, int32_t, RtBool value) noexcept;
 // The text style of the class (see text_style_properties.h).
 RT_ENTRY StringRecord* CheckBoxFontNameGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void CheckBoxFontNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void CheckBoxFontNameSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept;
 RT_ENTRY float CheckBoxFontSizeGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void CheckBoxFontSizeSet(RuntimeObject* control, int32_t, float size) noexcept;
 RT_ENTRY RtBool CheckBoxBoldGet(RuntimeObject* control, int32_t) noexcept;
@@ -97,7 +97,8 @@ RT_ENTRY RtBool CheckBoxTextUnitGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void CheckBoxTextUnitSet(RuntimeObject* control, int32_t, RtBool value) noexcept;
 // The text style of the class (see text_style_properties.h).
 RT_ENTRY StringRecord* RadioButtonFontNameGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void RadioButtonFontNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void RadioButtonFontNameSet(RuntimeObject* control, int32_t,
+                                     StringRecordRef name) noexcept;
 RT_ENTRY float RadioButtonFontSizeGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void RadioButtonFontSizeSet(RuntimeObject* control, int32_t, float size) noexcept;
 RT_ENTRY RtBool RadioButtonBoldGet(RuntimeObject* control, int32_t) noexcept;

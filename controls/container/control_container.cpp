@@ -705,7 +705,7 @@ RT_ENTRY StringRecord* ControlHelpTextGet(RuntimeObject* control, int32_t) noexc
   return d->helpText;
 }
 
-RT_ENTRY void ControlHelpTextSet(RuntimeObject* control, int32_t, StringRecord* text) noexcept {
+RT_ENTRY void ControlHelpTextSet(RuntimeObject* control, int32_t, StringRecordRef text) noexcept {
   UserControlData* d = UserControlOf(control);
   if (!d) return;
   ReplaceString(&d->helpText, text);
@@ -818,7 +818,7 @@ RT_ENTRY StringRecord* ControlNameGet(RuntimeObject* control, int32_t) noexcept 
   StringRetainRecord(d->name);
   return d->name;
 }
-RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept {
+RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   if (UserControlData* d = UserControlOf(control)) ReplaceString(&d->name, name);
 }
 
@@ -854,7 +854,7 @@ RT_ENTRY void ControlAcceptPictureDrop(RuntimeObject* control) noexcept {
   if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypePicture, nullptr);
 }
 
-RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecord* typeNames) noexcept {
+RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecordRef typeNames) noexcept {
   if (ControlPeer* peer = DropPeerOf(control)) peer->DropTypeAdd(kDragTypeFolder, typeNames);
 }
 

@@ -88,7 +88,7 @@ RT_ENTRY int32_t ControlMouseY(RuntimeObject* control) noexcept;
 RT_ENTRY RuntimeObject* ControlParentGet(RuntimeObject* control) noexcept;
 RT_ENTRY RuntimeObject* ControlWindowGet(RuntimeObject* control) noexcept;
 RT_ENTRY StringRecord* ControlHelpTextGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void ControlHelpTextSet(RuntimeObject* control, int32_t, StringRecord* text) noexcept;
+RT_ENTRY void ControlHelpTextSet(RuntimeObject* control, int32_t, StringRecordRef text) noexcept;
 RT_ENTRY RuntimeObject* ControlCursorGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void ControlCursorSet(RuntimeObject* control, int32_t, RuntimeObject* cursor) noexcept;
 RT_ENTRY RtBool ControlSecondFlagGet(RuntimeObject* control, int32_t) noexcept;
@@ -108,7 +108,7 @@ RT_ENTRY int32_t ControlFixedHeight(RuntimeObject* control) noexcept;
 // the four characters of `rawType`, most significant first.
 RT_ENTRY void ControlAcceptTextDrop(RuntimeObject* control) noexcept;
 RT_ENTRY void ControlAcceptPictureDrop(RuntimeObject* control) noexcept;
-RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecord* typeNames) noexcept;
+RT_ENTRY void ControlAcceptFileDrop(RuntimeObject* control, StringRecordRef typeNames) noexcept;
 RT_ENTRY void ControlAcceptRawDataDrop(RuntimeObject* control, uint32_t rawType) noexcept;
 // Draws the control as its peer shows it into the graphics object's
 // context, with the control's top-left at (x, y) of the graphics object's
@@ -131,4 +131,4 @@ RT_ENTRY void ControlFlagSet(RuntimeObject* control, int32_t which, RtBool value
 RT_ENTRY int32_t ControlArrayIndexGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void ControlArrayIndexSet(RuntimeObject* control, int32_t, int32_t index) noexcept;
 RT_ENTRY StringRecord* ControlNameGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void ControlNameSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept;

@@ -224,7 +224,8 @@ RT_ENTRY StringRecord* TextMouseCaptionGet(RuntimeObject* control, int32_t) noex
   return d->caption;
 }
 
-RT_ENTRY void TextMouseCaptionSet(RuntimeObject* control, int32_t, StringRecord* caption) noexcept {
+RT_ENTRY void TextMouseCaptionSet(RuntimeObject* control, int32_t,
+                                  StringRecordRef caption) noexcept {
   if (!control) {
     RT_CHECK_FAILED("caption of a nil text control");
     return;

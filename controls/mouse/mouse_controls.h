@@ -81,14 +81,15 @@ void MouseControlsInstall() noexcept;
 // which is reported). The setter retains the new caption and hands the
 // open peer one reference of its own.
 RT_ENTRY StringRecord* TextMouseCaptionGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void TextMouseCaptionSet(RuntimeObject* control, int32_t, StringRecord* caption) noexcept;
+RT_ENTRY void TextMouseCaptionSet(RuntimeObject* control, int32_t,
+                                  StringRecordRef caption) noexcept;
 RT_ENTRY int32_t MouseAreaSettingAGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void MouseAreaSettingASet(RuntimeObject* control, int32_t, int32_t value) noexcept;
 RT_ENTRY int32_t MouseAreaSettingBGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void MouseAreaSettingBSet(RuntimeObject* control, int32_t, int32_t value) noexcept;
 // The text style of the class (see text_style_properties.h).
 RT_ENTRY StringRecord* TextMouseFontNameGet(RuntimeObject* control, int32_t) noexcept;
-RT_ENTRY void TextMouseFontNameSet(RuntimeObject* control, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void TextMouseFontNameSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept;
 RT_ENTRY float TextMouseFontSizeGet(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void TextMouseFontSizeSet(RuntimeObject* control, int32_t, float size) noexcept;
 RT_ENTRY RtBool TextMouseBoldGet(RuntimeObject* control, int32_t) noexcept;

@@ -81,7 +81,7 @@ struct TextStyleAccessors {
   RT_ENTRY StringRecord* Prefix##FontNameGet(RuntimeObject* c, int32_t) noexcept {                 \
     return Accessors::FontNameGet(c);                                                             \
   }                                                                                               \
-  RT_ENTRY void Prefix##FontNameSet(RuntimeObject* c, int32_t, StringRecord* v) noexcept {         \
+  RT_ENTRY void Prefix##FontNameSet(RuntimeObject* c, int32_t, StringRecordRef v) noexcept {       \
     Accessors::FontNameSet(c, v);                                                                 \
   }                                                                                               \
   RT_ENTRY float Prefix##FontSizeGet(RuntimeObject* c, int32_t) noexcept {                         \

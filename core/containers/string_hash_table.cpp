@@ -117,7 +117,8 @@ StringHashTable* StringHashTableNew(uint32_t bucketCount, bool caseSensitive) no
   return new (std::nothrow) StringHashTable(bucketCount);
 }
 
-RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, void* value) noexcept {
+RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecordRef key,
+                                    void* value) noexcept {
   if (!table) {
     RT_CHECK_FAILED("insertion into a null hash table");
     return;
@@ -163,7 +164,7 @@ RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key, v
     StringHashTableRehash(table, table->bucketCount * 2);
 }
 
-RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
+RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecordRef key,
                                       void** value) noexcept {
   if (!table || !table->buckets) return 0;
   StringRecord* utf8 = SearchKey(key);
@@ -179,7 +180,7 @@ RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
   return RtBoolOf(found);
 }
 
-RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecord* key) noexcept {
+RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecordRef key) noexcept {
   if (!table || !table->buckets) return 0;
   StringRecord* utf8 = SearchKey(key);
   StringHashNode* inChain = nullptr;

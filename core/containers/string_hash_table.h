@@ -85,14 +85,14 @@ StringHashTable* StringHashTableNew(uint32_t bucketCount, bool caseSensitive) no
 // Inserts or replaces. The key is borrowed (the node keeps its own UTF-8
 // copy); a replaced value is overwritten (not owned). A null table is a
 // failed check.
-RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecord* key,
+RT_ENTRY void StringHashTableInsert(StringHashTable* table, StringRecordRef key,
                                     void* value) noexcept;
 // True with the value stored in *value (when not null) for a key present.
-RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecord* key,
+RT_ENTRY RtBool StringHashTableLookup(StringHashTable* table, StringRecordRef key,
                                       void** value) noexcept;
 // True when an entry was removed; iterators standing on it move to its
 // successor without skipping it.
-RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecord* key) noexcept;
+RT_ENTRY RtBool StringHashTableRemove(StringHashTable* table, StringRecordRef key) noexcept;
 // Re-links every node into n buckets (insertion order, head insertion). n
 // equal to the count does nothing; n = 0 is a failed check.
 RT_ENTRY void StringHashTableRehash(StringHashTable* table, uint32_t n) noexcept;

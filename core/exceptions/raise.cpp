@@ -69,7 +69,7 @@ RT_ENTRY void RaiseNewException(ClassDescriptor* descriptor) noexcept {
 }
 
 RT_ENTRY void RaiseWithMessage(ClassDescriptor* descriptor, int32_t errorNumber,
-                               StringRecord* message) noexcept {
+                               StringByValue message) noexcept {
   const uint32_t mark = g_raises;
   RuntimeObject* exception = MakeException(descriptor);
   if (!exception) {

@@ -27,7 +27,7 @@ RT_ENTRY void RaiseNewException(ClassDescriptor* descriptor) noexcept;
 // over) and the number. An unlinked descriptor is a failed check; the
 // message is still released and the raise still counts.
 RT_ENTRY void RaiseWithMessage(ClassDescriptor* descriptor, int32_t errorNumber,
-                               StringRecord* message /* by value */) noexcept;
+                               StringByValue message) noexcept;
 RT_ENTRY void RaiseWithTextMessage(ClassDescriptor* descriptor, int32_t errorNumber,
                                    TextRecord* message /* by value */) noexcept;
 // NilObjectException, OutOfBoundsException, TypeMismatchException.

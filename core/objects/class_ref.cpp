@@ -156,7 +156,7 @@ RT_ENTRY void* EventHandlerForPair(RuntimeObject* object, const EventIndexPair* 
   return object->eventSlots[pair->slot - 1].handler;
 }
 
-RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringRecord* name) noexcept {
+RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringByValue name) noexcept {
   void* function = nullptr;
   if (object) {
     if (!object->cls) RT_CHECK_FAILED("method lookup on an object without a class");
@@ -167,7 +167,7 @@ RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringRecord* name)
 }
 
 RT_ENTRY void* InterfaceMethodLookup(RuntimeObject* object, ClassRef* interfaceRef,
-                                     StringRecord* name) noexcept {
+                                     StringByValue name) noexcept {
   void* function = nullptr;
   if (object && object->cls && interfaceRef) {
     RuntimeClass* iface = ClassRefResolve(interfaceRef);

@@ -59,12 +59,12 @@ RT_ENTRY void* EventHandlerForPair(RuntimeObject* object, const EventIndexPair* 
 // The function of the first named method of the object's OWN class whose
 // name equals `name` ignoring case; null when none. The name is released in
 // every case.
-RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringRecord* name /* by value */) noexcept;
+RT_ENTRY void* ClassNamedMethodLookup(RuntimeObject* object, StringByValue name) noexcept;
 // The same, provided the object's class lists the interface (resolved
 // through the reference) among its interface entries; null otherwise. The
 // name is released in every case.
 RT_ENTRY void* InterfaceMethodLookup(RuntimeObject* object, ClassRef* interfaceRef,
-                                     StringRecord* name /* by value */) noexcept;
+                                     StringByValue name) noexcept;
 // ---- Object lists ------------------------------------------------------------------
 // One word, the head of a list of nodes {next, object}; the list holds one
 // reference to each object.

@@ -209,7 +209,7 @@ RT_ENTRY StringRecord* RegistryKeyPath(RegistryKeyWrapper* wrapper) noexcept {
   return wrapper->path;
 }
 
-RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringRecord* path,
+RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringByValue path,
                                     int32_t create) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   if (!wrapper) return 0;
@@ -246,12 +246,12 @@ RT_ENTRY RegistryKeyWrapper* RegistryKeyParent(RegistryKeyWrapper* wrapper) noex
 }
 
 RT_ENTRY RegistryKeyWrapper* RegistryKeyOpenChild(RegistryKeyWrapper* wrapper,
-                                                  StringRecord* name) noexcept {
+                                                  StringByValue name) noexcept {
   return Child(wrapper, name, false);
 }
 
 RT_ENTRY RegistryKeyWrapper* RegistryKeyCreateChild(RegistryKeyWrapper* wrapper,
-                                                    StringRecord* name) noexcept {
+                                                    StringByValue name) noexcept {
   return Child(wrapper, name, true);
 }
 
@@ -308,14 +308,14 @@ RT_ENTRY StringRecord** RegistryKeySubKeyNameAt(RegistryKeyWrapper* wrapper, Str
   });
 }
 
-RT_ENTRY RtBool RegistryKeyValueExists(RegistryKeyWrapper* wrapper, StringRecord* name) noexcept {
+RT_ENTRY RtBool RegistryKeyValueExists(RegistryKeyWrapper* wrapper, StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   if (!KeyOf(wrapper)) return 0;
   return RtBoolOf(RegQueryValueExW(KeyOf(wrapper), W(UnitsOf(owned.get())), nullptr, nullptr,
                                    nullptr, nullptr) == ERROR_SUCCESS);
 }
 
-RT_ENTRY int32_t RegistryKeyValueType(RegistryKeyWrapper* wrapper, StringRecord* name) noexcept {
+RT_ENTRY int32_t RegistryKeyValueType(RegistryKeyWrapper* wrapper, StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   DWORD type = REG_NONE;
   if (!KeyOf(wrapper) || RegQueryValueExW(KeyOf(wrapper), W(UnitsOf(owned.get())), nullptr, &type,

@@ -58,16 +58,16 @@ RT_ENTRY StringRecord* RegistryKeyPath(RegistryKeyWrapper* wrapper) noexcept;
 // Opens the key that `path` (taken over) names, for reading and writing
 // (reading only where writing is refused); `create` non-zero makes it when
 // missing. Replaces what the wrapper held only on success. True when opened.
-RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringRecord* path,
+RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringByValue path,
                                     int32_t create) noexcept;
 // New heap wrappers (free with RegistryWrapperFree), or null: the parent key
 // (none for a root), an existing subkey, or a subkey made when missing. The
 // name is taken over; an empty name or one holding a backslash is refused.
 RT_ENTRY RegistryKeyWrapper* RegistryKeyParent(RegistryKeyWrapper* wrapper) noexcept;
 RT_ENTRY RegistryKeyWrapper* RegistryKeyOpenChild(RegistryKeyWrapper* wrapper,
-                                                  StringRecord* name) noexcept;
+                                                  StringByValue name) noexcept;
 RT_ENTRY RegistryKeyWrapper* RegistryKeyCreateChild(RegistryKeyWrapper* wrapper,
-                                                    StringRecord* name) noexcept;
+                                                    StringByValue name) noexcept;
 // Removes the value `name` (borrowed): true on success.
 RT_ENTRY RtBool RegistryKeyRemoveA(RegistryKeyWrapper* wrapper, StringRecord** name) noexcept;
 // Removes the subkey `name` (borrowed) when it has no subkeys of its own.
@@ -82,8 +82,8 @@ RT_ENTRY StringRecord** RegistryKeyValueNameAt(RegistryKeyWrapper* wrapper, Stri
 RT_ENTRY StringRecord** RegistryKeySubKeyNameAt(RegistryKeyWrapper* wrapper, StringRecord** out,
                                                 int32_t index) noexcept;
 // Name taken over (empty: the default value).
-RT_ENTRY RtBool RegistryKeyValueExists(RegistryKeyWrapper* wrapper, StringRecord* name) noexcept;
-RT_ENTRY int32_t RegistryKeyValueType(RegistryKeyWrapper* wrapper, StringRecord* name) noexcept;
+RT_ENTRY RtBool RegistryKeyValueExists(RegistryKeyWrapper* wrapper, StringByValue name) noexcept;
+RT_ENTRY int32_t RegistryKeyValueType(RegistryKeyWrapper* wrapper, StringByValue name) noexcept;
 // The value as text into *out: texts as they are (`expand` non-zero expands
 // the environment references of an expandable text), lists as lines joined
 // by CR LF, numbers in decimal; null when missing or of another type.

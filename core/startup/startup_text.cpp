@@ -6,7 +6,7 @@ namespace {
 StartupTextPresenter g_presenter = nullptr;
 }  // namespace
 
-RT_ENTRY void StartupTextPresent(int32_t width, int32_t height, StringRecord* text) noexcept {
+RT_ENTRY void StartupTextPresent(int32_t width, int32_t height, StringByValue text) noexcept {
   if (text && g_presenter) g_presenter(width, height, text);
   StringRelease(text);
 }

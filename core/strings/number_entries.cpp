@@ -155,7 +155,8 @@ RT_ENTRY StringRecord* DoubleToBinaryString(double value) noexcept {
   return Take(BinaryTextOfInt32, TruncatedLow32(double(value)));
 }
 
-RT_ENTRY int64_t StringToInt64(StringRecord* s) noexcept {
+RT_ENTRY int64_t StringToInt64(StringRecord** holder) noexcept {
+  StringRecord* s = holder ? *holder : nullptr;
   if (!s) return 0;
   StringRecord* ascii = nullptr;
   StringConvertEncoding(&ascii, Encoding::ASCII, StringFactoryGet()->Retain(s));

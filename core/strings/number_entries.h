@@ -57,10 +57,11 @@ RT_ENTRY StringRecord* DoubleToBinaryString(double value) noexcept;
 // of the 64-bit range taken as the integer indefinite.
 int32_t TruncatedLow32(double value) noexcept;
 
-// The 64-bit value of `s` (borrowed, any encoding; read as ASCII): "&H",
-// "&O" or "&B" (either case) read hexadecimal, octal or binary digits, a
-// leading "-" decimal digits negated, anything else decimal digits. Reading
-// stops at the first character that is not a digit of the base; the value
-// wraps modulo 2^64. Null, empty, a leading blank or plus sign, or "&" with
-// any other letter give 0.
-RT_ENTRY int64_t StringToInt64(StringRecord* s) noexcept;
+// The 64-bit value of the string in holder `s` (borrowed, by address; any
+// encoding, read as ASCII): "&H", "&O" or "&B" (either case) read
+// hexadecimal, octal or binary digits, a leading "-" decimal digits negated,
+// anything else decimal digits. Reading stops at the first character that is
+// not a digit of the base; the value wraps modulo 2^64. A null holder or
+// string, the empty string, a leading blank or plus sign, or "&" with any
+// other letter give 0.
+RT_ENTRY int64_t StringToInt64(StringRecord** s) noexcept;

@@ -6,7 +6,7 @@
 
 #include "core/strings/string_core.h"
 
-RT_ENTRY const char* StringBytesOrEmpty(StringRecord* record) noexcept {
+RT_ENTRY const char* StringBytesOrEmpty(StringRecordRef record) noexcept {
   return record ? reinterpret_cast<const char*>(StringBytes(record)) : "";
 }
 

@@ -4,7 +4,7 @@
 #include "core/strings/string_record.h"
 
 // The record's text bytes, or an empty NUL-terminated text for null.
-RT_ENTRY const char* StringBytesOrEmpty(StringRecord* record) noexcept;
+RT_ENTRY const char* StringBytesOrEmpty(StringRecordRef record) noexcept;
 
 // *out = a new UTF-8 record with the system's message text for the Win32
 // error `code` (trailing line ends removed); a code the system has no text

@@ -95,7 +95,7 @@ RT_ENTRY void StringHolderCopy(StringRecord** holder, StringRecord** source) noe
   if (holder && holder != source) *holder = Retained(Held(source));
 }
 
-RT_ENTRY void StringHolderFromRecord(StringRecord** holder, StringRecord* record) noexcept {
+RT_ENTRY void StringHolderFromRecord(StringRecord** holder, StringRecordRef record) noexcept {
   if (holder) *holder = Retained(record);
 }
 
@@ -113,7 +113,7 @@ RT_ENTRY void StringHolderMove(StringRecord** holder, StringRecord** source) noe
   Replace(holder, moved);
 }
 
-RT_ENTRY void StringHolderAdopt(StringRecord** holder, StringRecord* record) noexcept {
+RT_ENTRY void StringHolderAdopt(StringRecord** holder, StringByValue record) noexcept {
   if (!holder) {
     StringRelease(record);
     return;
@@ -215,7 +215,7 @@ RT_ENTRY void StringAssignFromBytes(StringRecord** holder, const void* bytes, ui
   Replace(holder, StringMake(bytes, length, encoding));
 }
 
-RT_ENTRY void StringAssignFromBytesRecord(StringRecord** holder, StringRecord* record) noexcept {
+RT_ENTRY void StringAssignFromBytesRecord(StringRecord** holder, StringRecordRef record) noexcept {
   StringAssignFromBytes(holder, StringTextOf(record), StringByteLength(record),
                         StringEncodingTag(record));
 }
@@ -406,7 +406,7 @@ RT_ENTRY uint8_t* StringWritableByteAt(StringRecord** holder, int32_t index) noe
 // ---- Substrings by bytes ---------------------------------------------------------------------
 
 RT_ENTRY StringRecord** StringLeftBytesTake(StringRecord** out, int32_t n,
-                                            StringRecord* source) noexcept {
+                                            StringByValue source) noexcept {
   if (n <= 0 || !source) {
     StringRelease(source);
     return Deliver(out, StringMakeEmpty());
@@ -551,20 +551,20 @@ StringRecord* TrimUnits(StringRecord* source, bool left, bool right) {
 }
 }  // namespace
 
-RT_ENTRY StringRecord** StringTrimLeft(StringRecord** out, StringRecord* source) noexcept {
+RT_ENTRY StringRecord** StringTrimLeft(StringRecord** out, StringByValue source) noexcept {
   return Deliver(out, TrimUnits(source, true, false));
 }
 
-RT_ENTRY StringRecord** StringTrimRight(StringRecord** out, StringRecord* source) noexcept {
+RT_ENTRY StringRecord** StringTrimRight(StringRecord** out, StringByValue source) noexcept {
   return Deliver(out, TrimUnits(source, false, true));
 }
 
-RT_ENTRY StringRecord** StringTrim(StringRecord** out, StringRecord* source) noexcept {
+RT_ENTRY StringRecord** StringTrim(StringRecord** out, StringByValue source) noexcept {
   return Deliver(out, TrimUnits(source, true, true));
 }
 
 RT_ENTRY void AssertionFailureWithString(const char* file, int32_t line, const char* message,
-                                         StringRecord* detail) noexcept {
+                                         StringByValue detail) noexcept {
   char* text = StringToSystemCString(&detail);
   CheckFailed(file, line, message, text ? text : "", "");
   RtFree(text);

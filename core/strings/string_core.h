@@ -3,8 +3,9 @@
 // Conventions of every operation here:
 // - A holder is a `StringRecord**` (one word holding a record pointer or
 //   null, owning one reference). A holder argument is borrowed.
-// - A holder passed "by value" is the record pointer itself; its reference
-//   passes to the callee, which releases it or hands it on.
+// - A holder passed "by value" (`StringByValue`) is the record pointer
+//   itself; its reference passes to the callee, which releases it or hands
+//   it on.
 // - An out holder receives a record with one reference that the caller owns.
 //   Its previous content is NOT read or released (compiled code passes a
 //   fresh slot), so the caller empties it first if it held anything. An
@@ -28,7 +29,7 @@ RT_ENTRY void StringHolderConstruct(StringRecord** holder) noexcept;
 // holder = source's record, retained. The old content is not released.
 RT_ENTRY void StringHolderCopy(StringRecord** holder, StringRecord** source) noexcept;
 // holder = record, retained. The old content is not released.
-RT_ENTRY void StringHolderFromRecord(StringRecord** holder, StringRecord* record) noexcept;
+RT_ENTRY void StringHolderFromRecord(StringRecord** holder, StringRecordRef record) noexcept;
 // Moves the source's pointer into the holder and nulls the source; nothing is
 // retained or released (the old content is not released).
 RT_ENTRY void StringHolderTake(StringRecord** holder, StringRecord** source) noexcept;
@@ -38,7 +39,7 @@ RT_ENTRY void StringHolderMove(StringRecord** holder, StringRecord** source) noe
 // Releases the holder's record and stores `record` without retaining it (the
 // caller's reference passes to the holder). Adopting the record already held
 // drops the surplus reference, so the holder still owns exactly one.
-RT_ENTRY void StringHolderAdopt(StringRecord** holder, StringRecord* record) noexcept;
+RT_ENTRY void StringHolderAdopt(StringRecord** holder, StringByValue record) noexcept;
 // Releases a non-null record and nulls the holder.
 RT_ENTRY void StringHolderDestroy(StringRecord** holder) noexcept;
 
@@ -90,7 +91,7 @@ RT_ENTRY StringRecord** StringAssign(StringRecord** holder, StringRecord** sourc
 RT_ENTRY void StringAssignFromBytes(StringRecord** holder, const void* bytes, uint32_t length,
                                     TextEncoding encoding) noexcept;
 // The same with the text, length and encoding of `record` (borrowed).
-RT_ENTRY void StringAssignFromBytesRecord(StringRecord** holder, StringRecord* record) noexcept;
+RT_ENTRY void StringAssignFromBytesRecord(StringRecord** holder, StringRecordRef record) noexcept;
 // Replace the holder's string by a UTF-16 (0x0100) string of `count` units
 // (2 x count bytes); count 0 gives null. With null units the text is left for
 // the caller to fill. The units may lie inside the held record (copied before
@@ -142,7 +143,7 @@ RT_ENTRY uint8_t* StringWritableByteAt(StringRecord** holder, int32_t index) noe
 // First n bytes. n <= 0 or null gives the empty ASCII string; n >= length
 // gives the source itself. Source by value. Returns out.
 RT_ENTRY StringRecord** StringLeftBytesTake(StringRecord** out, int32_t n,
-                                            StringRecord* source) noexcept;
+                                            StringByValue source) noexcept;
 // Bytes from offset to the end: null gives null; negative offset counts as 0;
 // offset >= length gives the empty ASCII string; offset 0 gives the source
 // with one more reference. Returns out.
@@ -177,14 +178,14 @@ RT_ENTRY int32_t StringCompareCaseSensitive(StringRecord** a, StringRecord** b) 
 // Source by value. Whole code units are trimmed in 16-bit and 32-bit text.
 // A string of nothing but spaces and tabs gives the empty ASCII string; an
 // untouched string comes back as itself. Return out.
-RT_ENTRY StringRecord** StringTrimLeft(StringRecord** out, StringRecord* source) noexcept;
-RT_ENTRY StringRecord** StringTrimRight(StringRecord** out, StringRecord* source) noexcept;
-RT_ENTRY StringRecord** StringTrim(StringRecord** out, StringRecord* source) noexcept;
+RT_ENTRY StringRecord** StringTrimLeft(StringRecord** out, StringByValue source) noexcept;
+RT_ENTRY StringRecord** StringTrimRight(StringRecord** out, StringByValue source) noexcept;
+RT_ENTRY StringRecord** StringTrim(StringRecord** out, StringByValue source) noexcept;
 
 // Reports a failed check whose detail is the string (in the system encoding);
 // the detail is taken over (by value) and released.
 RT_ENTRY void AssertionFailureWithString(const char* file, int32_t line, const char* message,
-                                         StringRecord* detail) noexcept;
+                                         StringByValue detail) noexcept;
 
 // ---- Internal C++ helpers ----------------------------------------------------------
 

@@ -501,7 +501,7 @@ StringRecord* StringEncodeFromUTF16(const char16_t* units, size_t count, TextEnc
 }
 
 RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding target,
-                                              StringRecord* source) noexcept {
+                                              StringByValue source) noexcept {
   StringRecord* result = nullptr;
   if (!source || source->encoding == target) {
     result = source;

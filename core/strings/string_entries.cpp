@@ -53,104 +53,104 @@ StringRecord** ReplaceWith(ReplaceOperation operation, StringRecord** out, Strin
 
 // ---- Forwarding entry points -------------------------------------------------
 
-RT_ENTRY int32_t StringCharCountEntry(StringRecord* s) noexcept {
+RT_ENTRY int32_t StringCharCountEntry(StringRecordRef s) noexcept {
   return s ? F()->CharCount(s) : 0;
 }
-RT_ENTRY int32_t StringByteCountEntry(StringRecord* s) noexcept {
+RT_ENTRY int32_t StringByteCountEntry(StringRecordRef s) noexcept {
   return s ? F()->ByteCount(s) : 0;
 }
-RT_ENTRY StringRecord* StringLeftCharsEntry(StringRecord* s, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringLeftCharsEntry(StringRecordRef s, int32_t n) noexcept {
   return s ? F()->LeftChars(s, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringLeftBytesEntry(StringRecord* s, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringLeftBytesEntry(StringRecordRef s, int32_t n) noexcept {
   return s ? F()->LeftBytes(s, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringRightCharsEntry(StringRecord* s, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringRightCharsEntry(StringRecordRef s, int32_t n) noexcept {
   return s ? F()->RightChars(s, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringRightBytesEntry(StringRecord* s, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringRightBytesEntry(StringRecordRef s, int32_t n) noexcept {
   return s ? F()->RightBytes(s, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringCharsFromEntry(StringRecord* s, int32_t start) noexcept {
+RT_ENTRY StringRecord* StringCharsFromEntry(StringRecordRef s, int32_t start) noexcept {
   return s ? F()->CharsFrom(s, start) : nullptr;
 }
-RT_ENTRY StringRecord* StringBytesFromEntry(StringRecord* s, int32_t start) noexcept {
+RT_ENTRY StringRecord* StringBytesFromEntry(StringRecordRef s, int32_t start) noexcept {
   return s ? F()->BytesFrom(s, start) : nullptr;
 }
-RT_ENTRY StringRecord* StringCharsMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringCharsMidEntry(StringRecordRef s, int32_t start, int32_t n) noexcept {
   return s && n >= 1 ? F()->CharsMid(s, start, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringBytesMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept {
+RT_ENTRY StringRecord* StringBytesMidEntry(StringRecordRef s, int32_t start, int32_t n) noexcept {
   return s && n >= 1 ? F()->BytesMid(s, start, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecord* s) noexcept {
+RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecordRef s) noexcept {
   return s ? F()->CaseMapUpper(s) : nullptr;
 }
-RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecord* s) noexcept {
+RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecordRef s) noexcept {
   return s ? F()->CaseMapLower(s) : nullptr;
 }
-RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecord* s) noexcept {
+RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecordRef s) noexcept {
   return s ? F()->FirstCharCode(s) : 0;
 }
-RT_ENTRY int32_t StringIntegerQueryEntry(StringRecord* s) noexcept {
+RT_ENTRY int32_t StringIntegerQueryEntry(StringRecordRef s) noexcept {
   return s ? F()->IntegerQuery(s) : 0;
 }
-RT_ENTRY RtBool StringBooleanQueryEntry(StringRecord* s) noexcept {
+RT_ENTRY RtBool StringBooleanQueryEntry(StringRecordRef s) noexcept {
   return s && F()->BooleanQuery(s) ? 1 : 0;
 }
-RT_ENTRY int32_t StringFindCharsEntry(int32_t start, StringRecord* source,
-                                      StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringFindCharsEntry(int32_t start, StringRecordRef source,
+                                      StringRecordRef pattern) noexcept {
   return source ? F()->FindChars(source, pattern, start) : 0;
 }
-RT_ENTRY int32_t StringFindCharsSourceFirst(StringRecord* source, int32_t start,
-                                            StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringFindCharsSourceFirst(StringRecordRef source, int32_t start,
+                                            StringRecordRef pattern) noexcept {
   return F()->FindChars(source, pattern, start);
 }
-RT_ENTRY int32_t StringFindBytesEntry(int32_t start, StringRecord* source,
-                                      StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringFindBytesEntry(int32_t start, StringRecordRef source,
+                                      StringRecordRef pattern) noexcept {
   return F()->FindBytes(source, pattern, start);
 }
-RT_ENTRY int32_t StringFindBytesSourceFirst(StringRecord* source, int32_t start,
-                                            StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringFindBytesSourceFirst(StringRecordRef source, int32_t start,
+                                            StringRecordRef pattern) noexcept {
   return F()->FindBytes(source, pattern, start);
 }
-RT_ENTRY StringRecord* StringReplaceFirstEntry(StringRecord* s, StringRecord* find,
-                                               StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord* StringReplaceFirstEntry(StringRecordRef s, StringRecordRef find,
+                                               StringRecordRef replacement) noexcept {
   return s ? F()->ReplaceFirst(s, find, replacement) : nullptr;
 }
-RT_ENTRY StringRecord* StringReplaceAllEntry(StringRecord* s, StringRecord* find,
-                                             StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord* StringReplaceAllEntry(StringRecordRef s, StringRecordRef find,
+                                             StringRecordRef replacement) noexcept {
   return s ? F()->ReplaceAll(s, find, replacement) : nullptr;
 }
-RT_ENTRY StringRecord* StringReplaceFirstBytesEntry(StringRecord* s, StringRecord* find,
-                                                    StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord* StringReplaceFirstBytesEntry(StringRecordRef s, StringRecordRef find,
+                                                    StringRecordRef replacement) noexcept {
   return s ? F()->ReplaceFirstBytes(s, find, replacement) : nullptr;
 }
-RT_ENTRY StringRecord* StringReplaceAllBytesEntry(StringRecord* s, StringRecord* find,
-                                                  StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord* StringReplaceAllBytesEntry(StringRecordRef s, StringRecordRef find,
+                                                  StringRecordRef replacement) noexcept {
   return s ? F()->ReplaceAllBytes(s, find, replacement) : nullptr;
 }
-RT_ENTRY StringRecord* StringNthFieldEntry(StringRecord* s, StringRecord* separator,
+RT_ENTRY StringRecord* StringNthFieldEntry(StringRecordRef s, StringRecordRef separator,
                                            int32_t n) noexcept {
   return s && separator && n >= 1 ? F()->NthField(s, separator, n) : nullptr;
 }
-RT_ENTRY StringRecord* StringNthFieldBytesEntry(StringRecord* s, StringRecord* separator,
+RT_ENTRY StringRecord* StringNthFieldBytesEntry(StringRecordRef s, StringRecordRef separator,
                                                 int32_t n) noexcept {
   return s && separator && n >= 1 ? F()->NthFieldBytes(s, separator, n) : nullptr;
 }
-RT_ENTRY int32_t StringFieldCountEntry(StringRecord* s, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCountEntry(StringRecordRef s, StringRecordRef separator) noexcept {
   return StringFieldCount(F()->Retain(s), F()->Retain(separator));
 }
-RT_ENTRY int32_t StringFieldCountBytesEntry(StringRecord* s, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCountBytesEntry(StringRecordRef s, StringRecordRef separator) noexcept {
   return StringFieldCountBytes(F()->Retain(s), F()->Retain(separator));
 }
-RT_ENTRY StringRecord* StringTrimLeftEntry(StringRecord* s) noexcept {
+RT_ENTRY StringRecord* StringTrimLeftEntry(StringRecordRef s) noexcept {
   return s ? F()->Trim(s, true, false) : nullptr;
 }
-RT_ENTRY StringRecord* StringTrimRightEntry(StringRecord* s) noexcept {
+RT_ENTRY StringRecord* StringTrimRightEntry(StringRecordRef s) noexcept {
   return s ? F()->Trim(s, false, true) : nullptr;
 }
-RT_ENTRY StringRecord* StringTrimEntry(StringRecord* s) noexcept {
+RT_ENTRY StringRecord* StringTrimEntry(StringRecordRef s) noexcept {
   return s ? F()->Trim(s, true, true) : nullptr;
 }
 RT_ENTRY StringRecord* StringFromValueEntry(int32_t value) noexcept {
@@ -163,7 +163,7 @@ RT_ENTRY intptr_t StringValueQueryEntry(intptr_t value) noexcept { return F()->V
 
 // ---- Entry points with their own logic ----------------------------------------
 
-RT_ENTRY int32_t StringCompareEntry(StringRecord* a, StringRecord* b, int32_t mode) noexcept {
+RT_ENTRY int32_t StringCompareEntry(StringRecordRef a, StringRecordRef b, int32_t mode) noexcept {
   if (a == b) return 0;
   if (!a) return -1;
   if (!b) return 1;
@@ -171,7 +171,7 @@ RT_ENTRY int32_t StringCompareEntry(StringRecord* a, StringRecord* b, int32_t mo
   return F()->CompareWithFlags(a, b, 0, mode == 1 ? 0 : 1);
 }
 
-RT_ENTRY int32_t StringCompareForSort(StringRecord* a, StringRecord* b) noexcept {
+RT_ENTRY int32_t StringCompareForSort(StringRecordRef a, StringRecordRef b) noexcept {
   if (a == b) return 0;
   if (!a) return -1;
   if (!b) return 1;
@@ -184,9 +184,10 @@ void StringHolderArrayFree(StringRecord** holders, int32_t count) noexcept {
   RtFree(holders);
 }
 
-RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, StringRecord* text,
-                                  StringRecord* pairSeparator,
-                                  StringRecord* recordSeparator) noexcept {
+RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values,
+                                  StringRecordRef text,
+                                  StringRecordRef pairSeparator,
+                                  StringRecordRef recordSeparator) noexcept {
   if (keys) *keys = nullptr;
   if (values) *values = nullptr;
   if (!keys || !values) return 0;
@@ -220,39 +221,39 @@ RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, 
 
 // ---- Holder helpers ---------------------------------------------------------------
 
-RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringByValue source, StringByValue pattern) noexcept {
   const int32_t position = StringFind(1, source, pattern, flag);
   StringRelease(source);
   StringRelease(pattern);
   return position - 1;
 }
 
-RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source,
-                                   StringRecord* pattern) noexcept {
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringByValue source,
+                                   StringByValue pattern) noexcept {
   const int32_t position = F()->FindChars(source, pattern, start + 1);
   StringRelease(source);
   StringRelease(pattern);
   return position - 1;
 }
 
-RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept {
+RT_ENTRY RtBool StringContains(StringByValue source, StringByValue pattern) noexcept {
   const bool found = IsEmpty(source) ? IsEmpty(pattern) : StringFind(1, source, pattern, 1) > 0;
   StringRelease(source);
   StringRelease(pattern);
   return found ? 1 : 0;
 }
 
-RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source,
-                                           StringRecord* find, StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringByValue source,
+                                           StringByValue find, StringByValue replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceFirst, out, source, find, replacement);
 }
-RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source,
-                                         StringRecord* find, StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringByValue source,
+                                         StringByValue find, StringByValue replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAll, out, source, find, replacement);
 }
-RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
-                                              StringRecord* find,
-                                              StringRecord* replacement) noexcept {
+RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringByValue source,
+                                              StringByValue find,
+                                              StringByValue replacement) noexcept {
   return ReplaceWith(&StringFactory::ReplaceAllBytes, out, source, find, replacement);
 }
 
@@ -271,15 +272,15 @@ int32_t FieldCountWith(bool bytes, StringRecord* source, StringRecord* separator
 }
 }  // namespace
 
-RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCount(StringByValue source, StringByValue separator) noexcept {
   return FieldCountWith(false, source, separator);
 }
-RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept {
+RT_ENTRY int32_t StringFieldCountBytes(StringByValue source, StringByValue separator) noexcept {
   return FieldCountWith(true, source, separator);
 }
 
-RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
-                                       StringRecord* separator) noexcept {
+RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringByValue source,
+                                       StringByValue separator) noexcept {
   if (IsEmpty(source) || IsEmpty(separator) || n < 1)
     *out = StringMakeEmpty();
   else
@@ -289,8 +290,8 @@ RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringReco
   return out;
 }
 
-RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
-                                   StringRecord* separator) noexcept {
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringByValue source,
+                                   StringByValue separator) noexcept {
   StringArrayFree(array);
   SplitInto into{array};
   F()->Split(source, separator, AppendSlice, &into);
@@ -329,7 +330,7 @@ RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept {
 }
 
 RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
-                                                  StringRecord* source) noexcept {
+                                                  StringByValue source) noexcept {
   *out = source;  // the reference passes to the holder
   StringSplitRejoin(out, code);
   return out;

@@ -14,54 +14,54 @@
 
 // ---- Forwarding entry points -----------------------------------------------
 // Null `s` gives 0 or null as its result type says.
-RT_ENTRY int32_t StringCharCountEntry(StringRecord* s) noexcept;
-RT_ENTRY int32_t StringByteCountEntry(StringRecord* s) noexcept;
-RT_ENTRY StringRecord* StringLeftCharsEntry(StringRecord* s, int32_t n) noexcept;
-RT_ENTRY StringRecord* StringLeftBytesEntry(StringRecord* s, int32_t n) noexcept;
-RT_ENTRY StringRecord* StringRightCharsEntry(StringRecord* s, int32_t n) noexcept;
-RT_ENTRY StringRecord* StringRightBytesEntry(StringRecord* s, int32_t n) noexcept;
-RT_ENTRY StringRecord* StringCharsFromEntry(StringRecord* s, int32_t start) noexcept;
-RT_ENTRY StringRecord* StringBytesFromEntry(StringRecord* s, int32_t start) noexcept;
+RT_ENTRY int32_t StringCharCountEntry(StringRecordRef s) noexcept;
+RT_ENTRY int32_t StringByteCountEntry(StringRecordRef s) noexcept;
+RT_ENTRY StringRecord* StringLeftCharsEntry(StringRecordRef s, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringLeftBytesEntry(StringRecordRef s, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringRightCharsEntry(StringRecordRef s, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringRightBytesEntry(StringRecordRef s, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringCharsFromEntry(StringRecordRef s, int32_t start) noexcept;
+RT_ENTRY StringRecord* StringBytesFromEntry(StringRecordRef s, int32_t start) noexcept;
 // Also null for n below 1.
-RT_ENTRY StringRecord* StringCharsMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept;
-RT_ENTRY StringRecord* StringBytesMidEntry(StringRecord* s, int32_t start, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringCharsMidEntry(StringRecordRef s, int32_t start, int32_t n) noexcept;
+RT_ENTRY StringRecord* StringBytesMidEntry(StringRecordRef s, int32_t start, int32_t n) noexcept;
 // Upper and lower case.
-RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecord* s) noexcept;
-RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecord* s) noexcept;
-RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecord* s) noexcept;
+RT_ENTRY StringRecord* StringCaseMapAEntry(StringRecordRef s) noexcept;
+RT_ENTRY StringRecord* StringCaseMapBEntry(StringRecordRef s) noexcept;
+RT_ENTRY uint32_t StringFirstCharCodeEntry(StringRecordRef s) noexcept;
 // The decimal value of the leading digits.
-RT_ENTRY int32_t StringIntegerQueryEntry(StringRecord* s) noexcept;
+RT_ENTRY int32_t StringIntegerQueryEntry(StringRecordRef s) noexcept;
 // True (1) for a non-empty string.
-RT_ENTRY RtBool StringBooleanQueryEntry(StringRecord* s) noexcept;
+RT_ENTRY RtBool StringBooleanQueryEntry(StringRecordRef s) noexcept;
 // Note the argument orders: the ...Entry forms take the start first.
 // Position of `pattern` at or after `start`, 0 when absent.
-RT_ENTRY int32_t StringFindCharsEntry(int32_t start, StringRecord* source,
-                                      StringRecord* pattern) noexcept;
-RT_ENTRY int32_t StringFindCharsSourceFirst(StringRecord* source, int32_t start,
-                                            StringRecord* pattern) noexcept;
-RT_ENTRY int32_t StringFindBytesEntry(int32_t start, StringRecord* source,
-                                      StringRecord* pattern) noexcept;
-RT_ENTRY int32_t StringFindBytesSourceFirst(StringRecord* source, int32_t start,
-                                            StringRecord* pattern) noexcept;
-RT_ENTRY StringRecord* StringReplaceFirstEntry(StringRecord* s, StringRecord* find,
-                                               StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord* StringReplaceAllEntry(StringRecord* s, StringRecord* find,
-                                             StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord* StringReplaceFirstBytesEntry(StringRecord* s, StringRecord* find,
-                                                    StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord* StringReplaceAllBytesEntry(StringRecord* s, StringRecord* find,
-                                                  StringRecord* replacement) noexcept;
+RT_ENTRY int32_t StringFindCharsEntry(int32_t start, StringRecordRef source,
+                                      StringRecordRef pattern) noexcept;
+RT_ENTRY int32_t StringFindCharsSourceFirst(StringRecordRef source, int32_t start,
+                                            StringRecordRef pattern) noexcept;
+RT_ENTRY int32_t StringFindBytesEntry(int32_t start, StringRecordRef source,
+                                      StringRecordRef pattern) noexcept;
+RT_ENTRY int32_t StringFindBytesSourceFirst(StringRecordRef source, int32_t start,
+                                            StringRecordRef pattern) noexcept;
+RT_ENTRY StringRecord* StringReplaceFirstEntry(StringRecordRef s, StringRecordRef find,
+                                               StringRecordRef replacement) noexcept;
+RT_ENTRY StringRecord* StringReplaceAllEntry(StringRecordRef s, StringRecordRef find,
+                                             StringRecordRef replacement) noexcept;
+RT_ENTRY StringRecord* StringReplaceFirstBytesEntry(StringRecordRef s, StringRecordRef find,
+                                                    StringRecordRef replacement) noexcept;
+RT_ENTRY StringRecord* StringReplaceAllBytesEntry(StringRecordRef s, StringRecordRef find,
+                                                  StringRecordRef replacement) noexcept;
 // Null `s`, null separator or n below 1 gives null.
-RT_ENTRY StringRecord* StringNthFieldEntry(StringRecord* s, StringRecord* separator,
+RT_ENTRY StringRecord* StringNthFieldEntry(StringRecordRef s, StringRecordRef separator,
                                            int32_t n) noexcept;
-RT_ENTRY StringRecord* StringNthFieldBytesEntry(StringRecord* s, StringRecord* separator,
+RT_ENTRY StringRecord* StringNthFieldBytesEntry(StringRecordRef s, StringRecordRef separator,
                                                 int32_t n) noexcept;
 // As StringFieldCount: an empty text has 0 fields, an empty separator 1.
-RT_ENTRY int32_t StringFieldCountEntry(StringRecord* s, StringRecord* separator) noexcept;
-RT_ENTRY int32_t StringFieldCountBytesEntry(StringRecord* s, StringRecord* separator) noexcept;
-RT_ENTRY StringRecord* StringTrimLeftEntry(StringRecord* s) noexcept;
-RT_ENTRY StringRecord* StringTrimRightEntry(StringRecord* s) noexcept;
-RT_ENTRY StringRecord* StringTrimEntry(StringRecord* s) noexcept;
+RT_ENTRY int32_t StringFieldCountEntry(StringRecordRef s, StringRecordRef separator) noexcept;
+RT_ENTRY int32_t StringFieldCountBytesEntry(StringRecordRef s, StringRecordRef separator) noexcept;
+RT_ENTRY StringRecord* StringTrimLeftEntry(StringRecordRef s) noexcept;
+RT_ENTRY StringRecord* StringTrimRightEntry(StringRecordRef s) noexcept;
+RT_ENTRY StringRecord* StringTrimEntry(StringRecordRef s) noexcept;
 // The decimal text of the value.
 RT_ENTRY StringRecord* StringFromValueEntry(int32_t value) noexcept;
 // A one-character string tagged 0xFFFF (a byte of the system code page).
@@ -72,18 +72,19 @@ RT_ENTRY intptr_t StringValueQueryEntry(intptr_t value) noexcept;
 // The same record (both null too) gives 0; a null string sorts before any
 // record, even one of length 0. Mode 0 ignores ASCII letter case, mode 1
 // compares case-sensitively, any other mode likewise.
-RT_ENTRY int32_t StringCompareEntry(StringRecord* a, StringRecord* b, int32_t mode) noexcept;
+RT_ENTRY int32_t StringCompareEntry(StringRecordRef a, StringRecordRef b, int32_t mode) noexcept;
 // The order in which string arrays sort: case-insensitive, null first.
-RT_ENTRY int32_t StringCompareForSort(StringRecord* a, StringRecord* b) noexcept;
+RT_ENTRY int32_t StringCompareForSort(StringRecordRef a, StringRecordRef b) noexcept;
 // Key-value pairs of `text`: records separated by `recordSeparator`, each
 // "key<pairSeparator>value" (text after a second pair separator is
 // dropped; a record without the pair separator is skipped). *keys and
 // *values receive arrays (new[]) of as many holders as the text has
 // records, the first `result` of them filled; free them with
 // StringHolderArrayFree. An empty text gives 0 and stores null in both.
-RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values, StringRecord* text,
-                                  StringRecord* pairSeparator,
-                                  StringRecord* recordSeparator) noexcept;
+RT_ENTRY int32_t StringSplitPairs(StringRecord*** keys, StringRecord*** values,
+                                  StringRecordRef text,
+                                  StringRecordRef pairSeparator,
+                                  StringRecordRef recordSeparator) noexcept;
 // Releases `count` holders of an array from StringSplitPairs and frees it.
 void StringHolderArrayFree(StringRecord** holders, int32_t count) noexcept;
 
@@ -93,28 +94,28 @@ constexpr char kAcceleratorMarker = '&';
 
 // Zero-based position of `pattern` in `source`, -1 when absent. The flag as
 // StringFind's (non-zero ignores ASCII letter case).
-RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringRecord* source, StringRecord* pattern) noexcept;
-RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringRecord* source,
-                                   StringRecord* pattern) noexcept;
+RT_ENTRY int32_t StringIndexOf(uint8_t flag, StringByValue source, StringByValue pattern) noexcept;
+RT_ENTRY int32_t StringIndexOfFrom(int32_t start, StringByValue source,
+                                   StringByValue pattern) noexcept;
 // An empty source contains only the empty pattern.
-RT_ENTRY RtBool StringContains(StringRecord* source, StringRecord* pattern) noexcept;
+RT_ENTRY RtBool StringContains(StringByValue source, StringByValue pattern) noexcept;
 // An empty find text or source gives the source itself.
-RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringRecord* source,
-                                           StringRecord* find, StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringRecord* source,
-                                         StringRecord* find, StringRecord* replacement) noexcept;
-RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringRecord* source,
-                                              StringRecord* find,
-                                              StringRecord* replacement) noexcept;
+RT_ENTRY StringRecord** StringReplaceFirst(StringRecord** out, StringByValue source,
+                                           StringByValue find, StringByValue replacement) noexcept;
+RT_ENTRY StringRecord** StringReplaceAll(StringRecord** out, StringByValue source,
+                                         StringByValue find, StringByValue replacement) noexcept;
+RT_ENTRY StringRecord** StringReplaceAllBytes(StringRecord** out, StringByValue source,
+                                              StringByValue find,
+                                              StringByValue replacement) noexcept;
 // 0 for an empty source, 1 for an empty separator.
-RT_ENTRY int32_t StringFieldCount(StringRecord* source, StringRecord* separator) noexcept;
-RT_ENTRY int32_t StringFieldCountBytes(StringRecord* source, StringRecord* separator) noexcept;
+RT_ENTRY int32_t StringFieldCount(StringByValue source, StringByValue separator) noexcept;
+RT_ENTRY int32_t StringFieldCountBytes(StringByValue source, StringByValue separator) noexcept;
 // An empty source or separator or n below 1 gives the empty ASCII string.
-RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringRecord* source,
-                                       StringRecord* separator) noexcept;
+RT_ENTRY StringRecord** StringNthField(StringRecord** out, int32_t n, StringByValue source,
+                                       StringByValue separator) noexcept;
 // Empties `array` (a StringArray) and fills it with the pieces.
-RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
-                                   StringRecord* separator) noexcept;
+RT_ENTRY void StringSplitIntoArray(DynArray* array, StringByValue source,
+                                   StringByValue separator) noexcept;
 // Removes accelerator markers from the caption in *holder: a single marker
 // goes and marks the next character, whose code is stored in *code (the
 // last one wins; 0 when none); a doubled marker stands for one literal
@@ -122,4 +123,4 @@ RT_ENTRY void StringSplitIntoArray(DynArray* array, StringRecord* source,
 RT_ENTRY void StringSplitRejoin(StringRecord** holder, int32_t* code) noexcept;
 // The same on a copy of `source` placed in *out.
 RT_ENTRY StringRecord** StringSplitRejoinToHolder(StringRecord** out, int32_t* code,
-                                                  StringRecord* source) noexcept;
+                                                  StringByValue source) noexcept;

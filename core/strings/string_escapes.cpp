@@ -44,7 +44,7 @@ bool Unreserved(uint8_t c) {
 }
 }  // namespace
 
-RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
+RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringByValue text,
                                             int32_t /*reserved*/) noexcept {
   OwnedString source = OwnedString::Adopt(text);
   // URL components are UTF-8: other text is converted first.
@@ -82,7 +82,7 @@ RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* te
 }
 
 RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding encoding,
-                                            StringRecord* text) noexcept {
+                                            StringByValue text) noexcept {
   StringRecord* result = nullptr;
   if (text) {
     result = StringMake(nullptr, text->length, encoding);

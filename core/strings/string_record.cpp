@@ -30,7 +30,7 @@ RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept {
   return record;
 }
 
-RT_ENTRY void StringRelease(StringRecord* record) noexcept {
+RT_ENTRY void StringRelease(StringByValue record) noexcept {
   if (!record) return;
   if (record->count == 0) {
     CheckFailed(__FILE__, __LINE__, "release of a string record whose count is 0", "", "");

@@ -57,6 +57,19 @@ static_assert(sizeof(void*) != 4 || offsetof(StringRecord, unused) == 8);
 static_assert(sizeof(void*) != 4 || offsetof(StringRecord, length) == 12);
 static_assert(sizeof(void*) != 4 || offsetof(StringRecord, encoding) == 16);
 
+// How an exported entry point takes a string, spelled in its parameter type
+// so that the tree check, not a reader, tells the three apart (a bare
+// StringRecord* parameter of an entry point fails the build's checks):
+// - StringRecord**: a holder passed by address, borrowed, or an out holder;
+// - StringByValue: the record itself, and the caller's reference passes to
+//   the callee, which releases or keeps it (generated code clears its slot);
+// - StringRecordRef: the record itself, lent for the call; the caller keeps
+//   its reference and the callee retains what it keeps (the forwarding
+//   string entry points, property setters, the plug-ins' string services,
+//   the retain and encoding primitives).
+using StringByValue = StringRecord*;
+using StringRecordRef = StringRecord*;
+
 // The text bytes of a non-null record.
 inline uint8_t* StringBytes(const StringRecord* record) { return record->buffer + 1; }
 inline uint32_t StringByteLength(const StringRecord* record) { return record ? record->length : 0; }
@@ -76,7 +89,7 @@ RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept;
 
 // Drops one reference; frees the block at zero. A record whose count is
 // already 0 is reported as a failed check and never freed. Null is ignored.
-RT_ENTRY void StringRelease(StringRecord* record) noexcept;
+RT_ENTRY void StringRelease(StringByValue record) noexcept;
 
 // Number of string records alive in this module (a leak or a double release
 // shows in tests as a change of this count).

@@ -151,12 +151,12 @@ int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pa
   return found;
 }
 
-RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* pattern,
+RT_ENTRY int32_t StringFind(int32_t start, StringRecordRef source, StringRecordRef pattern,
                             uint8_t flag) noexcept {
   return StringFindInRecord(start, source, pattern, flag != 0, true);
 }
 
-RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* source) noexcept {
+RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringByValue source) noexcept {
   if (out && source && source->length) {
     const uint32_t unit = EncodingUnitSize(source->encoding);
     const bool big = EncodingIsBigEndian(source->encoding);

@@ -18,7 +18,7 @@
 // its substitute character; text that cannot be read at all gives the empty
 // string; without memory for the result *out is null. Returns out.
 RT_ENTRY StringRecord** StringConvertEncoding(StringRecord** out, TextEncoding target,
-                                              StringRecord* source) noexcept;
+                                              StringByValue source) noexcept;
 
 // The encoding of the system 8-bit code page (GetACP), the one 0xFFFF stands
 // for; 0xFFFF itself when no id names that code page.
@@ -59,7 +59,7 @@ int32_t UnitCompare(const void* a, uint32_t lengthA, const void* b, uint32_t len
 // (below 1 counts as 1), 0 when it does not occur. Flag byte non-zero: ASCII
 // letters match regardless of case; 0: exact. An empty pattern is found at
 // start. Records borrowed.
-RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* pattern,
+RT_ENTRY int32_t StringFind(int32_t start, StringRecordRef source, StringRecordRef pattern,
                             uint8_t flag) noexcept;
 
 // Appends to `out` (a string array, normally empty) the slices of the source
@@ -67,7 +67,7 @@ RT_ENTRY int32_t StringFind(int32_t start, StringRecord* source, StringRecord* p
 // slice is an empty ASCII record). A trailing separator adds no empty last
 // slice; a null or empty source adds nothing. In 16-bit and 32-bit text the
 // separator is a whole code unit of that value. The source is taken over.
-RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringRecord* source) noexcept;
+RT_ENTRY void StringSplitAtByte(uint8_t separator, DynArray* out, StringByValue source) noexcept;
 
 // Writes the UTF-8 form of one code (up to 0x10FFFF) into an 8-byte buffer
 // and returns the number of bytes written; a surrogate code (0xD800 to
@@ -78,12 +78,12 @@ RT_ENTRY int32_t CodePointToUTF8(uint32_t code, uint8_t* buffer) noexcept;
 // out = the text with every byte other than A-Z a-z 0-9 - . _ ~ written as
 // %XX (upper-case hex). The text is taken over (by value); `reserved` is 0.
 // The result is UTF-8 when the text was (or ASCII). Returns out.
-RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringRecord* text,
+RT_ENTRY StringRecord** StringPercentEncode(StringRecord** out, StringByValue text,
                                             int32_t reserved) noexcept;
 // out = the text with its %XX escapes decoded (a '%' not followed by two hex
 // digits is kept as it is), tagged `encoding`. Text by value. Returns out.
 RT_ENTRY StringRecord** StringPercentDecode(StringRecord** out, TextEncoding encoding,
-                                            StringRecord* text) noexcept;
+                                            StringByValue text) noexcept;
 
 // ---- Internal helpers --------------------------------------------------------
 

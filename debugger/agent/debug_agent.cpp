@@ -307,7 +307,7 @@ RT_ENTRY void DebugExceptionBreakModeSet(int32_t mode) noexcept {
   agent.exceptionBreakActive = mode == 0 ? 1 : mode == 1 ? 0 : agent.exceptionBreakRequested;
 }
 
-RT_ENTRY void DebugSendValueEvent(int32_t level, StringRecord* text) noexcept {
+RT_ENTRY void DebugSendValueEvent(int32_t level, StringByValue text) noexcept {
   if (DebugAgent().enabled) {
     try {
       DebugMessage event = DebugProtocol::kValueEventTag;

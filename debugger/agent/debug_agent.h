@@ -97,7 +97,7 @@ RT_ENTRY void DebugPause() noexcept;
 RT_ENTRY void DebugExceptionBreakModeSet(int32_t mode) noexcept;
 // While enabled, sends the value event (level, text). The text (by value)
 // is released in every case.
-RT_ENTRY void DebugSendValueEvent(int32_t level, StringRecord* text) noexcept;
+RT_ENTRY void DebugSendValueEvent(int32_t level, StringByValue text) noexcept;
 // The run time's hooks (exception raised, object freed), installed at the
 // first break.
 RT_ENTRY void DebugExceptionHook(RuntimeObject* exception) noexcept;

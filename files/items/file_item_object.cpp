@@ -121,7 +121,7 @@ RT_ENTRY RuntimeObject* FileItemObjectWrap(FileSystemItem* item) noexcept {
 
 // ---- Construction and assignment ---------------------------------------------------------
 
-RT_ENTRY RuntimeObject* ItemObjectFromText(int32_t kind, StringRecord* text) noexcept {
+RT_ENTRY RuntimeObject* ItemObjectFromText(int32_t kind, StringByValue text) noexcept {
   OwnedString owned = OwnedString::Adopt(text);
   if (kind != 3) return nullptr;
   FileSystemItem* item = nullptr;

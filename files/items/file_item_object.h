@@ -43,7 +43,7 @@ RT_ENTRY RuntimeObject* FileItemObjectWrap(FileSystemItem* item) noexcept;
 // Kind 3 only (other kinds give null): a saved reference (first bytes
 // 00 F1 D1 73) or a path without zero bytes, made into an item, wrapped,
 // and resolved if it is a shortcut. The text is consumed.
-RT_ENTRY RuntimeObject* ItemObjectFromText(int32_t kind, StringRecord* text) noexcept;
+RT_ENTRY RuntimeObject* ItemObjectFromText(int32_t kind, StringByValue text) noexcept;
 // Replaces the object's item by the one ItemObjectFromText makes; when none
 // can be made, raises InvalidArgumentException and keeps the old item. A
 // null object is a failed check.

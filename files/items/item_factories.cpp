@@ -68,7 +68,7 @@ StringRecord** EmptyOut(StringRecord** out) {
 
 // ---- Factories ---------------------------------------------------------------------
 
-RT_ENTRY FileSystemItem* FileItemFromNativePath(StringRecord* path, uint8_t* invalidOut) noexcept {
+RT_ENTRY FileSystemItem* FileItemFromNativePath(StringByValue path, uint8_t* invalidOut) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     std::string utf8 = PathTextUTF8(owned.get());
@@ -91,15 +91,15 @@ RT_ENTRY FileSystemItem* FileItemFromNativePath(StringRecord* path, uint8_t* inv
   }
 }
 
-RT_ENTRY FileSystemItem* FileItemFromPath(StringRecord* path) noexcept {
+RT_ENTRY FileSystemItem* FileItemFromPath(StringByValue path) noexcept {
   return FileItemFromNativePath(path, nullptr);
 }
 
-RT_ENTRY FileSystemItem* FileItemFromAppRelativePath(StringRecord* path) noexcept {
+RT_ENTRY FileSystemItem* FileItemFromAppRelativePath(StringByValue path) noexcept {
   return NativeFileItemNew(OwnedString::Adopt(path), true, false, nullptr);
 }
 
-RT_ENTRY FileSystemItem* FileItemFromURLPath(StringRecord* url) noexcept {
+RT_ENTRY FileSystemItem* FileItemFromURLPath(StringByValue url) noexcept {
   StringRecord* path = nullptr;
   URLPathToNativePath(&path, '\\', url);
   OwnedString owned = OwnedString::Adopt(path);
@@ -107,11 +107,11 @@ RT_ENTRY FileSystemItem* FileItemFromURLPath(StringRecord* url) noexcept {
   return NativeFileItemNew(std::move(owned), false, false, nullptr);
 }
 
-RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringRecord* info) noexcept {
+RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringByValue info) noexcept {
   return NativeFileItemFromSaveInfo(nullptr, info);
 }
 
-RT_ENTRY RtBool SaveInfoBlobTest(StringRecord* text) noexcept {
+RT_ENTRY RtBool SaveInfoBlobTest(StringByValue text) noexcept {
   OwnedString owned = OwnedString::Adopt(text);
   // The raw bytes, before any encoding conversion.
   return RtBoolOf(SaveInfoHasMagic(owned.bytes()));
@@ -129,7 +129,7 @@ RT_ENTRY RtBool StringIsValidPath(StringRecord** text) noexcept {
 // ---- File URLs -----------------------------------------------------------------------
 
 RT_ENTRY StringRecord** URLPathToNativePath(StringRecord** out, uint8_t separator,
-                                            StringRecord* url) noexcept {
+                                            StringByValue url) noexcept {
   OwnedString owned = OwnedString::Adopt(url);
   try {
     std::string text = PathTextUTF8(owned.get());

@@ -24,21 +24,21 @@ constexpr std::string_view ProbeType = "TEXT";      // four bytes
 // taken as it is; any other path inside the application's folder. A path
 // with a single leading backslash is rooted on the application folder's
 // drive. *invalidOut as for the NativeFileItem constructor (may be null).
-RT_ENTRY FileSystemItem* FileItemFromNativePath(StringRecord* path, uint8_t* invalidOut) noexcept;
-RT_ENTRY FileSystemItem* FileItemFromPath(StringRecord* path) noexcept;
+RT_ENTRY FileSystemItem* FileItemFromNativePath(StringByValue path, uint8_t* invalidOut) noexcept;
+RT_ENTRY FileSystemItem* FileItemFromPath(StringByValue path) noexcept;
 // The path taken relative to the application's folder.
-RT_ENTRY FileSystemItem* FileItemFromAppRelativePath(StringRecord* path) noexcept;
+RT_ENTRY FileSystemItem* FileItemFromAppRelativePath(StringByValue path) noexcept;
 // The native path of a file URL; null for a text that is no file URL.
-RT_ENTRY FileSystemItem* FileItemFromURLPath(StringRecord* url) noexcept;
+RT_ENTRY FileSystemItem* FileItemFromURLPath(StringByValue url) noexcept;
 // The item a saved reference (consumed) names, read without a base item
 // (NativeFileItemFromSaveInfo); null when the text is none.
-RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringRecord* info) noexcept;
+RT_ENTRY FileSystemItem* FileItemFromSaveInfo(StringByValue info) noexcept;
 
 // out = the native path of a file URL (UTF-8), slashes turned into
 // `separator`; null when the URL does not start with the scheme and a slash.
 // The URL is consumed. Returns out.
 RT_ENTRY StringRecord** URLPathToNativePath(StringRecord** out, uint8_t separator,
-                                            StringRecord* url) noexcept;
+                                            StringByValue url) noexcept;
 // out = the file URL of any item, built from its parent chain (each name
 // percent-encoded). Returns out.
 RT_ENTRY StringRecord** FileItemURLPath(FileSystemItem* item, StringRecord** out) noexcept;
@@ -69,7 +69,7 @@ RT_ENTRY RtBool FolderDeleteRecursive(FileSystemItem* folder) noexcept;
 RT_ENTRY RtBool ItemWriteProbe(FileSystemItem* item) noexcept;
 // True when the first four bytes of the text are 00 F1 D1 73 (the magic of
 // a saved reference). The text is consumed.
-RT_ENTRY RtBool SaveInfoBlobTest(StringRecord* text) noexcept;
+RT_ENTRY RtBool SaveInfoBlobTest(StringByValue text) noexcept;
 // True when the UTF-8 form of the text holds no zero byte (the empty text is
 // valid). The text is borrowed.
 RT_ENTRY RtBool StringIsValidPath(StringRecord** text) noexcept;

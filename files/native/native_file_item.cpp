@@ -226,7 +226,7 @@ NativeFileItem* NativeFileItemFromUTF8(std::string_view path, bool relative, boo
   return NativeFileItemNew(std::move(record), relative, root, invalidOut);
 }
 
-RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringRecord* path, uint8_t relative,
+RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringByValue path, uint8_t relative,
                                                  uint8_t root, uint8_t* invalidOut) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   if (!memory) return nullptr;
@@ -454,7 +454,7 @@ bool NativeFileItem::SameFileAs(FileSystemItem* other) noexcept {
 
 // ---- Path services over records ---------------------------------------------------------
 
-RT_ENTRY void NativePathSplit(StringRecord* path, StringRecord** root, StringRecord** directory,
+RT_ENTRY void NativePathSplit(StringByValue path, StringRecord** root, StringRecord** directory,
                               StringRecord** leaf) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   StringRecord** const outs[] = {root, directory, leaf};
@@ -477,8 +477,8 @@ RT_ENTRY void NativePathSplit(StringRecord* path, StringRecord** root, StringRec
   }
 }
 
-RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringRecord* base,
-                                       StringRecord* relative, uint8_t mode) noexcept {
+RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringByValue base,
+                                       StringByValue relative, uint8_t mode) noexcept {
   OwnedString b = OwnedString::Adopt(base), r = OwnedString::Adopt(relative);
   try {
     return StoreUTF8(out, NativePathJoinBytes(PathTextUTF8(b.get()), PathTextUTF8(r.get()), mode == 1));
@@ -487,7 +487,8 @@ RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringRecord* base,
   }
 }
 
-RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out, StringRecord* path) noexcept {
+RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out,
+                                                   StringByValue path) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     return StoreUTF8(out, PathStripTrailingBackslashBytes(PathTextUTF8(owned.get())));
@@ -496,7 +497,7 @@ RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out, StringRec
   }
 }
 
-RT_ENTRY StringRecord** NativePathWithLongPrefix(StringRecord* path, StringRecord** out) noexcept {
+RT_ENTRY StringRecord** NativePathWithLongPrefix(StringByValue path, StringRecord** out) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     return StoreUTF8(out, NativePathWithLongPrefixBytes(PathTextUTF8(owned.get())));
@@ -505,7 +506,7 @@ RT_ENTRY StringRecord** NativePathWithLongPrefix(StringRecord* path, StringRecor
   }
 }
 
-RT_ENTRY StringRecord** NativeLongPathName(StringRecord** out, StringRecord* path) noexcept {
+RT_ENTRY StringRecord** NativeLongPathName(StringRecord** out, StringByValue path) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     return StoreUTF8(out, LongPathNameOf(PathTextUTF8(owned.get())));
@@ -531,7 +532,7 @@ void AppFolderOverrideSet(OwnedString folder) noexcept {
   g_appFolderOverride = folder.release();
 }
 
-RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringRecord* path) noexcept {
+RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringByValue path) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     return StoreUTF8(out, PathFolderPartBytes(PathTextUTF8(owned.get())));
@@ -551,7 +552,7 @@ RT_ENTRY StringRecord** ShellLinkResolve(NativeFileItem* item, StringRecord** ou
   }
 }
 
-RT_ENTRY RtBool NativePathFindData(StringRecord* path, _WIN32_FIND_DATAW* data) noexcept {
+RT_ENTRY RtBool NativePathFindData(StringByValue path, _WIN32_FIND_DATAW* data) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   try {
     return RtBoolOf(FindData(PathTextUTF8(owned.get()), data));

@@ -132,7 +132,7 @@ class NativeFileItem final : public FileSystemItem {
 
 // The item `memory` built in place (the caller's storage, ended with
 // Destroy(0)). The path is consumed; *invalidOut as for the constructor.
-RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringRecord* path, uint8_t relative,
+RT_ENTRY NativeFileItem* NativeFileItemConstruct(void* memory, StringByValue path, uint8_t relative,
                                                  uint8_t root, uint8_t* invalidOut) noexcept;
 // A new heap item of the UTF-8 path, or null when memory is short (also for
 // the path's record: an item of the empty path would name another place).
@@ -152,20 +152,20 @@ RT_ENTRY RtBool NativeFileAccessCheck(NativeFileItem* item, uint32_t desiredAcce
 // ---- Path services over string records (paths consumed, results in UTF-8) -
 
 // Writes root, directory and leaf into the three out holders.
-RT_ENTRY void NativePathSplit(StringRecord* path, StringRecord** root, StringRecord** directory,
+RT_ENTRY void NativePathSplit(StringByValue path, StringRecord** root, StringRecord** directory,
                               StringRecord** leaf) noexcept;
 // Mode 1 = inside the base folder, 0 = beside the base's leaf. Returns out.
-RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringRecord* base,
-                                       StringRecord* relative, uint8_t mode) noexcept;
-RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out, StringRecord* path) noexcept;
+RT_ENTRY StringRecord** NativePathJoin(StringRecord** out, StringByValue base,
+                                       StringByValue relative, uint8_t mode) noexcept;
+RT_ENTRY StringRecord** PathStripTrailingBackslash(StringRecord** out, StringByValue path) noexcept;
 // The path with the long-path prefix when its UTF-8 form is 260 bytes or more.
-RT_ENTRY StringRecord** NativePathWithLongPrefix(StringRecord* path, StringRecord** out) noexcept;
+RT_ENTRY StringRecord** NativePathWithLongPrefix(StringByValue path, StringRecord** out) noexcept;
 // The long form of the path (GetLongPathNameW), or the path when it has none.
-RT_ENTRY StringRecord** NativeLongPathName(StringRecord** out, StringRecord* path) noexcept;
+RT_ENTRY StringRecord** NativeLongPathName(StringRecord** out, StringByValue path) noexcept;
 // The application's folder: a pending override once, else the folder of the
 // application's module. Returns out.
 RT_ENTRY StringRecord** AppFolderPath(StringRecord** out) noexcept;
-RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringRecord* path) noexcept;
+RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringByValue path) noexcept;
 // The target path of a shortcut item (UTF-8, long form), or the item's own
 // path when it is none. With noResolve the stored target is read without
 // asking the shell to repair a broken link; resolving never shows UI or
@@ -173,7 +173,7 @@ RT_ENTRY StringRecord** PathFolderPart(StringRecord** out, StringRecord* path) n
 RT_ENTRY StringRecord** ShellLinkResolve(NativeFileItem* item, StringRecord** out,
                                          RtBool noResolve) noexcept;
 // True when FindFirstFileW finds the path (long-path form); fills *data.
-RT_ENTRY RtBool NativePathFindData(StringRecord* path, _WIN32_FIND_DATAW* data) noexcept;
+RT_ENTRY RtBool NativePathFindData(StringByValue path, _WIN32_FIND_DATAW* data) noexcept;
 // out = the NUL-terminated UTF-16 text as a string; null stays null.
 RT_ENTRY StringRecord** UTF16CStringToString(StringRecord** out, const char16_t* text) noexcept;
 

@@ -69,7 +69,7 @@ ResolverFunctions* ResolverFunctionsGet() noexcept {
   return &g_resolver;
 }
 
-RT_ENTRY RtBool NetworkStateQuery(StringRecord* text) noexcept {
+RT_ENTRY RtBool NetworkStateQuery(StringByValue text) noexcept {
   StringRelease(text);
   wchar_t path[MAX_PATH + 16];
   const UINT length = GetSystemDirectoryW(path, MAX_PATH);
@@ -88,7 +88,7 @@ RT_ENTRY RtBool NetworkStateQuery(StringRecord* text) noexcept {
   return alive;
 }
 
-RT_ENTRY StringRecord* HostNameCanonical(StringRecord* name) noexcept {
+RT_ENTRY StringRecord* HostNameCanonical(StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   ResolverFunctions* r = ResolverFunctionsGet();
   std::string text;
@@ -116,7 +116,7 @@ RT_ENTRY StringRecord* HostNameCanonical(StringRecord* name) noexcept {
   return DottedText(address);
 }
 
-RT_ENTRY StringRecord* HostNameToAddress(StringRecord* name) noexcept {
+RT_ENTRY StringRecord* HostNameToAddress(StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   ResolverFunctions* r = ResolverFunctionsGet();
   std::string text;
@@ -201,7 +201,7 @@ bool WakeOnLanSendTo(StringRecord* host, uint16_t port, StringRecord* hardwareAd
   return DatagramSend(hostText.c_str(), port, packet, sizeof packet);
 }
 
-RT_ENTRY void WakeOnLanSend(StringRecord* host, StringRecord* hardwareAddress) noexcept {
+RT_ENTRY void WakeOnLanSend(StringByValue host, StringByValue hardwareAddress) noexcept {
   OwnedString ownedHost = OwnedString::Adopt(host), ownedAddress = OwnedString::Adopt(hardwareAddress);
   WakeOnLanSendTo(ownedHost.get(), 9, ownedAddress.get());
 }

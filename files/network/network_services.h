@@ -33,17 +33,17 @@ ResolverFunctions* ResolverFunctionsGet() noexcept;
 
 // True when the system reports the network as available (the text is
 // unused). The system library is loaded from the system folder only.
-RT_ENTRY RtBool NetworkStateQuery(StringRecord* text) noexcept;
+RT_ENTRY RtBool NetworkStateQuery(StringByValue text) noexcept;
 // The canonical name of the host's first address; the name itself when the
 // lookup gives no address or no name; the empty text on a lookup error.
-RT_ENTRY StringRecord* HostNameCanonical(StringRecord* name) noexcept;
+RT_ENTRY StringRecord* HostNameCanonical(StringByValue name) noexcept;
 // The host's first IPv4 address as text (else its last IPv6 address); the
 // name itself when it has none; the empty text on a lookup error.
-RT_ENTRY StringRecord* HostNameToAddress(StringRecord* name) noexcept;
+RT_ENTRY StringRecord* HostNameToAddress(StringByValue name) noexcept;
 // Sends the magic packet for `hardwareAddress` to UDP port 9 of `host`.
 // An address that does not read as six bytes sends nothing; nothing is
 // reported.
-RT_ENTRY void WakeOnLanSend(StringRecord* host, StringRecord* hardwareAddress) noexcept;
+RT_ENTRY void WakeOnLanSend(StringByValue host, StringByValue hardwareAddress) noexcept;
 
 // The same for compiled code: the holders are borrowed, results are new
 // references for the caller.

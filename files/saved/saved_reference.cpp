@@ -70,7 +70,7 @@ RT_ENTRY StringRecord** SaveInfoBuild(NativeFileItem* item, StringRecord** out,
 }
 
 RT_ENTRY NativeFileItem* NativeFileItemFromSaveInfo(FileSystemItem* base,
-                                                    StringRecord* blob) noexcept {
+                                                    StringByValue blob) noexcept {
   OwnedString owned = OwnedString::Adopt(blob);
   try {
     SaveInfoContents contents;
@@ -126,7 +126,7 @@ RT_ENTRY StringRecord** RelativePathBuild(NativeFileItem* item, StringRecord** o
 }
 
 RT_ENTRY StringRecord** RelativePathResolve(StringRecord** out, FileSystemItem* base,
-                                            StringRecord* relative) noexcept {
+                                            StringByValue relative) noexcept {
   OwnedString owned = OwnedString::Adopt(relative);
   if (!base) return Store(out, {});
   try {

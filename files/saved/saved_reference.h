@@ -25,7 +25,7 @@ RT_ENTRY StringRecord** SaveInfoBuild(NativeFileItem* item, StringRecord** out,
 // relative path when it exists, the absolute path when it exists, the
 // relative path, the absolute path. The base is borrowed.
 RT_ENTRY NativeFileItem* NativeFileItemFromSaveInfo(FileSystemItem* base,
-                                                    StringRecord* blob) noexcept;
+                                                    StringByValue blob) noexcept;
 
 // out = the relative path from `base` to `item` (UTF-8), the empty text
 // when none exists; "." when the item is the base folder itself. Both
@@ -36,4 +36,4 @@ RT_ENTRY StringRecord** RelativePathBuild(NativeFileItem* item, StringRecord** o
 // out = the absolute path the relative text (consumed) names from `base`
 // (borrowed), the empty text when it names none. Returns out.
 RT_ENTRY StringRecord** RelativePathResolve(StringRecord** out, FileSystemItem* base,
-                                            StringRecord* relative) noexcept;
+                                            StringByValue relative) noexcept;

@@ -91,10 +91,11 @@ void ByteStreamDestroy(ByteStream* stream) noexcept;
 // A new handle stream on the file at `path` (made or emptied). On failure the
 // stream's Windows error goes to *error (when given) and null comes back.
 // The path is borrowed.
-RT_ENTRY ByteStream* HandleStreamCreate(StringRecord* path, int32_t* error) noexcept;
+RT_ENTRY ByteStream* HandleStreamCreate(StringRecordRef path, int32_t* error) noexcept;
 // A new handle stream on the existing file at `path` with StreamAccess flags;
 // failure as for HandleStreamCreate. The path is borrowed.
-RT_ENTRY ByteStream* HandleStreamOpen(StringRecord* path, uint32_t flags, int32_t* error) noexcept;
+RT_ENTRY ByteStream* HandleStreamOpen(StringRecordRef path, uint32_t flags,
+                                      int32_t* error) noexcept;
 // Kind 1 gives a handle stream, kinds 2 and 3 a C run-time stream, working on
 // `value`; other kinds, or a value the stream cannot take, give null. The
 // stream takes over the value: closing the stream closes it.

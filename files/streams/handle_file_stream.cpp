@@ -291,13 +291,14 @@ ByteStream* Failed(ByteStream* stream, int32_t* error) {
 }
 }  // namespace
 
-RT_ENTRY ByteStream* HandleStreamCreate(StringRecord* path, int32_t* error) noexcept {
+RT_ENTRY ByteStream* HandleStreamCreate(StringRecordRef path, int32_t* error) noexcept {
   auto* stream = new (std::nothrow) HandleFileStream();
   if (!stream || !stream->Create(path)) return Failed(stream, error);
   return stream;
 }
 
-RT_ENTRY ByteStream* HandleStreamOpen(StringRecord* path, uint32_t flags, int32_t* error) noexcept {
+RT_ENTRY ByteStream* HandleStreamOpen(StringRecordRef path, uint32_t flags,
+                                      int32_t* error) noexcept {
   auto* stream = new (std::nothrow) HandleFileStream();
   if (!stream || !stream->Open(path, flags)) return Failed(stream, error);
   return stream;

@@ -37,7 +37,7 @@ RT_ENTRY RtBool StreamWriteDouble(ByteStream* stream, double value) noexcept {
   return stream->Write(bytes, 8);
 }
 
-RT_ENTRY RtBool StreamWriteLine(ByteStream* stream, StringRecord* text) noexcept {
+RT_ENTRY RtBool StreamWriteLine(ByteStream* stream, StringByValue text) noexcept {
   const uint32_t length = StringByteLength(text);
   bool ok = false;
   if (stream) {

@@ -16,7 +16,7 @@ RT_ENTRY RtBool StreamWriteInt32(ByteStream* stream, int32_t value) noexcept;
 RT_ENTRY RtBool StreamWriteDouble(ByteStream* stream, double value) noexcept;
 // Writes the text's bytes and CR LF in one Write. The text is consumed (by
 // value; null is the empty line).
-RT_ENTRY RtBool StreamWriteLine(ByteStream* stream, StringRecord* text) noexcept;
+RT_ENTRY RtBool StreamWriteLine(ByteStream* stream, StringByValue text) noexcept;
 // Writes the compact form of `value` (1 to 5 bytes) in one Write.
 RT_ENTRY RtBool StreamWriteCompactInt(ByteStream* stream, int32_t value) noexcept;
 

@@ -13,7 +13,7 @@
 #include "plugins/declarations/declaration.h"
 
 // The native build has no class list: no identifier names a class.
-RT_ENTRY RuntimeClass* ClassFindByName(StringRecord* name) noexcept {
+RT_ENTRY RuntimeClass* ClassFindByName(StringByValue name) noexcept {
   StringRelease(name);
   return nullptr;
 }

@@ -136,7 +136,7 @@ RT_ENTRY void FontCacheRelease(HFONT font) noexcept {
   RT_CHECK_FAILED("font is not from the font cache");
 }
 
-RT_ENTRY StringRecord** FontNameResolve(StringRecord** out, StringRecord* fontName) noexcept {
+RT_ENTRY StringRecord** FontNameResolve(StringRecord** out, StringByValue fontName) noexcept {
   OwnedString name = OwnedString::Adopt(fontName);
   if (!out) return out;
   *out = nullptr;

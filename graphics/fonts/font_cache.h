@@ -26,7 +26,7 @@ RT_ENTRY void FontCacheRelease(HFONT font) noexcept;
 // *out = the family to use for `fontName` (taken over): the default face
 // for an empty name and for "System" and "SmallSystem", the name itself
 // when such a family is installed, else null. Returns out.
-RT_ENTRY StringRecord** FontNameResolve(StringRecord** out, StringRecord* fontName) noexcept;
+RT_ENTRY StringRecord** FontNameResolve(StringRecord** out, StringByValue fontName) noexcept;
 // The pixel size of a font size at the pictures' 72 dpi (one point is one
 // pixel): a size of 0 or below is the default size.
 RT_ENTRY float FontSizeToPixels(float size) noexcept;

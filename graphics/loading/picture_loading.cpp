@@ -502,7 +502,7 @@ RuntimeObject* DecodeThroughWic(const void* bytes, int32_t count) {
 
 void PictureLoadGdiplusDisable(bool disabled) noexcept { g_gdiplusDisabled = disabled; }
 
-RT_ENTRY DibPicture* PictureLoadGdiplus(StringRecord* path) noexcept {
+RT_ENTRY DibPicture* PictureLoadGdiplus(StringRecordRef path) noexcept {
   if (!path || StringByteLength(path) == 0) return nullptr;
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return nullptr;

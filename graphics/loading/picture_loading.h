@@ -25,7 +25,7 @@ class FileSystemItem;
 // asked for. Null for a null path, a file neither reads, a side outside
 // 1..32767, or a picture that cannot be made (which has raised
 // OutOfMemoryException).
-RT_ENTRY DibPicture* PictureLoadGdiplus(StringRecord* path) noexcept;
+RT_ENTRY DibPicture* PictureLoadGdiplus(StringRecordRef path) noexcept;
 
 // A new picture object (one reference) decoded by the imaging component
 // from `count` encoded bytes (borrowed), with a mask object when some pixel

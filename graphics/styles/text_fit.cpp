@@ -152,7 +152,7 @@ std::vector<int32_t> TextCutOffsets(StringRecord* text) noexcept {
   return cuts;
 }
 
-RT_ENTRY int32_t TextFitLength(DrawingContext* context, StringRecord* text, int32_t width,
+RT_ENTRY int32_t TextFitLength(DrawingContext* context, StringByValue text, int32_t width,
                                RtBool wordBreak) noexcept {
   OwnedString owned = OwnedString::Adopt(text);
   if (!context) return 0;
@@ -244,8 +244,8 @@ RT_ENTRY int32_t TextFitLength(DrawingContext* context, StringRecord* text, int3
   return result;
 }
 
-RT_ENTRY void DrawStringTruncated(DrawingContext* context, StringRecord* text, int32_t x,
-                                  int32_t y, int32_t width, StringRecord* suffix,
+RT_ENTRY void DrawStringTruncated(DrawingContext* context, StringByValue text, int32_t x,
+                                  int32_t y, int32_t width, StringByValue suffix,
                                   int32_t extra) noexcept {
   OwnedString ownedText = OwnedString::Adopt(text);
   OwnedString ownedSuffix = OwnedString::Adopt(suffix);

@@ -24,12 +24,12 @@ std::vector<int32_t> TextCutOffsets(StringRecord* text) noexcept;
 // space or tab at or before it and then forward past the spaces and tabs
 // there (code units are tested, not bytes, in UTF-16 and UTF-32 text).
 // Null context: 0.
-RT_ENTRY int32_t TextFitLength(DrawingContext* context, StringRecord* text, int32_t width,
+RT_ENTRY int32_t TextFitLength(DrawingContext* context, StringByValue text, int32_t width,
                                RtBool wordBreak) noexcept;
 // Draws `text` at (x, y) (baseline) when it is narrower than `width`;
 // otherwise the longest prefix that fits together with `suffix`, followed
 // by the suffix; nothing when the suffix alone is as wide as `width`. Both
 // texts are taken over. Nothing without a context or target.
-RT_ENTRY void DrawStringTruncated(DrawingContext* context, StringRecord* text, int32_t x,
-                                  int32_t y, int32_t width, StringRecord* suffix,
+RT_ENTRY void DrawStringTruncated(DrawingContext* context, StringByValue text, int32_t x,
+                                  int32_t y, int32_t width, StringByValue suffix,
                                   int32_t extra) noexcept;

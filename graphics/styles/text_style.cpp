@@ -122,7 +122,7 @@ RT_ENTRY StringRecord* FontFamilyName(int32_t index) noexcept {
   return name;
 }
 
-RT_ENTRY int32_t FontCharSetFor(StringRecord* fontName) noexcept {
+RT_ENTRY int32_t FontCharSetFor(StringByValue fontName) noexcept {
   OwnedString name = OwnedString::Adopt(fontName);
   const int32_t preferred = PreferredCharSet();
   for (const FontFamily& family : ListedFamilies().families) {

@@ -25,4 +25,4 @@ RT_ENTRY StringRecord* FontFamilyName(int32_t index) noexcept;
 // compared without regard to letter case): the system's preferred set when
 // the family has it, else the family's first; the system's preferred set
 // for a family that is not installed.
-RT_ENTRY int32_t FontCharSetFor(StringRecord* fontName) noexcept;
+RT_ENTRY int32_t FontCharSetFor(StringByValue fontName) noexcept;

@@ -200,7 +200,7 @@ RuntimeObject* Import(StringRecord* path, int32_t* width, int32_t* height) {
 
 }  // namespace
 
-RT_ENTRY RuntimeObject* MetafileImport(StringRecord* path, int32_t* width,
+RT_ENTRY RuntimeObject* MetafileImport(StringRecordRef path, int32_t* width,
                                        int32_t* height) noexcept {
   if (!path) return nullptr;
   try {

@@ -18,4 +18,5 @@
 // or whose header is refused, and when memory runs out (never a part of
 // the drawing). Records whose fields do not fit their size are left out.
 // The caller owns the group's one reference.
-RT_ENTRY RuntimeObject* MetafileImport(StringRecord* path, int32_t* width, int32_t* height) noexcept;
+RT_ENTRY RuntimeObject* MetafileImport(StringRecordRef path, int32_t* width,
+                                       int32_t* height) noexcept;

@@ -567,7 +567,7 @@ RT_ENTRY RtBool DbRowBuilderGetBoolean(RuntimeObject* builder, StringRecord** na
 
 RT_ENTRY double DbRowBuilderGetDouble(RuntimeObject* builder, StringRecord** name) noexcept {
   OwnedString value = OwnedString::Adopt(DbRowBuilderGet(builder, name));
-  return value.get() ? StringToDouble(value.get(), nullptr) : 0.0;
+  return value.get() ? StringToDouble(value.holder(), nullptr) : 0.0;
 }
 
 RT_ENTRY int32_t DbRowBuilderGetInteger(RuntimeObject* builder, StringRecord** name) noexcept {
@@ -578,7 +578,7 @@ RT_ENTRY int32_t DbRowBuilderGetInteger(RuntimeObject* builder, StringRecord** n
 
 RT_ENTRY int64_t DbRowBuilderGetInt64(RuntimeObject* builder, StringRecord** name) noexcept {
   OwnedString value = OwnedString::Adopt(DbRowBuilderGet(builder, name));
-  return value.get() ? StringToInt64(value.get()) : 0;
+  return value.get() ? StringToInt64(value.holder()) : 0;
 }
 
 // The setter stores CurrencyToString's C-locale text, so the text is read
@@ -594,7 +594,7 @@ RT_ENTRY int64_t DbRowBuilderGetCurrency(RuntimeObject* builder, StringRecord** 
   if (exact) return units;
   // Texts of other forms (an exponent, say) keep the numeric reading.
   OwnedString value = OwnedString::Adopt(StringMake(bytes.data(), uint32_t(bytes.size()), Encoding::ASCII));
-  const double scaled = StringToDouble(value.get(), nullptr) * 10000.0;
+  const double scaled = StringToDouble(value.holder(), nullptr) * 10000.0;
   if (!(std::fabs(scaled) < 9.2e18)) return 0;
   return int64_t(scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5));
 }

@@ -113,12 +113,12 @@ RT_ENTRY int32_t DeclTokenNextAlt() noexcept;
 // The declaration's reference passes to the callee. True when the whole
 // grammar was met; false otherwise, with what was parsed so far left in
 // `out` for the caller to release. Nothing is reported.
-RT_ENTRY RtBool PluginDeclarationParse(ParsedDeclaration* out, StringRecord* declaration) noexcept;
+RT_ENTRY RtBool PluginDeclarationParse(ParsedDeclaration* out, StringByValue declaration) noexcept;
 
 // The class of that name, or null (defined with the plug-in symbol tables;
 // the native fuzzing build brings a stand-in). The name's reference passes
 // to the callee.
-RT_ENTRY RuntimeClass* ClassFindByName(StringRecord* name) noexcept;
+RT_ENTRY RuntimeClass* ClassFindByName(StringByValue name) noexcept;
 
 // ---- Type codes ----------------------------------------------------------------
 
@@ -174,7 +174,7 @@ RT_ENTRY RtBool DeclarationResultsCompatible(const ParsedDeclaration* wanted,
                                              const ParsedDeclaration* candidate) noexcept;
 // Equal type names (letter case ignored), Int32 also equal to Integer. Both
 // references pass to the callee.
-RT_ENTRY RtBool ParameterTypesEqual(StringRecord* a, StringRecord* b) noexcept;
+RT_ENTRY RtBool ParameterTypesEqual(StringByValue a, StringByValue b) noexcept;
 // The same over borrowed records.
 bool TypeNamesEqual(const StringRecord* a, const StringRecord* b) noexcept;
 

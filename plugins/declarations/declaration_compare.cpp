@@ -36,7 +36,7 @@ bool TypeNamesEqual(const StringRecord* a, const StringRecord* b) noexcept {
          (BytesAre(a, TYPE_NAME_INTEGER) && BytesAre(b, TYPE_NAME_INT32));
 }
 
-RtBool ParameterTypesEqual(StringRecord* a, StringRecord* b) noexcept {
+RtBool ParameterTypesEqual(StringByValue a, StringByValue b) noexcept {
   const bool equal = TypeNamesEqual(a, b);
   StringRelease(a);
   StringRelease(b);

@@ -328,7 +328,7 @@ bool Parse(ParsedDeclaration* out) {
 
 }  // namespace
 
-RtBool PluginDeclarationParse(ParsedDeclaration* out, StringRecord* declaration) noexcept {
+RtBool PluginDeclarationParse(ParsedDeclaration* out, StringByValue declaration) noexcept {
   if (!out) {
     StringRelease(declaration);
     return 0;

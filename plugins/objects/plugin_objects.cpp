@@ -114,7 +114,8 @@ int64_t ObjectEventSlotCall(RuntimeObject* object, int32_t slot, uint32_t argume
   return reinterpret_cast<Handler>(handler)(object, argument, extra);
 }
 
-int64_t PluginEventSlotInvoke(RuntimeObject* object, StringRecord* name, uint32_t argument) noexcept {
+int64_t PluginEventSlotInvoke(RuntimeObject* object, StringRecordRef name,
+                              uint32_t argument) noexcept {
   if (!object) return 0;
   const uint8_t* bytes = name ? StringBytes(name) : reinterpret_cast<const uint8_t*>("");
   const uint32_t length = StringByteLength(name);
@@ -145,12 +146,12 @@ void ClearRecord(PluginStringExportRecord* record) {
 }
 }  // namespace
 
-const char* StringTextPointerForPlugin(StringRecord* string) noexcept {
+const char* StringTextPointerForPlugin(StringRecordRef string) noexcept {
   return string ? reinterpret_cast<const char*>(StringBytes(string))
                 : reinterpret_cast<const char*>(kEmptyBuffer + 1);
 }
 
-const uint8_t* StringPascalBuffer(StringRecord* string) noexcept {
+const uint8_t* StringPascalBuffer(StringRecordRef string) noexcept {
   return string ? string->buffer : kEmptyBuffer;
 }
 
@@ -163,25 +164,27 @@ StringRecord* PluginStringFromBytesUnknown(const void* bytes, int32_t length) no
   return PluginStringFromBytes(bytes, length, Encoding::Unknown);
 }
 
-void PluginStringRetain(StringRecord* string) noexcept {
+void PluginStringRetain(StringRecordRef string) noexcept {
   if (string) StringFactoryGet()->Retain(string);
 }
 
-StringRecord* StringRetainForPlugin(StringRecord* string) noexcept {
+StringRecord* StringRetainForPlugin(StringRecordRef string) noexcept {
   return string ? StringFactoryGet()->Retain(string) : nullptr;
 }
 
-void StringReleaseViaFactory(StringRecord* string) noexcept {
+void StringReleaseViaFactory(StringByValue string) noexcept {
   if (string) StringFactoryGet()->Release(string);
 }
 
-TextEncoding StringEncodingGet(StringRecord* string) noexcept { return StringEncodingTag(string); }
+TextEncoding StringEncodingGet(StringRecordRef string) noexcept {
+  return StringEncodingTag(string);
+}
 
-void StringEncodingSet(StringRecord* string, TextEncoding encoding) noexcept {
+void StringEncodingSet(StringRecordRef string, TextEncoding encoding) noexcept {
   if (string) string->encoding = encoding;
 }
 
-StringRecord* PluginStringConvert(StringRecord* string, TextEncoding encoding) noexcept {
+StringRecord* PluginStringConvert(StringRecordRef string, TextEncoding encoding) noexcept {
   StringRetainRecord(string);  // the conversion takes over a reference
   StringRecord* out = nullptr;
   StringConvertEncoding(&out, encoding, string);
@@ -192,7 +195,7 @@ void PluginStringRejoin(StringRecord** holder) noexcept {
   if (holder) StringSplitRejoin(holder, nullptr);
 }
 
-RtBool PluginStringExport(StringRecord* string, TextEncoding encoding,
+RtBool PluginStringExport(StringRecordRef string, TextEncoding encoding,
                           PluginStringExportRecord* record) noexcept {
   if (!record) {
     RT_CHECK_FAILED("No export record");

@@ -37,7 +37,7 @@ RT_ENTRY void* PluginEventHandlerGet(RuntimeObject* object, int32_t slot) noexce
 // Calls the handler of the last event slot named `name` (borrowed, byte for
 // byte) with (object, argument) and returns its 64-bit result; 0 without a
 // handler. No such slot: failed check, 0.
-RT_ENTRY int64_t PluginEventSlotInvoke(RuntimeObject* object, StringRecord* name,
+RT_ENTRY int64_t PluginEventSlotInvoke(RuntimeObject* object, StringRecordRef name,
                                        uint32_t argument) noexcept;
 // The object-side call the above makes: slot is 0-based; the handler is
 // called as handler(object, argument, extra) and its EDX:EAX returned.
@@ -50,21 +50,21 @@ constexpr const char* kMissingEventSuffix = ": none";       // 6 characters
 // ---- Strings -----------------------------------------------------------------------
 // The text bytes (zero-terminated) of the string, borrowed; a static empty
 // text for null.
-RT_ENTRY const char* StringTextPointerForPlugin(StringRecord* string) noexcept;
+RT_ENTRY const char* StringTextPointerForPlugin(StringRecordRef string) noexcept;
 // The buffer (length byte first), borrowed; a static empty buffer for null.
-RT_ENTRY const uint8_t* StringPascalBuffer(StringRecord* string) noexcept;
+RT_ENTRY const uint8_t* StringPascalBuffer(StringRecordRef string) noexcept;
 // New strings of `length` bytes (a negative length or null bytes: empty).
 RT_ENTRY StringRecord* PluginStringFromBytes(const void* bytes, int32_t length, TextEncoding encoding) noexcept;
 RT_ENTRY StringRecord* PluginStringFromBytesUnknown(const void* bytes, int32_t length) noexcept;
 // Reference counting through the string factory; null is left alone.
-RT_ENTRY void PluginStringRetain(StringRecord* string) noexcept;
-RT_ENTRY StringRecord* StringRetainForPlugin(StringRecord* string) noexcept;
-RT_ENTRY void StringReleaseViaFactory(StringRecord* string) noexcept;
+RT_ENTRY void PluginStringRetain(StringRecordRef string) noexcept;
+RT_ENTRY StringRecord* StringRetainForPlugin(StringRecordRef string) noexcept;
+RT_ENTRY void StringReleaseViaFactory(StringByValue string) noexcept;
 // The encoding id (ASCII for null); the setter retags without converting.
-RT_ENTRY TextEncoding StringEncodingGet(StringRecord* string) noexcept;
-RT_ENTRY void StringEncodingSet(StringRecord* string, TextEncoding encoding) noexcept;
+RT_ENTRY TextEncoding StringEncodingGet(StringRecordRef string) noexcept;
+RT_ENTRY void StringEncodingSet(StringRecordRef string, TextEncoding encoding) noexcept;
 // A new string: the string (borrowed) converted to the encoding.
-RT_ENTRY StringRecord* PluginStringConvert(StringRecord* string, TextEncoding encoding) noexcept;
+RT_ENTRY StringRecord* PluginStringConvert(StringRecordRef string, TextEncoding encoding) noexcept;
 // Replaces *holder by the string without its accelerator markers.
 RT_ENTRY void PluginStringRejoin(StringRecord** holder) noexcept;
 // Fills the record with the string's text in `encoding`: the string's own
@@ -74,7 +74,7 @@ RT_ENTRY void PluginStringRejoin(StringRecord** holder) noexcept;
 // cleared record for empty text or short memory. Null string: true, the
 // record pointing at a static zero word, inactive. Null record: failed
 // check, false.
-RT_ENTRY RtBool PluginStringExport(StringRecord* string, TextEncoding encoding,
+RT_ENTRY RtBool PluginStringExport(StringRecordRef string, TextEncoding encoding,
                                    PluginStringExportRecord* record) noexcept;
 // Drops what an active record holds and clears it; an inactive record is
 // left alone; null is a failed check.

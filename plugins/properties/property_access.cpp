@@ -592,7 +592,7 @@ RtBool PropertySetDouble(RuntimeObject* o, const char* n, double v) noexcept {
   return SetNumeric(o, n, v, "(Assigns val As Double)", false);
 }
 
-RtBool PropertySetString(RuntimeObject* object, const char* name, StringRecord* value) noexcept {
+RtBool PropertySetString(RuntimeObject* object, const char* name, StringRecordRef value) noexcept {
   if (!object || !name) return 0;
   if (const PropertyCacheRecord* r = Lookup(object, name)) {
     if (!r->setter || (r->flags & kPropertyIsArray) || KindOf(r) != Kind::String) return 0;

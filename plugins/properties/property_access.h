@@ -89,7 +89,8 @@ RT_ENTRY RtBool PropertySetInt64(RuntimeObject* object, const char* name, int64_
 RT_ENTRY RtBool PropertySetUInt64(RuntimeObject* object, const char* name, uint64_t value) noexcept;
 RT_ENTRY RtBool PropertySetSingle(RuntimeObject* object, const char* name, float value) noexcept;
 RT_ENTRY RtBool PropertySetDouble(RuntimeObject* object, const char* name, double value) noexcept;
-RT_ENTRY RtBool PropertySetString(RuntimeObject* object, const char* name, StringRecord* value) noexcept;
+RT_ENTRY RtBool PropertySetString(RuntimeObject* object, const char* name,
+                                  StringRecordRef value) noexcept;
 RT_ENTRY RtBool PropertySetPtr(RuntimeObject* object, const char* name, void* value) noexcept;
 RT_ENTRY RtBool PropertySetRefA(RuntimeObject* object, const char* name, void* value) noexcept;
 RT_ENTRY RtBool PropertySetRefB(RuntimeObject* object, const char* name, void* value) noexcept;

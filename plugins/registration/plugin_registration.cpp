@@ -494,7 +494,7 @@ void* PluginClassDataGet(RuntimeObject* object, RuntimeClass* cls) noexcept {
   return reinterpret_cast<uint8_t*>(object) + DataOffsetOf(cls);
 }
 
-void* PluginSymbolFind(StringRecord* name) noexcept {
+void* PluginSymbolFind(StringByValue name) noexcept {
   OwnedString held = OwnedString::Adopt(name);
   void* value = nullptr;
   if (PluginMemberTableFind(&name, &value)) return value;

@@ -119,7 +119,7 @@ RT_ENTRY void* PluginClassDataGet(RuntimeObject* object, RuntimeClass* cls) noex
 // name gives null silently; a miss is a failed check (kMissingSymbolText and
 // the name) and null. Generated code calls it as an exported entry point
 // the first time it reaches a plug-in member and keeps the result.
-RT_ENTRY void* PluginSymbolFind(StringRecord* name) noexcept;
+RT_ENTRY void* PluginSymbolFind(StringByValue name) noexcept;
 // The result of the newest factory whose type name equals `typeName`
 // (borrowed; letter case ignored) called with (data, size); null when none.
 RT_ENTRY void* NamedFactoryCreate(StringRecord** typeName, const void* data, int32_t size) noexcept;

@@ -5,7 +5,7 @@
 #include "core/strings/string_core.h"
 #include "plugins/symbols/symbol_tables.h"
 
-RuntimeClass* ClassFindByName(StringRecord* name) noexcept {
+RuntimeClass* ClassFindByName(StringByValue name) noexcept {
   RuntimeClass* cls = nullptr;
   if (PluginClassTableFind(&name, &cls)) {
     StringRelease(name);

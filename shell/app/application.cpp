@@ -361,7 +361,7 @@ RT_ENTRY RtBool AppQuitAlt() noexcept { return AppQuit(); }
 
 // ---- Version information --------------------------------------------------------------
 
-RT_ENTRY StringRecord* AppVersionInfoString(StringRecord* name) noexcept {
+RT_ENTRY StringRecord* AppVersionInfoString(StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   void* block = VersionBlock();
   if (!block) return EmptyUtf8();

@@ -99,7 +99,7 @@ RT_ENTRY RtBool AppQuitAlt() noexcept;
 
 // The version value `name` (taken over) of the application module as UTF-8
 // (the caller's reference); the empty string when missing.
-RT_ENTRY StringRecord* AppVersionInfoString(StringRecord* name) noexcept;
+RT_ENTRY StringRecord* AppVersionInfoString(StringByValue name) noexcept;
 // Kind 0: the long version text, 1 and 2 the two short texts; else empty.
 RT_ENTRY StringRecord* AppVersionText(int32_t kind) noexcept;
 // Kinds 0, 1, 2, 4: fields 1-4 of the numeric version; 3: the stage index

@@ -37,15 +37,15 @@ void Prepare(AlertDialog* dialog, StringRecord* text) {
 
 }  // namespace
 
-RT_ENTRY void MessageBoxEntry(StringRecord* text) noexcept {
+RT_ENTRY void MessageBoxEntry(StringRecordRef text) noexcept {
   AlertDialog dialog;
   Prepare(&dialog, text);
   AlertDialogShow(&dialog, nullptr);
   AlertDialogDestroy(&dialog);
 }
 
-RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecord* text, int32_t buttons,
-                                            StringRecord* title) noexcept {
+RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecordRef text, int32_t buttons,
+                                            StringRecordRef title) noexcept {
   AlertDialog dialog;
   Prepare(&dialog, text);
   StringRelease(dialog.title);

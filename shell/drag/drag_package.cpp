@@ -139,7 +139,7 @@ RT_ENTRY void DragPackageDestroy(RuntimeObject* package) noexcept {
 }
 
 RT_ENTRY DragDataEntry* DragEntryFind(uint32_t type, RuntimeObject* package,
-                                      StringRecord* flavour) noexcept {
+                                      StringByValue flavour) noexcept {
   DragPackageItem* item = CurrentItem(package);
   DragDataEntry* found = item ? Find(item, type, flavour) : nullptr;
   if (flavour) StringRelease(flavour);
@@ -147,7 +147,7 @@ RT_ENTRY DragDataEntry* DragEntryFind(uint32_t type, RuntimeObject* package,
 }
 
 RT_ENTRY DragDataEntry* DragEntryFindOrAdd(RuntimeObject* package, uint32_t type,
-                                           StringRecord* flavour) noexcept {
+                                           StringRecordRef flavour) noexcept {
   DragPackageItem* item = CurrentItem(package);
   if (!item) return nullptr;
   if (DragDataEntry* found = Find(item, type, flavour)) return found;
@@ -197,7 +197,7 @@ bool DragPackageCarries(RuntimeObject* package, const DragAcceptedType& type) no
 }
 
 RT_ENTRY RtBool DragEntryExists(RuntimeObject* package, uint32_t type,
-                                StringRecord* flavour) noexcept {
+                                StringRecordRef flavour) noexcept {
   return RtBoolOf(Existing(package, type, flavour) != nullptr);
 }
 
@@ -208,7 +208,7 @@ RT_ENTRY StringRecord* DragTextGet(RuntimeObject* package) noexcept {
   DragDataEntry* e = Existing(package, kDragTypeText, nullptr);
   return e ? Retained(e->data) : nullptr;
 }
-RT_ENTRY void DragTextSet(RuntimeObject* package, int32_t, StringRecord* text) noexcept {
+RT_ENTRY void DragTextSet(RuntimeObject* package, int32_t, StringRecordRef text) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeText, nullptr))
     StringAssign(&e->data, &text);
 }
@@ -237,19 +237,20 @@ RT_ENTRY void DragFolderItemSet(RuntimeObject* package, int32_t, RuntimeObject* 
     ObjectReplace(&e->folderItem, item);
 }
 
-RT_ENTRY RtBool DragRawDataAvailable(RuntimeObject* package, StringRecord* type) noexcept {
+RT_ENTRY RtBool DragRawDataAvailable(RuntimeObject* package, StringRecordRef type) noexcept {
   return DragEntryExists(package, kDragTypeRaw, type);
 }
-RT_ENTRY StringRecord* DragRawDataGet(RuntimeObject* package, StringRecord* type) noexcept {
+RT_ENTRY StringRecord* DragRawDataGet(RuntimeObject* package, StringRecordRef type) noexcept {
   DragDataEntry* e = Existing(package, kDragTypeRaw, type);
   return e ? Retained(e->data) : nullptr;
 }
-RT_ENTRY void DragRawDataSet(RuntimeObject* package, StringRecord* type, StringRecord* data) noexcept {
+RT_ENTRY void DragRawDataSet(RuntimeObject* package, StringRecordRef type,
+                             StringRecordRef data) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeRaw, type))
     StringAssign(&e->data, &data);
 }
-RT_ENTRY void DragPrivateRawDataSet(RuntimeObject* package, StringRecord* type,
-                                    StringRecord* data) noexcept {
+RT_ENTRY void DragPrivateRawDataSet(RuntimeObject* package, StringRecordRef type,
+                                    StringRecordRef data) noexcept {
   if (DragDataEntry* e = DragEntryFindOrAdd(package, kDragTypeRaw, type)) {
     StringAssign(&e->data, &data);
     e->isPrivate = 1;

@@ -124,21 +124,21 @@ RT_ENTRY void DragPackageDestroy(RuntimeObject* package) noexcept;
 // equal to `flavour` (consumed: its reference is released), or null. A
 // null package or current item: failed check, null.
 RT_ENTRY DragDataEntry* DragEntryFind(uint32_t type, RuntimeObject* package,
-                                      StringRecord* flavour /* by value */) noexcept;
+                                      StringByValue flavour) noexcept;
 // The found entry, or a new one of that type and name (borrowed) appended to
 // the current item. Null only after a failed check.
 RT_ENTRY DragDataEntry* DragEntryFindOrAdd(RuntimeObject* package, uint32_t type,
-                                           StringRecord* flavour) noexcept;
+                                           StringRecordRef flavour) noexcept;
 // True when the current item has such an entry (flavour borrowed).
 RT_ENTRY RtBool DragEntryExists(RuntimeObject* package, uint32_t type,
-                                StringRecord* flavour) noexcept;
+                                StringRecordRef flavour) noexcept;
 
 // Text, picture and folder item of the current item. Getters give one
 // reference (or null); setters retain the new value (borrowed) and release
 // the old.
 RT_ENTRY RtBool DragTextAvailable(RuntimeObject* package) noexcept;
 RT_ENTRY StringRecord* DragTextGet(RuntimeObject* package) noexcept;
-RT_ENTRY void DragTextSet(RuntimeObject* package, int32_t ignored, StringRecord* text) noexcept;
+RT_ENTRY void DragTextSet(RuntimeObject* package, int32_t ignored, StringRecordRef text) noexcept;
 RT_ENTRY RtBool DragPictureAvailable(RuntimeObject* package) noexcept;
 RT_ENTRY RuntimeObject* DragPictureGet(RuntimeObject* package) noexcept;
 RT_ENTRY void DragPictureSet(RuntimeObject* package, int32_t ignored, RuntimeObject* picture) noexcept;
@@ -146,11 +146,12 @@ RT_ENTRY RtBool DragFolderItemAvailable(RuntimeObject* package) noexcept;
 RT_ENTRY RuntimeObject* DragFolderItemGet(RuntimeObject* package) noexcept;
 RT_ENTRY void DragFolderItemSet(RuntimeObject* package, int32_t ignored, RuntimeObject* item) noexcept;
 // Raw data under a type text (borrowed); the private setter marks it private.
-RT_ENTRY RtBool DragRawDataAvailable(RuntimeObject* package, StringRecord* type) noexcept;
-RT_ENTRY StringRecord* DragRawDataGet(RuntimeObject* package, StringRecord* type) noexcept;
-RT_ENTRY void DragRawDataSet(RuntimeObject* package, StringRecord* type, StringRecord* data) noexcept;
-RT_ENTRY void DragPrivateRawDataSet(RuntimeObject* package, StringRecord* type,
-                                    StringRecord* data) noexcept;
+RT_ENTRY RtBool DragRawDataAvailable(RuntimeObject* package, StringRecordRef type) noexcept;
+RT_ENTRY StringRecord* DragRawDataGet(RuntimeObject* package, StringRecordRef type) noexcept;
+RT_ENTRY void DragRawDataSet(RuntimeObject* package, StringRecordRef type,
+                             StringRecordRef data) noexcept;
+RT_ENTRY void DragPrivateRawDataSet(RuntimeObject* package, StringRecordRef type,
+                                    StringRecordRef data) noexcept;
 
 // Appends an item after the current one (it becomes current), its rectangle
 // the box moved by the item offset, saturated to 16 bits.

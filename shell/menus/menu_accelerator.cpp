@@ -52,7 +52,7 @@ bool AnyOf(StringRecord* shortcut, const char* const* keywords, int n) {
 
 }  // namespace
 
-RT_ENTRY void MenuAcceleratorText(StringRecord* shortcut, StringRecord** out) noexcept {
+RT_ENTRY void MenuAcceleratorText(StringByValue shortcut, StringRecord** out) noexcept {
   const uint32_t length = StringByteLength(shortcut);
   if (!out || length == 0) {
     StringRelease(shortcut);

@@ -600,13 +600,13 @@ RT_ENTRY RuntimeObject* MenuItemFindIndexed(RuntimeObject* item, StringRecord** 
   return Retained(FindBelow(n, name ? *name : nullptr, index));
 }
 
-#define MENU_STRING_PROPERTY(Entry, field, setter)                                       \
-  RT_ENTRY StringRecord* Entry##Get(RuntimeObject* item, int32_t) noexcept {            \
-    NativeMenuItem* n = NativeOf(item);                                                  \
-    return n ? RetainedString(n->field) : nullptr;                                       \
-  }                                                                                      \
-  RT_ENTRY void Entry##Set(RuntimeObject* item, int32_t, StringRecord* value) noexcept { \
-    if (NativeMenuItem* n = NativeOf(item)) n->setter(value);                            \
+#define MENU_STRING_PROPERTY(Entry, field, setter)                                         \
+  RT_ENTRY StringRecord* Entry##Get(RuntimeObject* item, int32_t) noexcept {               \
+    NativeMenuItem* n = NativeOf(item);                                                    \
+    return n ? RetainedString(n->field) : nullptr;                                         \
+  }                                                                                        \
+  RT_ENTRY void Entry##Set(RuntimeObject* item, int32_t, StringRecordRef value) noexcept { \
+    if (NativeMenuItem* n = NativeOf(item)) n->setter(value);                              \
   }
 #define MENU_OBJECT_PROPERTY(Entry, field, setter)                                        \
   RT_ENTRY RuntimeObject* Entry##Get(RuntimeObject* item, int32_t) noexcept {            \

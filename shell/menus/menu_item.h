@@ -180,13 +180,13 @@ RT_ENTRY RuntimeObject* MenuItemFindIndexed(RuntimeObject* item, StringRecord** 
 
 // Property getters (strings and objects with one reference for the caller).
 RT_ENTRY StringRecord* MenuItemNameGet(RuntimeObject* item, int32_t) noexcept;
-RT_ENTRY void MenuItemNameSet(RuntimeObject* item, int32_t, StringRecord* name) noexcept;
+RT_ENTRY void MenuItemNameSet(RuntimeObject* item, int32_t, StringRecordRef name) noexcept;
 RT_ENTRY int32_t MenuItemIndexGet(RuntimeObject* item, int32_t) noexcept;
 RT_ENTRY void MenuItemIndexSet(RuntimeObject* item, int32_t, int32_t index) noexcept;
 RT_ENTRY RuntimeObject* MenuItemValueGet(RuntimeObject* item, int32_t) noexcept;
 RT_ENTRY void MenuItemValueSet(RuntimeObject* item, int32_t, RuntimeObject* value) noexcept;
 RT_ENTRY StringRecord* MenuItemTextGet(RuntimeObject* item, int32_t) noexcept;
-RT_ENTRY void MenuItemTextSet(RuntimeObject* item, int32_t, StringRecord* text) noexcept;
+RT_ENTRY void MenuItemTextSet(RuntimeObject* item, int32_t, StringRecordRef text) noexcept;
 // StateB: the check mark.
 RT_ENTRY RtBool MenuItemCheckedGet(RuntimeObject* item, int32_t) noexcept;
 RT_ENTRY void MenuItemCheckedSet(RuntimeObject* item, int32_t, RtBool value) noexcept;
@@ -195,7 +195,7 @@ RT_ENTRY void MenuItemStateSet(RuntimeObject* item, int32_t, RtBool value) noexc
 RT_ENTRY RtBool MenuItemStateCGet(RuntimeObject* item, int32_t) noexcept;
 RT_ENTRY void MenuItemStateCSet(RuntimeObject* item, int32_t, RtBool value) noexcept;
 RT_ENTRY StringRecord* MenuItemShortcutGet(RuntimeObject* item, int32_t) noexcept;
-RT_ENTRY void MenuItemShortcutSet(RuntimeObject* item, int32_t, StringRecord* shortcut) noexcept;
+RT_ENTRY void MenuItemShortcutSet(RuntimeObject* item, int32_t, StringRecordRef shortcut) noexcept;
 RT_ENTRY RtBool MenuItemStateDGet(RuntimeObject* item, int32_t) noexcept;
 RT_ENTRY void MenuItemStateDSet(RuntimeObject* item, int32_t, RtBool value) noexcept;
 RT_ENTRY RuntimeObject* MenuItemObjectCGet(RuntimeObject* item, int32_t) noexcept;
@@ -225,4 +225,4 @@ RT_ENTRY void MenuItemAddToArray(RuntimeObject* menu, RuntimeObject* item) noexc
 RT_ENTRY void MenuBarRemoveEverywhere(RuntimeObject* item) noexcept;
 // The displayed text of a shortcut (taken over) into *out; a null or empty
 // shortcut leaves *out as it was.
-RT_ENTRY void MenuAcceleratorText(StringRecord* shortcut /* by value */, StringRecord** out) noexcept;
+RT_ENTRY void MenuAcceleratorText(StringByValue shortcut, StringRecord** out) noexcept;

@@ -41,7 +41,7 @@ Match Find(const RuntimeClass* cls, const char* name, size_t length) {
 
 }  // namespace
 
-RT_ENTRY void PropertyStreamApply(RuntimeObject* object, StringRecord* stream) noexcept {
+RT_ENTRY void PropertyStreamApply(RuntimeObject* object, StringRecordRef stream) noexcept {
   if (!object || !stream || stream->length == 0) return;
   const uint8_t* bytes = StringBytes(stream);
   const uint32_t end = stream->length;

@@ -29,4 +29,4 @@ static_assert(offsetof(PropertyEntryView, setter) == 28);
 // or empty stream: nothing. An unknown name, a name whose entries have no
 // setter, an unknown type letter or a value running past the stream's end
 // is a failed check and ends the walk; the values already applied stay.
-RT_ENTRY void PropertyStreamApply(RuntimeObject* object, StringRecord* stream) noexcept;
+RT_ENTRY void PropertyStreamApply(RuntimeObject* object, StringRecordRef stream) noexcept;

@@ -623,7 +623,7 @@ RT_ENTRY RuntimeObject* WindowControlByNameRetained(RuntimeObject* window,
   return control;
 }
 
-RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringRecord* name,
+RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringByValue name,
                                                  int32_t index) noexcept {
   StringRecord* key = ControlArrayKey(name, index);
   StringRelease(name);
@@ -721,7 +721,7 @@ RT_ENTRY StringRecord* WindowTitleGet(RuntimeObject* window, int32_t) noexcept {
   StringRetainRecord(d->title);
   return d->title;
 }
-RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecord* title) noexcept {
+RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecordRef title) noexcept {
   UserWindowData* d = UserWindowOf(window);
   if (!d) return;
   StringAssign(&d->title, &title);

@@ -297,7 +297,7 @@ RT_ENTRY RuntimeObject* WindowControlByNameRetained(RuntimeObject* window,
                                                     StringRecord** name) noexcept;
 // The member `index` of the control array `name` (taken over), one
 // reference for the caller.
-RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringRecord* name,
+RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringByValue name,
                                                  int32_t index) noexcept;
 // True when the name (UTF-8) is a key of the table.
 RT_ENTRY RtBool WindowControlNameExists(StringHashTable* table, StringRecord** name) noexcept;
@@ -325,7 +325,7 @@ RT_ENTRY void WindowVisibleSet(RuntimeObject* window, int32_t, RtBool value) noe
 // The title with one reference for the caller; the setter retains it and
 // retitles an open view.
 RT_ENTRY StringRecord* WindowTitleGet(RuntimeObject* window, int32_t) noexcept;
-RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecord* title) noexcept;
+RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecordRef title) noexcept;
 RT_ENTRY RuntimeObject* WindowBackdropGet(RuntimeObject* window, int32_t) noexcept;
 // Requested client bounds (screen coordinates), saturated to 16 bits.
 RT_ENTRY void WindowBoundsSet(RuntimeObject* window, int32_t left, int32_t top, int32_t width,

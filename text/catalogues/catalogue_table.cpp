@@ -115,7 +115,7 @@ uint32_t MessageCatalogTableFill(MessageCatalogTable* table, const uint8_t* data
 }
 
 RT_ENTRY void MessageCatalogTableInsert(MessageCatalogTable* table, StringRecord** key,
-                                        StringRecord* translation) noexcept {
+                                        StringByValue translation) noexcept {
   if (!table) {
     RT_CHECK_FAILED("null message catalogue table");
     StringRelease(translation);

@@ -48,7 +48,7 @@ uint32_t MessageCatalogTableFill(MessageCatalogTable* table, const uint8_t* data
 // (released when it cannot be stored: the table then keeps what it had). A
 // null table is a failed check.
 RT_ENTRY void MessageCatalogTableInsert(MessageCatalogTable* table, StringRecord** key,
-                                        StringRecord* translation /* by value */) noexcept;
+                                        StringByValue translation) noexcept;
 // True with the translation in *out (one new reference; the old content is
 // released) when the key is present; false leaves *out alone. A key that
 // cannot be converted to UTF-8 for lack of memory is not found.

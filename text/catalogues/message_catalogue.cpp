@@ -31,7 +31,7 @@ StringRecord* LocaleName(LCTYPE type) {
 
 }  // namespace
 
-RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringRecord* language, StringRecord* country) noexcept {
+RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringByValue language, StringByValue country) noexcept {
   OwnedString lang = OwnedString::Adopt(language), ctry = OwnedString::Adopt(country);
   return MessageCatalogTableRead(lang.get(), ctry.get());
 }

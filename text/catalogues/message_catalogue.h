@@ -18,8 +18,8 @@ RT_ENTRY StringRecord* LocalizedStringLookup(StringRecord** key, StringRecord** 
 // A new table read from the catalogue for language and country (both taken
 // over): empty when there is no such file or it holds nothing readable;
 // null when memory runs short (never a partial table).
-RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringRecord* language /* by value */,
-                                                 StringRecord* country /* by value */) noexcept;
+RT_ENTRY MessageCatalogTable* MessageCatalogLoad(StringByValue language,
+                                                 StringByValue country) noexcept;
 
 // The user's ISO 639 language and ISO 3166 country (UTF-8), read once from
 // the user locale, stored into the holders (their old records released).

@@ -107,7 +107,7 @@ RT_ENTRY RuntimeObject* DateFromComponents(int32_t year, int32_t month, int32_t 
   return date;
 }
 
-RT_ENTRY RuntimeObject* DateFromSqlStyleText(StringRecord* text) noexcept {
+RT_ENTRY RuntimeObject* DateFromSqlStyleText(StringByValue text) noexcept {
   RuntimeObject* date = NewDate();
   if (date) {
     const uint32_t mark = RaiseMark();

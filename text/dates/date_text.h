@@ -54,7 +54,7 @@ RT_ENTRY RuntimeObject* DateFromComponents(int32_t year, int32_t month, int32_t 
                                            int32_t minute, int32_t second) noexcept;
 // A new date from "yyyy-MM-dd[ HH:mm:ss]" (text taken over); null when the
 // text does not have that form (InvalidArgumentException raised).
-RT_ENTRY RuntimeObject* DateFromSqlStyleText(StringRecord* text /* by value */) noexcept;
+RT_ENTRY RuntimeObject* DateFromSqlStyleText(StringByValue text) noexcept;
 // out = DateFormatSqlStyle of the date; a null date is a failed check and
 // gives the empty string. Returns out.
 RT_ENTRY StringRecord** DateSqlStyleText(StringRecord** out, RuntimeObject* date) noexcept;

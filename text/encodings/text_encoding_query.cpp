@@ -5,7 +5,7 @@
 #include "core/strings/string_core.h"
 #include "text/encodings/text_encoding_names.h"
 
-RT_ENTRY uint32_t TextEncodingNameQuery(StringRecord* name) noexcept {
+RT_ENTRY uint32_t TextEncodingNameQuery(StringByValue name) noexcept {
   if (!name) return Encoding::Unknown;
   std::string text;
   try {

@@ -6,4 +6,4 @@
 // The TextEncoding id of the character-set name in `name` (taken over;
 // compared exactly, then in lower case), or 0xFFFF for a name no converter
 // knows (and for null).
-RT_ENTRY uint32_t TextEncodingNameQuery(StringRecord* name) noexcept;
+RT_ENTRY uint32_t TextEncodingNameQuery(StringByValue name) noexcept;

@@ -64,18 +64,18 @@ RT_ENTRY RuntimeObject* LineEndingObjectGet() noexcept {
   return g_object.object;
 }
 
-RT_ENTRY StringRecord** LineEndingPlusString(StringRecord** out, RuntimeObject*,
-                                             StringRecord** s) noexcept {
+RT_ENTRY StringRecord* LineEndingPlusString(RuntimeObject*, StringRecord** s) noexcept {
   StringRecord* ending = LineEndingDefault();
-  StringConcat(out, &ending, s);
+  StringRecord* out = nullptr;
+  StringConcat(&out, &ending, s);
   StringRelease(ending);
   return out;
 }
 
-RT_ENTRY StringRecord** StringPlusLineEnding(StringRecord** out, RuntimeObject*,
-                                             StringRecord** s) noexcept {
+RT_ENTRY StringRecord* StringPlusLineEnding(RuntimeObject*, StringRecord** s) noexcept {
   StringRecord* ending = LineEndingDefault();
-  StringConcat(out, s, &ending);
+  StringRecord* out = nullptr;
+  StringConcat(&out, s, &ending);
   StringRelease(ending);
   return out;
 }

@@ -28,13 +28,12 @@ RT_ENTRY ClassRef* LineEndingClassRef() noexcept;
 RT_ENTRY RuntimeObject* LineEndingObjectGet() noexcept;
 
 // Operators of the line-ending object (the object is not used; the string
-// holder is borrowed; results carry one reference for the caller).
-// out = CR LF + s.
-RT_ENTRY StringRecord** LineEndingPlusString(StringRecord** out, RuntimeObject* object,
-                                             StringRecord** s) noexcept;
-// out = s + CR LF.
-RT_ENTRY StringRecord** StringPlusLineEnding(StringRecord** out, RuntimeObject* object,
-                                             StringRecord** s) noexcept;
+// holder is borrowed; string results are new records with one reference for
+// the caller, null only when memory is short).
+// CR LF + s.
+RT_ENTRY StringRecord* LineEndingPlusString(RuntimeObject* object, StringRecord** s) noexcept;
+// s + CR LF.
+RT_ENTRY StringRecord* StringPlusLineEnding(RuntimeObject* object, StringRecord** s) noexcept;
 // The case-sensitive comparison of CR LF with s (sign only).
 RT_ENTRY int32_t LineEndingCompareString(RuntimeObject* object, StringRecord** s) noexcept;
 

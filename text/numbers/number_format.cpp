@@ -250,7 +250,7 @@ RT_ENTRY StringRecord** DoubleToStringFixedOrExponent(StringRecord** out, RtBool
 }
 
 RT_ENTRY StringRecord** FormatSectionSelect(StringRecord** out, int32_t sign,
-                                            StringRecord* pattern) noexcept {
+                                            StringByValue pattern) noexcept {
   *out = nullptr;
   try {
     const std::u32string points = CodePointsOf(pattern);
@@ -271,7 +271,7 @@ RT_ENTRY StringRecord** FormatSectionSelect(StringRecord** out, int32_t sign,
 }
 
 RT_ENTRY StringRecord** NumberFormatWithPattern(StringRecord** out, RtBool useLocale,
-                                                StringRecord* pattern, double value) noexcept {
+                                                StringByValue pattern, double value) noexcept {
   *out = nullptr;
   try {
     std::string thousands = ",", decimal = ".";

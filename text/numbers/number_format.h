@@ -34,12 +34,12 @@ RT_ENTRY StringRecord** DoubleToStringFixedOrExponent(StringRecord** out, RtBool
 // first, second and third. The named pattern "Standard" stands for
 // "#,##0.00###". *out receives the section; returns out.
 RT_ENTRY StringRecord** FormatSectionSelect(StringRecord** out, int32_t sign,
-                                            StringRecord* pattern) noexcept;
+                                            StringByValue pattern) noexcept;
 // `value` laid out by `pattern` (by value), with the user's thousands and
 // decimal separators when `useLocale` is non-zero and "," and "." otherwise.
 // *out receives a new string; returns out. Never raises.
 RT_ENTRY StringRecord** NumberFormatWithPattern(StringRecord** out, RtBool useLocale,
-                                                StringRecord* pattern, double value) noexcept;
+                                                StringByValue pattern, double value) noexcept;
 
 // ---- Pure forms (code points in, UTF-8 out) ---------------------------------
 std::string DoubleTextWithPrecision(int mode, int precision, double value);

@@ -99,15 +99,16 @@ RT_ENTRY StringRecord* DoubleToLocaleString(double value) noexcept {
   return out;
 }
 
-RT_ENTRY StringRecord* DoubleToStringFormatted(double value, StringRecord* pattern,
+RT_ENTRY StringRecord* DoubleToStringFormatted(double value, StringRecord** pattern,
                                                uint32_t useLocale) noexcept {
   StringRecord* out = nullptr;
-  NumberFormatWithPattern(&out, (useLocale & 0xFF) != 0, StringFactoryGet()->Retain(pattern),
-                          value);
+  NumberFormatWithPattern(&out, (useLocale & 0xFF) != 0,
+                          StringFactoryGet()->Retain(pattern ? *pattern : nullptr), value);
   return out;
 }
 
-RT_ENTRY double StringToDouble(StringRecord* s, uint8_t* error) noexcept {
+RT_ENTRY double StringToDouble(StringRecord** holder, uint8_t* error) noexcept {
+  StringRecord* s = holder ? *holder : nullptr;
   if (!s) {
     if (error) *error = 1;
     return 0;
@@ -135,9 +136,10 @@ RT_ENTRY double StringToDouble(StringRecord* s, uint8_t* error) noexcept {
   return CLocaleParseDouble(p);
 }
 
-RT_ENTRY double StringToDoubleEntry(StringRecord* s) noexcept { return StringToDouble(s, nullptr); }
+RT_ENTRY double StringToDoubleEntry(StringRecord** s) noexcept { return StringToDouble(s, nullptr); }
 
-RT_ENTRY double StringToDoubleLocale(StringRecord* s) noexcept {
+RT_ENTRY double StringToDoubleLocale(StringRecord** holder) noexcept {
+  StringRecord* s = holder ? *holder : nullptr;
   if (!s) return 0;
   StringFactory* factory = StringFactoryGet();
   StringRecord* text = factory->Retain(s);
@@ -146,7 +148,7 @@ RT_ENTRY double StringToDoubleLocale(StringRecord* s) noexcept {
                    StringMakeEmpty());
   StringRecord* plain = nullptr;
   StringReplaceAll(&plain, step, Utf8(LocaleSeparatorText(kLocaleDecimalSeparator)), Ascii("."));
-  const double value = StringToDouble(plain, nullptr);
+  const double value = StringToDouble(&plain, nullptr);
   StringRelease(plain);
   return value;
 }

@@ -112,7 +112,7 @@ RT_ENTRY TextRecord** TextFromWideCString(TextRecord** out, const char16_t* text
   return TextFromUTF16Copy(out, text, u_strlen(text));
 }
 
-RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecord* string) noexcept {
+RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecordRef string) noexcept {
   // The refusals concern a byte string: their messages are ASCII strings.
   const TextEncoding encoding = StringEncodingTag(string);
   if (encoding == Encoding::Unknown) {

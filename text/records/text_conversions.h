@@ -29,7 +29,7 @@ RT_ENTRY TextRecord** TextFromWideCString(TextRecord** out, const char16_t* text
 // its encoding. 0xFFFF, ids without a character-set name and names without a
 // converter raise UnsupportedFormatException and give null; a converter
 // error is raised and gives null.
-RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecord* string) noexcept;
+RT_ENTRY TextRecord* TextFromStringByEncoding(StringRecordRef string) noexcept;
 
 // A one-code-point text (cache 1), or null for surrogates, negative values
 // and values beyond U+10FFFF.

@@ -38,16 +38,17 @@ RuntimeArray* Split(StringRecord* s, StringRecord* separator, bool bytes) {
 
 }  // namespace
 
-RT_ENTRY RuntimeArray* StringSplitToArrayEntry(StringRecord* s, StringRecord* separator) noexcept {
+RT_ENTRY RuntimeArray* StringSplitToArrayEntry(StringRecordRef s,
+                                               StringRecordRef separator) noexcept {
   return Split(s, separator, false);
 }
 
-RT_ENTRY RuntimeArray* StringSplitBytesToArrayEntry(StringRecord* s,
-                                                    StringRecord* separator) noexcept {
+RT_ENTRY RuntimeArray* StringSplitBytesToArrayEntry(StringRecordRef s,
+                                                    StringRecordRef separator) noexcept {
   return Split(s, separator, true);
 }
 
-RT_ENTRY StringRecord* StringJoinEntry(RuntimeArray* array, StringRecord* separator) noexcept {
+RT_ENTRY StringRecord* StringJoinEntry(RuntimeArray* array, StringRecordRef separator) noexcept {
   if (!array) return nullptr;
   // The getter is called with one index and its result read as a string
   // record: anything but a 1-dimensional String array would be misread.

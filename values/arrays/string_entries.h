@@ -12,11 +12,12 @@
 // character). A null or empty `s` gives an empty array; null when the
 // array cannot be made, and (after OutOfMemoryException) when a piece or the
 // array's growth ran out of memory: never an array short of pieces.
-RT_ENTRY RuntimeArray* StringSplitToArrayEntry(StringRecord* s, StringRecord* separator) noexcept;
+RT_ENTRY RuntimeArray* StringSplitToArrayEntry(StringRecordRef s,
+                                               StringRecordRef separator) noexcept;
 // The same counting bytes.
-RT_ENTRY RuntimeArray* StringSplitBytesToArrayEntry(StringRecord* s,
-                                                    StringRecord* separator) noexcept;
+RT_ENTRY RuntimeArray* StringSplitBytesToArrayEntry(StringRecordRef s,
+                                                    StringRecordRef separator) noexcept;
 // The strings of a 1-dimensional String array joined by the separator
 // (null: none). A nil or empty array gives null; an array that does not
 // hold strings in one dimension is a failed check and gives null.
-RT_ENTRY StringRecord* StringJoinEntry(RuntimeArray* array, StringRecord* separator) noexcept;
+RT_ENTRY StringRecord* StringJoinEntry(RuntimeArray* array, StringRecordRef separator) noexcept;

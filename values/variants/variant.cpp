@@ -213,7 +213,7 @@ RT_ENTRY VariantValue VariantFromText(TextRecord* text) noexcept {
   return WordOf(box);
 }
 
-RT_ENTRY VariantValue VariantFromString(StringRecord* string) noexcept {
+RT_ENTRY VariantValue VariantFromString(StringRecordRef string) noexcept {
   if (IsAligned8(string)) {
     if (string) StringFactoryGet()->Retain(string);
     return WordOf(string) + 4u;

@@ -66,7 +66,7 @@ RT_ENTRY VariantValue VariantFromDouble(double value) noexcept;
 RT_ENTRY VariantValue VariantFromCurrency(int64_t count) noexcept;
 // Retain the record (borrowed); null gives the word 3 / 4.
 RT_ENTRY VariantValue VariantFromText(TextRecord* text) noexcept;
-RT_ENTRY VariantValue VariantFromString(StringRecord* string) noexcept;
+RT_ENTRY VariantValue VariantFromString(StringRecordRef string) noexcept;
 // Any non-zero byte is true.
 RT_ENTRY VariantValue VariantFromBoolean(uint8_t value) noexcept;
 RT_ENTRY VariantValue VariantFromKind16(uint32_t value) noexcept;

@@ -65,7 +65,7 @@ RT_ENTRY TextRecord* TextFromWideBlock(const char16_t* block) noexcept {
 
 // ---- Converters ------------------------------------------------------------------
 
-RT_ENTRY uint32_t StringToFourCharCode(StringRecord* string) noexcept {
+RT_ENTRY uint32_t StringToFourCharCode(StringRecordRef string) noexcept {
   if (StringByteLength(string) == 0) return 0;
   StringRecord* roman = Converted(string, Encoding::MacRoman);
   uint32_t length = StringByteLength(roman);
@@ -99,7 +99,7 @@ RT_ENTRY StringRecord* PStringBlockToString(const uint8_t* block) noexcept {
   return Utf8StringOf(block + 1, block[0], Encoding::Unknown);
 }
 
-RT_ENTRY char* StringToCStringBlock(StringRecord* string) noexcept {
+RT_ENTRY char* StringToCStringBlock(StringRecordRef string) noexcept {
   StringRecord* system = Converted(string, Encoding::Unknown);
   uint32_t length = StringByteLength(system);
   auto* block = static_cast<char*>(RtAlloc(length + 1));
@@ -111,7 +111,7 @@ RT_ENTRY char* StringToCStringBlock(StringRecord* string) noexcept {
   return block && CStringBlockAdopt(block) ? block : nullptr;
 }
 
-RT_ENTRY char16_t* StringToWStringBlock(StringRecord* string) noexcept {
+RT_ENTRY char16_t* StringToWStringBlock(StringRecordRef string) noexcept {
   StringRecord* holder = string;
   StringRecord* wide = nullptr;
   StringToUTF16(&holder, &wide);
@@ -124,7 +124,7 @@ RT_ENTRY char16_t* StringToWStringBlock(StringRecord* string) noexcept {
   return block;
 }
 
-RT_ENTRY uint8_t* StringToPStringBlock(StringRecord* string) noexcept {
+RT_ENTRY uint8_t* StringToPStringBlock(StringRecordRef string) noexcept {
   StringRecord* system = Converted(string, Encoding::Unknown);
   uint32_t length = StringByteLength(system);
   if (length > 255) length = 255;

@@ -20,7 +20,7 @@ RT_ENTRY TextRecord* TextFromWideBlock(const char16_t* block) noexcept;
 
 // The code of the first four Mac Roman bytes of the string (borrowed); a
 // shorter non-empty text is padded with spaces; the empty string gives 0.
-RT_ENTRY uint32_t StringToFourCharCode(StringRecord* string) noexcept;
+RT_ENTRY uint32_t StringToFourCharCode(StringRecordRef string) noexcept;
 // A new UTF-8 string of the four bytes (0 gives null; zero bytes at the end
 // are left out).
 RT_ENTRY StringRecord* FourCharCodeToString(uint32_t code) noexcept;
@@ -31,6 +31,6 @@ RT_ENTRY StringRecord* PStringBlockToString(const uint8_t* block) noexcept;
 // New counted blocks (count 1) of a string's text (borrowed; null is ""). A
 // Pascal block holds at most 255 bytes: longer texts are cut there. Null
 // only when memory is short.
-RT_ENTRY char* StringToCStringBlock(StringRecord* string) noexcept;
-RT_ENTRY char16_t* StringToWStringBlock(StringRecord* string) noexcept;
-RT_ENTRY uint8_t* StringToPStringBlock(StringRecord* string) noexcept;
+RT_ENTRY char* StringToCStringBlock(StringRecordRef string) noexcept;
+RT_ENTRY char16_t* StringToWStringBlock(StringRecordRef string) noexcept;
+RT_ENTRY uint8_t* StringToPStringBlock(StringRecordRef string) noexcept;

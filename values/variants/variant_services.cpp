@@ -412,7 +412,7 @@ RT_ENTRY VariantValue VariantMakeInt32(int32_t value) noexcept { return VariantF
 
 RT_ENTRY VariantValue VariantMakeInt64(int64_t value) noexcept { return VariantFromInt64(value); }
 
-RT_ENTRY VariantValue VariantMakeString(StringRecord* string) noexcept {
+RT_ENTRY VariantValue VariantMakeString(StringRecordRef string) noexcept {
   return VariantFromString(string);
 }
 

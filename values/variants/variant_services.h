@@ -72,7 +72,7 @@ RT_ENTRY VariantValue VariantMakeCurrency(int64_t units) noexcept;
 RT_ENTRY VariantValue VariantMakeInt32(int32_t value) noexcept;
 RT_ENTRY VariantValue VariantMakeInt64(int64_t value) noexcept;
 // The caller keeps its own reference to the record.
-RT_ENTRY VariantValue VariantMakeString(StringRecord* string) noexcept;
+RT_ENTRY VariantValue VariantMakeString(StringRecordRef string) noexcept;
 // The value takes its own reference; an object that is itself a value word
 // (a box or an array) comes back as that value with one more reference.
 RT_ENTRY VariantValue VariantMakeObject(RuntimeObject* object) noexcept;

@@ -75,7 +75,7 @@ TEST_F(NumberEntries, StringToInt64) {
   };
   for (const Row& row : rows) {
     Str s(row.text, row.encoding);
-    EXPECT_EQ(StringToInt64(s.get()), row.value) << row.why;
+    EXPECT_EQ(StringToInt64(s.h()), row.value) << row.why;
   }
   EXPECT_EQ(StringToInt64(nullptr), 0);
 }
@@ -84,7 +84,7 @@ class NumberEntriesDll : public DllFixture {};
 
 TEST_F(NumberEntriesDll, SixtyFourBitArgumentsAndResults) {
   auto toHex = Get<StringRecord* (*)(uint64_t)>("UInt64ToHexString");
-  auto toInt64 = Get<int64_t (*)(StringRecord*)>("StringToInt64");
+  auto toInt64 = Get<int64_t (*)(StringRecord**)>("StringToInt64");
   auto release = Get<void (*)(StringRecord*)>("StringRelease");
   ASSERT_TRUE(toHex && toInt64 && release);
   StringRecord* hex = toHex(0x123456789ABCDEF0ull);
@@ -92,7 +92,7 @@ TEST_F(NumberEntriesDll, SixtyFourBitArgumentsAndResults) {
             "123456789ABCDEF0");
   release(hex);
   Str big("&H123456789ABCDEF0", Encoding::ASCII);
-  EXPECT_EQ(toInt64(big.get()), 0x123456789ABCDEF0ll) << "EDX:EAX";
+  EXPECT_EQ(toInt64(big.h()), 0x123456789ABCDEF0ll) << "EDX:EAX";
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ int DotGroupedLocale(uint32_t item, char16_t* buffer, int capacity) {
 TEST_F(RowBuilders, TypedValuesRoundTripWhateverTheSeparators) {
   LocaleInfoQuerySet(&DotGroupedLocale);
   Str dotted(NewAscii("12.5"));
-  ASSERT_EQ(StringToDoubleLocale(dotted.get()), 125.0) << "the injected locale groups with '.'";
+  ASSERT_EQ(StringToDoubleLocale(dotted.h()), 125.0) << "the injected locale groups with '.'";
 
   Str key(NewAscii("k"));
   const int64_t currencies[] = {125000, -1, 9223372036854775807LL, 1234567890123456789LL, 0};

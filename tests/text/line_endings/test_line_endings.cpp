@@ -82,14 +82,10 @@ TEST_F(LineEndingsTest, EmptyInputsAndTheOperators) {
   EXPECT_EQ(again, object) << "one object for the process";
   ObjectRelease(again);
 
-  OwnedString out;
-  StringPlusLineEnding(out.out(), object, &empty);
-  EXPECT_EQ(out.bytes(), "\r\n");
+  EXPECT_EQ(OwnedString::Adopt(StringPlusLineEnding(object, &empty)).bytes(), "\r\n");
   OwnedString s = OwnedString::Adopt(StringMake("ab", 2, Encoding::UTF8));
-  StringPlusLineEnding(out.out(), object, s.holder());
-  EXPECT_EQ(out.bytes(), "ab\r\n");
-  LineEndingPlusString(out.out(), object, s.holder());
-  EXPECT_EQ(out.bytes(), "\r\nab");
+  EXPECT_EQ(OwnedString::Adopt(StringPlusLineEnding(object, s.holder())).bytes(), "ab\r\n");
+  EXPECT_EQ(OwnedString::Adopt(LineEndingPlusString(object, s.holder())).bytes(), "\r\nab");
   OwnedString crlf = OwnedString::Adopt(LineEndingCRLF());
   EXPECT_EQ(LineEndingCompareString(object, crlf.holder()), 0);
   EXPECT_NE(LineEndingCompareString(object, lf.holder()), 0);

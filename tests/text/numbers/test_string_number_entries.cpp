@@ -62,12 +62,12 @@ TEST_F(StringNumberEntriesTest, DoubleToStringHasSevenSignificantDigits) {
   EXPECT_EQ(Take(SingleToStringEntry(0.1f)), "0.1");
   EXPECT_EQ(Take(DoubleToStringEntry(-0.0)), "0");
   Str pattern("#,##0.0");
-  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, pattern.record, 0)), "1,234.6");
+  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, &pattern.record, 0)), "1,234.6");
   LocaleInfoQuery previous = LocaleInfoQuerySet(&CommaDecimal);
   EXPECT_EQ(Take(DoubleToLocaleString(2.5)), "2,5");
-  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, pattern.record, 0x101)), "1.234,6")
+  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, &pattern.record, 0x101)), "1.234,6")
       << "only the low byte is the flag";
-  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, pattern.record, 0x100)), "1,234.6");
+  EXPECT_EQ(Take(DoubleToStringFormatted(1234.56, &pattern.record, 0x100)), "1,234.6");
   LocaleInfoQuerySet(previous);
 }
 
@@ -105,9 +105,9 @@ TEST_F(StringNumberEntriesTest, StringToDoubleWithAFlag) {
   for (const Row& row : rows) {
     Str s(row.text);
     uint8_t flag = 7;
-    EXPECT_DOUBLE_EQ(StringToDouble(s.record, &flag), row.value) << row.why;
+    EXPECT_DOUBLE_EQ(StringToDouble(&s.record, &flag), row.value) << row.why;
     EXPECT_EQ(flag, row.flagged ? 1 : 0) << row.why;
-    EXPECT_DOUBLE_EQ(StringToDoubleEntry(s.record), row.value) << row.why;
+    EXPECT_DOUBLE_EQ(StringToDoubleEntry(&s.record), row.value) << row.why;
   }
   uint8_t flag = 0;
   EXPECT_EQ(StringToDouble(nullptr, &flag), 0);
@@ -115,16 +115,16 @@ TEST_F(StringNumberEntriesTest, StringToDoubleWithAFlag) {
   const char16_t wide[] = u"&h10";
   StringRecord* utf16 = nullptr;
   StringFromUTF16Units(&utf16, wide, 4);
-  EXPECT_EQ(StringToDouble(utf16, &flag), 16) << "any encoding";
+  EXPECT_EQ(StringToDouble(&utf16, &flag), 16) << "any encoding";
   StringRelease(utf16);
 }
 
 TEST_F(StringNumberEntriesTest, StringToDoubleLocaleUsesTheUserSeparators) {
   LocaleInfoQuery previous = LocaleInfoQuerySet(&CommaDecimal);
   Str text("1.234,5");
-  EXPECT_EQ(StringToDoubleLocale(text.record), 1234.5);
+  EXPECT_EQ(StringToDoubleLocale(&text.record), 1234.5);
   Str plain("-2,25");
-  EXPECT_EQ(StringToDoubleLocale(plain.record), -2.25);
+  EXPECT_EQ(StringToDoubleLocale(&plain.record), -2.25);
   EXPECT_EQ(StringToDoubleLocale(nullptr), 0);
   LocaleInfoQuerySet(previous);
 }
@@ -133,14 +133,14 @@ class StringNumberEntriesDll : public DllFixture {};
 
 TEST_F(StringNumberEntriesDll, DoublesCrossAsTwoWordsAndComeBackInST0) {
   auto toString = Get<StringRecord* (*)(double)>("DoubleToStringEntry");
-  auto toDouble = Get<double (*)(StringRecord*, uint8_t*)>("StringToDouble");
+  auto toDouble = Get<double (*)(StringRecord**, uint8_t*)>("StringToDouble");
   auto currency = Get<StringRecord* (*)(int64_t)>("CurrencyToString");
   auto release = Get<void (*)(StringRecord*)>("StringRelease");
   ASSERT_TRUE(toString && toDouble && currency && release);
   StringRecord* s = toString(-1.5e-3);
   EXPECT_EQ(BytesOf(s), "-0.0015");
   uint8_t flag = 9;
-  EXPECT_EQ(toDouble(s, &flag), -1.5e-3);
+  EXPECT_EQ(toDouble(&s, &flag), -1.5e-3);
   EXPECT_EQ(flag, 0);
   release(s);
   StringRecord* c = currency(int64_t(-123456789012345678));
