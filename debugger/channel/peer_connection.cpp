@@ -451,7 +451,7 @@ bool PeerConnection::ReceiveTcp(bool* got) noexcept {
     size_t want = 1;
     if (room) {
       want = room < kTcpReceiveChunk ? room : kTcpReceiveChunk;
-      if (!received_.Reserve(want, limit + 1)) return true;
+      if (!received_.Reserve(want, limit)) return true;
       into = received_.Tail();
     }
     const int n = recv(SOCKET(socket_), into, int(want), 0);
@@ -570,8 +570,8 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
     }
     const size_t room = received_.size() < limit ? limit - received_.size() : 0;
     if (room == 0 && !wasFull) return true;
-    // A full buffer reads one byte more: whether the peer has more to say.
-    // (Wine's pipe peek does not count bytes of a write still in flight.)
+    // A full buffer reads one byte more: whether the peer has more to say
+    // (or has gone).
     const DWORD want = room ? DWORD(room < kPipeBufferSize ? room : kPipeBufferSize) : 1;
     if (!received_.Reserve(want, limit + 1)) return true;
     if (!pipe_->read.hEvent) pipe_->read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -596,7 +596,7 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
 void PeerConnection::Write(StringRecord* text) noexcept {
   // No failed check here: the writer may be the failed-check reporter.
   if (text && text->length && !outgoing_.Append(StringBytes(text), text->length))
-    lastError_ = ERROR_NOT_ENOUGH_MEMORY;
+    lastError_ = ERROR_OUTOFMEMORY;
   StringRelease(text);
   if (state_ == State::connected && connected_) {
     if (pipe_)

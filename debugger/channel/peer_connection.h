@@ -90,7 +90,7 @@ class PeerConnection {
   // Queues the record's bytes for sending (sent by this call as far as the
   // transport takes them, the rest by later polls). Takes the reference.
   // Without memory to queue them the bytes are dropped, none sent, and
-  // LastError is 8 (ERROR_NOT_ENOUGH_MEMORY); the session goes on.
+  // LastError is 14 (ERROR_OUTOFMEMORY); the session goes on.
   void Write(StringRecord* text) noexcept;
   // The first `count` received bytes (fewer when fewer arrived), consumed;
   // all of them; or all of them without consuming. New records (encoding

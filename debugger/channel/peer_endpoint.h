@@ -15,7 +15,8 @@
 // for lack of memory stays in the connection and is delivered by a later
 // poll.
 // Remote sessions are plain text and unauthenticated: use them on trusted
-// networks only.
+// networks only. (A TCP peer on this machine that is known to run as
+// another user is refused by the connection: see peer_owner.h.)
 #pragma once
 
 #include <string>

@@ -162,7 +162,7 @@ TEST_F(ChannelSweep, AWriteIsSentWholeOrDropped) {
       return got.find("second\n") != std::string::npos;
     });
     if (FailingAllocation::LastHit() && got == "0|second\n") {
-      EXPECT_EQ(pair.client->LastError(), ERROR_NOT_ENOUGH_MEMORY) << "the drop is told";
+      EXPECT_EQ(pair.client->LastError(), ERROR_OUTOFMEMORY) << "the drop is told";
     } else {
       EXPECT_EQ(got, "0|first\n0|second\n");
     }
