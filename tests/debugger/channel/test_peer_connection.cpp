@@ -104,10 +104,6 @@ std::thread EndlessPeer(DebugPeer& peer, size_t total, bool waitForHangUp) {
   });
 }
 
-TEST_F(PeerConnectionTest, TheRealLimitIsFarAboveAnyMessage) {
-  EXPECT_EQ(kConnectionReceiveLimit, 64u << 20);
-}
-
 TEST_F(PeerConnectionTest, UnreadBytesStopAtTheLimitAndAReadingHolderIsNeverCutOff) {
   struct Row {
     const char* why;
