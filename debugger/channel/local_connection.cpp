@@ -3,9 +3,18 @@
 #include "core/base/check.h"
 
 LocalConnection::LocalConnection(ConnectionListener* owner) noexcept
-    : owner_(owner), inner_(PeerConnection::New()) {
+    : owner_(owner), inner_(nullptr) {
   forwarder_.self = this;
-  if (inner_) inner_->listener = &forwarder_;
+  InnerReady();
+}
+
+bool LocalConnection::InnerReady() noexcept {
+  if (inner_) return true;
+  inner_ = PeerConnection::New();
+  if (!inner_) return false;
+  inner_->listener = &forwarder_;
+  if (name_) inner_->LocalNameSet(name_);
+  return true;
 }
 
 LocalConnection::~LocalConnection() {
@@ -20,16 +29,16 @@ void LocalConnection::NameSet(StringRecord* name) noexcept {
   StringRetainRecord(name);
   StringRelease(name_);
   name_ = name;
-  if (inner_) inner_->LocalNameSet(name);
+  if (InnerReady()) inner_->LocalNameSet(name);
 }
 
 void LocalConnection::Connect() noexcept {
-  if (!inner_ || StringByteLength(name_) == 0) return;
+  if (StringByteLength(name_) == 0 || !InnerReady()) return;
   inner_->Connect(nullptr, 0);
 }
 
 void LocalConnection::Listen() noexcept {
-  if (!inner_ || StringByteLength(name_) == 0) return;
+  if (StringByteLength(name_) == 0 || !InnerReady()) return;
   inner_->Listen(0);
 }
 
@@ -59,6 +68,11 @@ bool LocalConnection::IsConnected() const noexcept { return inner_ && inner_->Is
 int32_t LocalConnection::LastError() const noexcept { return inner_ ? inner_->LastError() : 0; }
 uint32_t LocalConnection::BytesAvailable() const noexcept {
   return inner_ ? inner_->BytesAvailable() : 0;
+}
+bool LocalConnection::Find(char byte, uint32_t from, uint32_t* at) const noexcept {
+  if (inner_) return inner_->Find(byte, from, at);
+  *at = 0;
+  return false;
 }
 bool LocalConnection::Flush() noexcept { return !inner_ || inner_->Flush(); }
 uint32_t LocalConnection::PendingWriteBytes() const noexcept {

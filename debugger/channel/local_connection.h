@@ -7,7 +7,10 @@
 
 class LocalConnection {
  public:
-  // `owner` (borrowed, may be null) receives the notifications.
+  RT_HEAP_ALLOCATED
+  // `owner` (borrowed, may be null) receives the notifications. When memory
+  // is short the inner connection is made later, at the first NameSet,
+  // Connect or Listen that finds the memory.
   explicit LocalConnection(ConnectionListener* owner) noexcept;
   ~LocalConnection();
   LocalConnection(const LocalConnection&) = delete;
@@ -33,6 +36,7 @@ class LocalConnection {
   bool IsConnected() const noexcept;
   int32_t LastError() const noexcept;
   uint32_t BytesAvailable() const noexcept;
+  bool Find(char byte, uint32_t from, uint32_t* at) const noexcept;
   bool Flush() noexcept;
   uint32_t PendingWriteBytes() const noexcept;
   bool IsListening() const noexcept;
@@ -48,6 +52,7 @@ class LocalConnection {
   };
   StringRecord* name_ = nullptr;
   ConnectionListener* owner_;
+  bool InnerReady() noexcept;
   Forwarder forwarder_;
   PeerConnection* inner_;
 };

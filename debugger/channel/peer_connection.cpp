@@ -4,15 +4,25 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/base/check.h"
+#include "debugger/channel/peer_owner.h"
+#include "debugger/channel/pipe_name.h"
 #include "files/network/network_services.h"
 
 namespace {
 
 constexpr DWORD kPipeBufferSize = 4096;
+// What one TCP receive asks for: large reads keep a fast peer cheap.
+constexpr size_t kTcpReceiveChunk = 64 * 1024;
+// Host names longer than DNS allows are not looked up.
+constexpr uint32_t kHostNameLimit = 255;
+
+uint32_t g_receive_limit = kConnectionReceiveLimit;
 
 bool SetNonBlocking(SOCKET s) {
   u_long on = 1;
@@ -28,17 +38,12 @@ StringRecord* RecordOf(const char* bytes, size_t n) {
   return r;
 }
 
-std::wstring WideOf(const StringRecord* text) {
-  std::wstring out;
-  if (!text || text->length == 0) return out;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(StringBytes(text)),
-                                    int(text->length), nullptr, 0);
-  if (n <= 0) return out;
-  out.resize(size_t(n));
-  MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(StringBytes(text)),
-                      int(text->length), &out[0], n);
-  return out;
+bool PipePathOfRecord(const StringRecord* name, wchar_t (&path)[kPipePathCapacity]) {
+  return name && PipePathOf(StringBytes(name), name->length, path);
 }
+
+// A peer that is known to run as another user may not have the process.
+bool TcpPeerAdmitted(SOCKET s) { return TcpPeerOwner(uintptr_t(s)) != PeerOwner::otherUser; }
 
 // The connection's error code for a failed pipe call: the errors that mean
 // the other end has gone read as the peer closing, the rest as they are.
@@ -46,6 +51,15 @@ int32_t PipeErrorCode(DWORD e) {
   const bool closed = e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA ||
                       e == ERROR_PIPE_NOT_CONNECTED || e == ERROR_HANDLE_EOF;
   return closed ? kConnectionPeerClosed : int32_t(e);
+}
+
+// GetOverlappedResult without waiting. The wait on the event, even for no
+// time, comes first: Wine finishes a pipe transfer only when the thread
+// enters a wait, so a poll loop that never sleeps would see it pending for
+// ever.
+BOOL OverlappedDone(HANDLE handle, OVERLAPPED* o, DWORD* n) {
+  if (o->hEvent) WaitForSingleObject(o->hEvent, 0);
+  return GetOverlappedResult(handle, o, n, FALSE);
 }
 
 // A DACL that grants the pipe to the current user alone; the default one
@@ -79,27 +93,11 @@ struct CurrentUserSecurity {
 };
 
 // True when the process at the server end of `pipe` runs as the same user
-// as this one.
+// as this one; anything less certain is refused.
 bool PipeServerIsCurrentUser(HANDLE pipe) {
   ULONG serverId = 0;
   if (!GetNamedPipeServerProcessId(pipe, &serverId)) return false;
-  if (serverId == GetCurrentProcessId()) return true;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId);
-  if (!process) return false;
-  HANDLE serverToken = nullptr, ownToken = nullptr;
-  bool same = false;
-  alignas(8) unsigned char serverUser[256], ownUser[256];
-  DWORD size = 0;
-  if (OpenProcessToken(process, TOKEN_QUERY, &serverToken) &&
-      OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &ownToken) &&
-      GetTokenInformation(serverToken, TokenUser, serverUser, sizeof serverUser, &size) &&
-      GetTokenInformation(ownToken, TokenUser, ownUser, sizeof ownUser, &size))
-    same = EqualSid(reinterpret_cast<TOKEN_USER*>(serverUser)->User.Sid,
-                    reinterpret_cast<TOKEN_USER*>(ownUser)->User.Sid) != FALSE;
-  if (serverToken) CloseHandle(serverToken);
-  if (ownToken) CloseHandle(ownToken);
-  CloseHandle(process);
-  return same;
+  return ProcessOwnerOf(serverId) == PeerOwner::sameUser;
 }
 
 }  // namespace
@@ -114,9 +112,13 @@ struct PeerConnection::PipeState {
   bool connectPending = false;
   bool readPending = false;
   bool writePending = false;
-  std::string writing;  // the bytes of the write in flight
+  ByteQueue writing;   // the bytes of the write in flight
   char buffer[kPipeBufferSize];
 };
+
+void PeerConnectionReceiveLimitSet(uint32_t limit) noexcept {
+  g_receive_limit = limit ? limit : kConnectionReceiveLimit;
+}
 
 PeerConnection* PeerConnection::New() noexcept { return new (std::nothrow) PeerConnection; }
 
@@ -171,9 +173,13 @@ void PeerConnection::CloseHandles() noexcept {
 
 bool PeerConnection::Listen(uint16_t port) noexcept {
   CloseHandles();
-  outgoing_.clear();
+  outgoing_.Clear();
   if (namedLocal_) {
-    const std::wstring path = L"\\\\.\\pipe\\" + WideOf(localName_);
+    wchar_t path[kPipePathCapacity];
+    if (!PipePathOfRecord(localName_, path)) {
+      Fail(ERROR_INVALID_NAME);
+      return false;
+    }
     pipe_ = new (std::nothrow) PipeState;
     CurrentUserSecurity security;
     if (!pipe_ || !security.Build()) {
@@ -182,7 +188,7 @@ bool PeerConnection::Listen(uint16_t port) noexcept {
     }
     pipe_->server = true;
     pipe_->handle = CreateNamedPipeW(
-        path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        path, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
         kPipeBufferSize, kPipeBufferSize, 0, &security.attributes);
     if (pipe_->handle == INVALID_HANDLE_VALUE) {
@@ -190,6 +196,10 @@ bool PeerConnection::Listen(uint16_t port) noexcept {
       return false;
     }
     pipe_->connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!pipe_->connect.hEvent) {
+      Fail(int32_t(GetLastError()));
+      return false;
+    }
     if (ConnectNamedPipe(pipe_->handle, &pipe_->connect)) {
       connectedPending_ = true;
     } else {
@@ -239,14 +249,18 @@ bool PeerConnection::Listen(uint16_t port) noexcept {
 bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
   CloseHandles();
   if (namedLocal_) {
-    const std::wstring path = L"\\\\.\\pipe\\" + WideOf(localName_);
+    wchar_t path[kPipePathCapacity];
+    if (!PipePathOfRecord(localName_, path)) {
+      Fail(ERROR_INVALID_NAME);
+      return false;
+    }
     pipe_ = new (std::nothrow) PipeState;
     if (!pipe_) {
       Fail(ERROR_OUTOFMEMORY);
       return false;
     }
     // Identification level: the server may learn who connected, never act as us.
-    pipe_->handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    pipe_->handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
                                     SECURITY_IDENTIFICATION,
@@ -269,16 +283,26 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
     Fail(WSASYSNOTREADY);
     return false;
   }
-  const std::string name(host ? reinterpret_cast<const char*>(StringBytes(host)) : "",
-                         StringByteLength(host));
-  const std::string service = std::to_string(unsigned(port));
+  // A name with a zero byte inside would be looked up cut short.
+  const uint32_t length = StringByteLength(host);
+  char name[kHostNameLimit + 1];
+  if (length == 0 || length > kHostNameLimit || std::memchr(StringBytes(host), 0, length)) {
+    Fail(WSAHOST_NOT_FOUND);
+    return false;
+  }
+  std::memcpy(name, StringBytes(host), length);
+  name[length] = 0;
+  char service[8];
+  std::snprintf(service, sizeof service, "%u", unsigned(port));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
-  if (name.empty() || getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
-    Fail(name.empty() ? WSAHOST_NOT_FOUND : WSAGetLastError());
+  if (getaddrinfo(name, service, &hints, &found) != 0 || !found) {
+    const int e = WSAGetLastError();
+    if (found) freeaddrinfo(found);
+    Fail(e ? e : WSAHOST_NOT_FOUND);
     return false;
   }
   // A name with both kinds of address (localhost) is tried over IPv4, where
@@ -301,6 +325,10 @@ bool PeerConnection::Connect(StringRecord* host, uint16_t port) noexcept {
   const int result = connect(s, chosen->ai_addr, int(chosen->ai_addrlen));
   freeaddrinfo(found);
   if (result == 0) {
+    if (!TcpPeerAdmitted(s)) {
+      Fail(ERROR_ACCESS_DENIED);
+      return false;
+    }
     state_ = State::connected;
     connectedPending_ = true;
     return true;
@@ -346,6 +374,11 @@ void PeerConnection::PollTcp() noexcept {
       if (e != WSAEWOULDBLOCK) Fail(e);
       return;
     }
+    // Turned away without a word: the listener waits for the right peer.
+    if (!TcpPeerAdmitted(s)) {
+      closesocket(s);
+      return;
+    }
     // One peer: nobody else gets in once it is here.
     closesocket(SOCKET(listenSocket_));
     listenSocket_ = INVALID_SOCKET;
@@ -369,6 +402,10 @@ void PeerConnection::PollTcp() noexcept {
       Fail(e ? e : WSAECONNREFUSED);
       return;
     }
+    if (!TcpPeerAdmitted(SOCKET(socket_))) {
+      Fail(ERROR_ACCESS_DENIED);
+      return;
+    }
     state_ = State::connected;
     connectedPending_ = true;
   }
@@ -388,7 +425,7 @@ bool PeerConnection::FlushTcp() noexcept {
   while (!outgoing_.empty() && socket_ != INVALID_SOCKET) {
     const int n = send(SOCKET(socket_), outgoing_.data(), int(outgoing_.size()), 0);
     if (n > 0) {
-      outgoing_.erase(0, size_t(n));
+      outgoing_.Consume(size_t(n));
       continue;
     }
     const int e = WSAGetLastError();
@@ -399,12 +436,31 @@ bool PeerConnection::FlushTcp() noexcept {
   return true;
 }
 
+// Received bytes stop at the limit. A buffer that this poll filled goes to
+// the holder first; one that was already full when the poll began, and that
+// the peer adds to, is the end of the session. A lack of memory leaves the
+// bytes in the transport for a later poll.
 bool PeerConnection::ReceiveTcp(bool* got) noexcept {
-  char buffer[4096];
+  const size_t limit = g_receive_limit;
+  const bool wasFull = received_.size() >= limit;
   for (;;) {
-    const int n = recv(SOCKET(socket_), buffer, sizeof buffer, 0);
+    const size_t room = received_.size() < limit ? limit - received_.size() : 0;
+    if (room == 0 && !wasFull) return true;
+    char probe;
+    char* into = &probe;
+    size_t want = 1;
+    if (room) {
+      want = room < kTcpReceiveChunk ? room : kTcpReceiveChunk;
+      if (!received_.Reserve(want, limit)) return true;
+      into = received_.Tail();
+    }
+    const int n = recv(SOCKET(socket_), into, int(want), 0);
     if (n > 0) {
-      received_.append(buffer, size_t(n));
+      if (!room) {
+        Fail(kConnectionMessageTooLong);
+        return false;
+      }
+      received_.Commit(size_t(n));
       *got = true;
       continue;
     }
@@ -422,7 +478,7 @@ bool PeerConnection::ReceiveTcp(bool* got) noexcept {
 void PeerConnection::PollPipe() noexcept {
   DWORD n = 0;
   if (pipe_->connectPending) {
-    if (!GetOverlappedResult(pipe_->handle, &pipe_->connect, &n, FALSE)) {
+    if (!OverlappedDone(pipe_->handle, &pipe_->connect, &n)) {
       const DWORD e = GetLastError();
       if (e == ERROR_IO_INCOMPLETE) return;
       pipe_->connectPending = false;
@@ -451,7 +507,7 @@ bool PeerConnection::FlushPipe() noexcept {
   DWORD n = 0;
   for (;;) {
     if (pipe_->writePending) {
-      if (!GetOverlappedResult(pipe_->handle, &pipe_->write, &n, FALSE)) {
+      if (!OverlappedDone(pipe_->handle, &pipe_->write, &n)) {
         const DWORD e = GetLastError();
         if (e == ERROR_IO_INCOMPLETE) return true;
         pipe_->writePending = false;
@@ -459,17 +515,18 @@ bool PeerConnection::FlushPipe() noexcept {
         return false;
       }
       pipe_->writePending = false;
-      pipe_->writing.erase(0, n);
+      pipe_->writing.Consume(n);
     }
     if (pipe_->writing.empty()) {
       if (outgoing_.empty()) return true;
-      pipe_->writing.swap(outgoing_);
+      pipe_->writing.Swap(outgoing_);
     }
     if (!pipe_->write.hEvent) pipe_->write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!pipe_->write.hEvent) return true;  // out of handles: a later poll tries again
     ResetEvent(pipe_->write.hEvent);
     if (WriteFile(pipe_->handle, pipe_->writing.data(), DWORD(pipe_->writing.size()), &n,
                   &pipe_->write)) {
-      pipe_->writing.erase(0, n);
+      pipe_->writing.Consume(n);
       continue;
     }
     const DWORD e = GetLastError();
@@ -482,11 +539,26 @@ bool PeerConnection::FlushPipe() noexcept {
   }
 }
 
+// The limit as for TCP (see ReceiveTcp). The overlapped read lands in the
+// pipe's own buffer, and room for it in the received bytes is reserved
+// before it starts, so its bytes always have a place when it completes.
 bool PeerConnection::ReceivePipe(bool* got) noexcept {
+  const size_t limit = g_receive_limit;
+  const bool wasFull = received_.size() >= limit;
   DWORD n = 0;
+  auto take = [&](DWORD count) {
+    if (count > limit - (received_.size() < limit ? received_.size() : limit)) {
+      Fail(kConnectionMessageTooLong);
+      return false;
+    }
+    std::memcpy(received_.Tail(), pipe_->buffer, count);
+    received_.Commit(count);
+    if (count) *got = true;
+    return true;
+  };
   for (;;) {
     if (pipe_->readPending) {
-      if (!GetOverlappedResult(pipe_->handle, &pipe_->read, &n, FALSE)) {
+      if (!OverlappedDone(pipe_->handle, &pipe_->read, &n)) {
         const DWORD e = GetLastError();
         if (e == ERROR_IO_INCOMPLETE) return true;
         pipe_->readPending = false;
@@ -494,15 +566,20 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
         return false;
       }
       pipe_->readPending = false;
-      received_.append(pipe_->buffer, n);
-      if (n) *got = true;
+      if (!take(n)) return false;
     }
+    const size_t room = received_.size() < limit ? limit - received_.size() : 0;
+    if (room == 0 && !wasFull) return true;
+    // A full buffer reads one byte more: whether the peer has more to say
+    // (or has gone).
+    const DWORD want = room ? DWORD(room < kPipeBufferSize ? room : kPipeBufferSize) : 1;
+    if (!received_.Reserve(want, limit + 1)) return true;
     if (!pipe_->read.hEvent) pipe_->read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!pipe_->read.hEvent) return true;
     ResetEvent(pipe_->read.hEvent);
-    if (ReadFile(pipe_->handle, pipe_->buffer, kPipeBufferSize, &n, &pipe_->read)) {
+    if (ReadFile(pipe_->handle, pipe_->buffer, want, &n, &pipe_->read)) {
       // Completed at once; the result is also posted to the OVERLAPPED block.
-      received_.append(pipe_->buffer, n);
-      if (n) *got = true;
+      if (!take(n)) return false;
       continue;
     }
     const DWORD e = GetLastError();
@@ -517,13 +594,9 @@ bool PeerConnection::ReceivePipe(bool* got) noexcept {
 }
 
 void PeerConnection::Write(StringRecord* text) noexcept {
-  if (text && text->length) {
-    try {
-      outgoing_.append(reinterpret_cast<const char*>(StringBytes(text)), text->length);
-    } catch (...) {
-      RT_CHECK_FAILED("Out of memory queueing bytes for the peer");
-    }
-  }
+  // No failed check here: the writer may be the failed-check reporter.
+  if (text && text->length && !outgoing_.Append(StringBytes(text), text->length))
+    lastError_ = ERROR_OUTOFMEMORY;
   StringRelease(text);
   if (state_ == State::connected && connected_) {
     if (pipe_)
@@ -550,8 +623,19 @@ uint32_t PeerConnection::PendingWriteBytes() const noexcept {
 StringRecord* PeerConnection::Read(uint32_t count) noexcept {
   const size_t n = count < received_.size() ? count : received_.size();
   StringRecord* r = RecordOf(received_.data(), n);
-  if (r || n == 0) received_.erase(0, n);
+  if (r || n == 0) received_.Consume(n);
   return r;
+}
+
+bool PeerConnection::Find(char byte, uint32_t from, uint32_t* at) const noexcept {
+  const size_t size = received_.size();
+  if (from < size)
+    if (const void* hit = std::memchr(received_.data() + from, byte, size - from)) {
+      *at = uint32_t(static_cast<const char*>(hit) - received_.data());
+      return true;
+    }
+  *at = uint32_t(size);
+  return false;
 }
 
 StringRecord* PeerConnection::ReadAll() noexcept { return Read(uint32_t(received_.size())); }
@@ -572,8 +656,9 @@ void PeerConnection::ShutDown(int32_t /*how*/) noexcept {
 
 void PeerConnection::Disconnect(int32_t discard) noexcept {
   CloseHandles();
-  outgoing_.clear();
-  if (discard) received_.clear();
+  outgoing_.Free();
+  // A peer that sent up to the limit leaves a large block behind.
+  if (discard) received_.Free();
   if (state_ != State::idle) state_ = State::closed;
   errorPending_ = 0;
 }

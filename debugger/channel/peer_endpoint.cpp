@@ -10,7 +10,7 @@
 namespace {
 
 uint16_t g_port = 0;
-std::string* g_local_name = nullptr;
+char* g_local_name = nullptr;  // RtStrDup'ed
 
 uint16_t ChannelPort() { return g_port ? g_port : DebugProtocol::kChannelPort; }
 
@@ -23,7 +23,7 @@ StringRecord* RecordOf(std::string_view bytes, TextEncoding encoding) {
 }
 
 StringRecord* LocalChannelNameRecord() {
-  return RecordOf(g_local_name ? std::string_view(*g_local_name)
+  return RecordOf(g_local_name ? std::string_view(g_local_name)
                              : std::string_view(DebugProtocol::kLocalChannelName),
                   Encoding::ASCII);
 }
@@ -40,7 +40,9 @@ class PeerLocalEndpoint final : public PeerEndpoint {
     NameConnection();
     connection_.Connect();
   }
-  void Poll() noexcept override { connection_.Poll(); }
+  void Poll() noexcept override {
+    if (DeliverLeftovers()) connection_.Poll();
+  }
 
  protected:
   const void* TransportId() const noexcept override { return &connection_; }
@@ -48,6 +50,9 @@ class PeerLocalEndpoint final : public PeerEndpoint {
   StringRecord* TransportRead(uint32_t count) noexcept override { return connection_.Read(count); }
   void TransportWrite(StringRecord* text) noexcept override { connection_.Write(text); }
   void TransportShutDown() noexcept override { connection_.Close(); }
+  bool TransportFind(char byte, uint32_t from, uint32_t* at) noexcept override {
+    return connection_.Find(byte, from, at);
+  }
 
  private:
   void NameConnection() {
@@ -74,7 +79,9 @@ class PeerRemoteEndpoint final : public PeerEndpoint {
     if (connection_->IsConnected()) TransportShutDown();
   }
   void Connect() noexcept override { connection_->Connect(host_, ChannelPort()); }
-  void Poll() noexcept override { connection_->Poll(); }
+  void Poll() noexcept override {
+    if (DeliverLeftovers()) connection_->Poll();
+  }
 
  protected:
   const void* TransportId() const noexcept override { return connection_; }
@@ -86,6 +93,9 @@ class PeerRemoteEndpoint final : public PeerEndpoint {
   void TransportShutDown() noexcept override {
     connection_->ShutDown(0);
     connection_->Disconnect(0);
+  }
+  bool TransportFind(char byte, uint32_t from, uint32_t* at) noexcept override {
+    return connection_->Find(byte, from, at);
   }
 
  private:
@@ -152,29 +162,67 @@ void PeerEndpoint::Send(std::string_view text) noexcept {
   }
 }
 
+bool PeerEndpoint::TransportFind(char byte, uint32_t from, uint32_t* at) noexcept {
+  StringRecord* pending = TransportLookahead();
+  const uint32_t n = pending ? pending->length : 0;
+  bool found = false;
+  *at = n;
+  if (from < n)
+    if (const void* hit = std::memchr(StringBytes(pending) + from, byte, n - from)) {
+      *at = uint32_t(static_cast<const uint8_t*>(hit) - StringBytes(pending));
+      found = true;
+    }
+  StringRelease(pending);
+  return found;
+}
+
+bool PeerEndpoint::DeliverLeftovers() noexcept {
+  if (!leftovers_) return true;
+  bool destroyed = false;
+  bool* outer = destroyed_;
+  destroyed_ = &destroyed;
+  events_.DataAvailable(TransportId());
+  if (destroyed) {
+    if (outer) *outer = true;
+    return false;
+  }
+  destroyed_ = outer;
+  return true;
+}
+
 void PeerEndpoint::Events::DataAvailable(const void* connection) noexcept {
   if (connection != self->TransportId()) return;
   bool destroyed = false;
   bool* outer = self->destroyed_;
   self->destroyed_ = &destroyed;
   PeerEndpoint* endpoint = self;
+  endpoint->leftovers_ = false;
   for (;;) {
-    StringRecord* pending = endpoint->TransportLookahead();
-    if (!pending) break;
-    const void* at = std::memchr(StringBytes(pending), DebugProtocol::kMessageTerminator,
-                                 pending->length);
-    const uint32_t p = at ? uint32_t(static_cast<const uint8_t*>(at) - StringBytes(pending)) : 0;
-    StringRelease(pending);
-    if (!at) break;  // a partial message waits in the connection
-    StringRecord* taken = endpoint->TransportRead(p + 1);
-    if (!taken) break;
-    try {
-      const std::string text(reinterpret_cast<const char*>(StringBytes(taken)), p);
-      StringRelease(taken);
-      if (endpoint->owner) endpoint->owner->MessageReceived(text);
-    } catch (...) {
-      StringRelease(taken);
+    uint32_t p = 0;
+    // Only the bytes that came since the last search are searched.
+    if (!endpoint->TransportFind(DebugProtocol::kMessageTerminator, endpoint->scanned_, &p)) {
+      endpoint->scanned_ = p;  // a partial message waits in the connection
+      break;
     }
+    // Room for the text comes first: a message is taken from the connection
+    // only when it can be handed on whole.
+    std::string text;
+    try {
+      text.reserve(p);
+    } catch (...) {
+      endpoint->leftovers_ = true;
+      break;
+    }
+    StringRecord* taken = endpoint->TransportRead(p + 1);
+    if (!taken) {
+      endpoint->leftovers_ = true;
+      break;
+    }
+    endpoint->scanned_ = 0;
+    text.assign(reinterpret_cast<const char*>(StringBytes(taken)),
+                taken->length > p ? p : taken->length);
+    StringRelease(taken);
+    if (endpoint->owner) endpoint->owner->MessageReceived(text);
     if (destroyed) break;
   }
   if (destroyed) {
@@ -190,6 +238,7 @@ void PeerEndpoint::Events::Connected(const void* connection) noexcept {
   self->reporter_ = true;
   self->established_ = true;
   self->failed_ = false;
+  self->scanned_ = 0;
   if (self->owner) self->owner->ChannelConnected();
 }
 
@@ -198,6 +247,8 @@ void PeerEndpoint::Events::Error(const void* connection, int32_t code) noexcept 
   PeerEndpoint* endpoint = self;
   const bool wasEstablished = endpoint->established_;
   endpoint->established_ = false;
+  endpoint->leftovers_ = false;
+  endpoint->scanned_ = 0;
   if (!wasEstablished && code != kConnectionPeerClosed) endpoint->failed_ = true;
   endpoint->RestoreReporter();
   endpoint->TransportShutDown();
@@ -223,7 +274,6 @@ PeerEndpoint* PeerEndpointCreate(std::string_view address) noexcept {
 void PeerChannelPortSet(uint16_t port) noexcept { g_port = port; }
 
 void PeerChannelLocalNameSet(const char* name) noexcept {
-  delete g_local_name;
-  g_local_name = nullptr;
-  if (name) g_local_name = new (std::nothrow) std::string(name);
+  RtFree(g_local_name);
+  g_local_name = name ? RtStrDup(name) : nullptr;
 }

@@ -9,9 +9,14 @@
 // reporter, so failed checks reach the peer.
 //
 // Any error on an established connection ends the session exactly as the
-// peer closing it does: the reporter is put back and the owner is told.
+// peer closing it does: the reporter is put back and the owner is told. So
+// does a peer that sends more than the connection's receive limit without a
+// terminator (kConnectionMessageTooLong). A message that cannot be taken
+// for lack of memory stays in the connection and is delivered by a later
+// poll.
 // Remote sessions are plain text and unauthenticated: use them on trusted
-// networks only.
+// networks only. (A TCP peer on this machine that is known to run as
+// another user is refused by the connection: see peer_owner.h.)
 #pragma once
 
 #include <string>
@@ -75,7 +80,15 @@ class PeerEndpoint : public FailedCheckReporter {
   virtual StringRecord* TransportRead(uint32_t count) noexcept = 0;
   virtual void TransportWrite(StringRecord* text) noexcept = 0;
   virtual void TransportShutDown() noexcept = 0;
+  // As PeerConnection::Find. The default searches a Lookahead; transports
+  // that can search in place override it, so that a long partial message
+  // is not copied at every arrival.
+  virtual bool TransportFind(char byte, uint32_t from, uint32_t* at) noexcept;
   void RestoreReporter() noexcept;
+  // For the transports' Poll: first delivers what an earlier notification
+  // could not take for lack of memory. False when the owner destroyed the
+  // endpoint meanwhile (then touch nothing of it).
+  bool DeliverLeftovers() noexcept;
 
   class Events final : public ConnectionListener {
    public:
@@ -92,6 +105,8 @@ class PeerEndpoint : public FailedCheckReporter {
   bool established_ = false;
   bool failed_ = false;
   bool reporting_ = false;
+  bool leftovers_ = false;     // a complete message waits for memory
+  uint32_t scanned_ = 0;       // received bytes known to hold no terminator
   bool* destroyed_ = nullptr;  // set while a notification that may destroy us runs
 };
 

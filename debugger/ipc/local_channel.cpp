@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "debugger/channel/pipe_name.h"
 #include "text/encodings/text_encoding_object.h"
 
 namespace {
@@ -10,9 +11,6 @@ namespace {
 enum EventIndex { kDataAvailableEvent, kConnectedEvent, kErrorEvent };
 
 EventIndexPair g_events[3] = {{"DataAvailable", 0}, {"Connected", 0}, {"Error", 0}};
-
-// The longest path accepted (the pipe name's limit less the prefix).
-constexpr uint32_t kPathLimit = 247;
 
 void Raise(RuntimeObject* channel, EventIndex event) {
   LocalChannelClassRef();  // resolves the slots once the class is known
@@ -58,6 +56,7 @@ const ClassDescriptorOperations kOperations = {&LocalChannelConstruct, &LocalCha
 // The connection's owner: turns its notifications into the object's events.
 class LocalChannelAdapter final : public ConnectionListener {
  public:
+  RT_HEAP_ALLOCATED
   explicit LocalChannelAdapter(RuntimeObject* channel) : channel_(channel) {}
   void Forget() { channel_ = nullptr; }
   void DataAvailable(const void* connection) noexcept override {
@@ -137,23 +136,7 @@ RT_DEFINE_BUILTIN_CLASS(LocalPipe, nullptr, nullptr, sizeof(RuntimeObject), Loca
                         &kOperations);
 
 bool LocalChannelPathAllowed(const uint8_t* path, uint32_t length) noexcept {
-  if (!path || length == 0 || length > kPathLimit) return false;
-  auto separator = [](uint8_t c) { return c == '\\' || c == '/'; };
-  // "\\host\pipe\name" would name another machine's pipe.
-  if (length >= 2 && separator(path[0]) && separator(path[1])) return false;
-  uint32_t start = 0;
-  for (uint32_t i = 0; i <= length; ++i) {
-    if (i < length && path[i] == 0) return false;
-    if (i == length || separator(path[i])) {
-      const uint32_t n = i - start;
-      // Dot components are folded away by the path rules and would climb
-      // out of the pipe folder.
-      if ((n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'))
-        return false;
-      start = i + 1;
-    }
-  }
-  return true;
+  return PipeNameAllowed(path, length);
 }
 
 RT_ENTRY ClassRef* LocalChannelClassRef() noexcept {

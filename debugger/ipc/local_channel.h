@@ -7,9 +7,10 @@
 //
 // The path names the endpoint; the pipe is always "\\.\pipe\" followed by
 // the path, so no path reaches another machine or anything but a pipe: a
-// path that starts with two separators, has a "." or ".." component, or
-// holds a zero byte is refused with the Error event (code 123, a bad
-// name). A listening pipe refuses remote clients and admits the current
+// path that starts with two separators, has a "." or ".." component,
+// holds a zero byte, is not UTF-8 or is longer than 247 bytes is refused
+// with the Error event (code 123, a bad name); the connection applies the
+// same rules (debugger/channel/pipe_name.h). A listening pipe refuses remote clients and admits the current
 // user only; a connecting one talks only to a server of the same user.
 #pragma once
 

@@ -125,6 +125,13 @@ class DebugPeer {
     return SendRaw(bytes);
   }
 
+  // Waits until the library has read every byte sent over the pipe (a
+  // server that disconnects drops what is still in the pipe); TCP delivers
+  // what was sent before its close by itself.
+  void Drain() {
+    if (pipe_ != INVALID_HANDLE_VALUE) FlushFileBuffers(pipe_);
+  }
+
   // Ends the connection; `reset` aborts a TCP connection instead of closing it.
   void Close(bool reset) {
     if (socket_ != INVALID_SOCKET) {
