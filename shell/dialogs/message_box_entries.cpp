@@ -37,19 +37,19 @@ void Prepare(AlertDialog* dialog, StringRecord* text) {
 
 }  // namespace
 
-RT_ENTRY void MessageBoxEntry(StringRecordRef text) noexcept {
+RT_ENTRY void MessageBoxEntry(StringRecord** text) noexcept {
   AlertDialog dialog;
-  Prepare(&dialog, text);
+  Prepare(&dialog, text ? *text : nullptr);
   AlertDialogShow(&dialog, nullptr);
   AlertDialogDestroy(&dialog);
 }
 
-RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecordRef text, int32_t buttons,
-                                            StringRecordRef title) noexcept {
+RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecord** text, int32_t buttons,
+                                            StringRecord** title) noexcept {
   AlertDialog dialog;
-  Prepare(&dialog, text);
+  Prepare(&dialog, text ? *text : nullptr);
   StringRelease(dialog.title);
-  dialog.title = StringFactoryGet()->Retain(title);
+  dialog.title = StringFactoryGet()->Retain(title ? *title : nullptr);
   int32_t action = 1, cancel = 2, alternate = 5;
   AlertDialogSetButtons(&dialog, buttons, &action, &cancel, &alternate);
   const int32_t pressed = AlertDialogShow(&dialog, nullptr);

@@ -94,7 +94,7 @@ TEST_F(MessageBoxTest, TheTextSplitsAtItsFirstBlankLine) {
     StringRelease(explanation);
 
     g_box.calls = 0;
-    MessageBoxEntry(text);
+    MessageBoxEntry(&text);
     ASSERT_EQ(g_box.calls, 1) << row.why;
     const std::u16string shown =
         row.explanation == u"(none)" ? row.message : row.message + u"\r\n\r\n" + row.explanation;
@@ -130,12 +130,13 @@ TEST_F(MessageBoxTest, ButtonsValueAndResultCodes) {
   StringRecord* title = Make("Title", Encoding::ASCII);
   for (const Row& row : rows) {
     g_box.answer = row.platformAnswer;
-    EXPECT_EQ(MessageBoxWithButtonsEntry(text, row.buttons, title), row.code) << row.why;
+    EXPECT_EQ(MessageBoxWithButtonsEntry(&text, row.buttons, &title), row.code) << row.why;
     EXPECT_EQ(g_box.style & 0xF, uint32_t(row.buttons)) << row.why;
     EXPECT_EQ(g_box.caption, u"Title");
   }
   g_box.answer = IDNO;
-  EXPECT_EQ(MessageBoxWithButtonsEntry(text, 4 | 0x20 | 0x100, nullptr), 7);
+  StringRecord* noTitle = nullptr;
+  EXPECT_EQ(MessageBoxWithButtonsEntry(&text, 4 | 0x20 | 0x100, &noTitle), 7);
   EXPECT_EQ(g_box.style & 0x0370, 0x120u) << "icon and default button reach the box";
   EXPECT_FALSE(g_box.hasCaption) << "a null title gives none";
   StringRelease(text);
@@ -179,13 +180,14 @@ void ClickWhenShown(int button, std::atomic<bool>* clicked) {
 class MessageBoxDll : public DllFixture {};
 
 TEST_F(MessageBoxDll, ARealBoxReturnsTheButtonClicked) {
-  auto entry = Get<int32_t (*)(StringRecord*, int32_t, StringRecord*)>("MessageBoxWithButtonsEntry");
+  // Called as generated code calls it: the borrowed holders by address.
+  auto entry = Get<int32_t (*)(StringRecord**, int32_t, StringRecord**)>("MessageBoxWithButtonsEntry");
   ASSERT_NE(entry, nullptr);
   StringRecord* text = Make("Keep the changes?\r\n\r\nThey are not saved yet.", Encoding::ASCII);
   StringRecord* title = Make("Test", Encoding::ASCII);
   std::atomic<bool> clicked{false};
   std::thread clicker(ClickWhenShown, IDNO, &clicked);
-  const int32_t code = entry(text, 4, title);
+  const int32_t code = entry(&text, 4, &title);
   clicker.join();
   EXPECT_TRUE(clicked.load());
   EXPECT_EQ(code, 7) << "No";
