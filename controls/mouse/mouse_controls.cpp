@@ -8,6 +8,7 @@
 #include "core/objects/class_descriptor.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
+#include "shell/painting/window_paint.h"
 #include "shell/windowing/window_view.h"
 
 namespace {
@@ -28,10 +29,7 @@ const ClassDescriptorOperations kTextOperations = {&BaseConstruct, &TextDestruct
 const ClassDescriptorOperations kAreaOperations = {&BaseConstruct, &AreaDestruct};
 
 void InvalidateIn(ControlPeer* self, bool erase) {
-  WindowView* view = ControlPeerWindowGet(self);
-  if (!view || !view->Handle()) return;
-  RECT r{self->bounds.left, self->bounds.top, self->bounds.right, self->bounds.bottom};
-  InvalidateRect(view->Handle(), &r, erase ? TRUE : FALSE);
+  WindowlessAreaInvalidate(self, self->bounds, erase);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
 #include "shell/app/shell_names.h"
+#include "shell/events/control_input.h"
 #include "shell/painting/window_paint.h"
 #include "shell/windows/user_window.h"
 #include "values/arrays/array.h"
@@ -366,6 +367,14 @@ void PaintedControlView::PaintInto(DrawingContext* ctx, const ShortRect* rects,
     ObjectRelease(graphics);
   }
   if (!gone) {
+    // The controls without a window of their own nested in this one lie
+    // under its window: only this paint shows them, over its content.
+    if (!children.empty()) {
+      ClipRegionSaver clip(target);
+      target->ClipRectSet(&area);
+      NestedWindowlessControlsDraw(this, target, buffered ? bounds.left : 0,
+                                   buffered ? bounds.top : 0);
+    }
     if (buffered) {
       pictureCtx->DrawEnd();
       ctx->PictureDrawAt(bounds.left, bounds.top, held, 0, 0, w, h, false);
@@ -487,18 +496,37 @@ bool PaintedControlView::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
     PeerFocusSet(this);
     if (EventLeave()) return true;
   }
+  const int32_t wx = x + bounds.left, wy = y + bounds.top;
+  // The controls without a window of their own nested in this one lie on
+  // this window: they take the press first, as a window's own controls
+  // take presses on the window.
+  if (!children.empty()) {
+    if (!EventEnter()) return true;
+    const bool taken = WindowlessPressOffer(this, wx, wy, EventModifiersGet());
+    if (EventLeave() || taken) return true;
+  }
   // The peer may be gone when this returns true: the message ends there.
-  return MouseDownAt(x + bounds.left, y + bounds.top, EventModifiersGet());
+  return MouseDownAt(wx, wy, EventModifiersGet());
+}
+
+bool PaintedControlView::NestedPressForward(int32_t x, int32_t y, bool release) noexcept {
+  // A handler may close this control: the bracket keeps it until the
+  // message is done with it.
+  if (!EventEnter()) return false;
+  const int32_t wx = x + bounds.left, wy = y + bounds.top;
+  const bool held =
+      release ? WindowlessPressRelease(this, wx, wy) : WindowlessPressDrag(this, wx, wy);
+  return EventLeave() || held;
 }
 
 bool PaintedControlView::MouseMove(int32_t x, int32_t y) noexcept {
-  if (CapturePeer() != this) return false;
+  if (CapturePeer() != this) return NestedPressForward(x, y, false);
   MouseDragAt(x + bounds.left, y + bounds.top);
   return true;
 }
 
 bool PaintedControlView::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
-  if (CapturePeer() != this) return false;
+  if (CapturePeer() != this) return NestedPressForward(x, y, true);
   const int32_t wx = x + bounds.left, wy = y + bounds.top;
   CapturePeerSet(nullptr);
   MouseUpAt(wx, wy);

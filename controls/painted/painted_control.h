@@ -136,6 +136,10 @@ class PaintedControlView final : public ControlPeer {
   PaintedControlData* Data() const noexcept;
   RuntimeObject* Hosted(const char* operation) const noexcept;
   void HostedRequestedSync() noexcept;
+  // A move (release false) or release on the peer's window, client
+  // coordinates, while a windowless control nested in it holds the press;
+  // true when it was that control's, or the peer went away meanwhile.
+  bool NestedPressForward(int32_t x, int32_t y, bool release) noexcept;
   void ReleaseOffscreen() noexcept;
   void ReleaseSurface() noexcept;
   bool EnsureOffscreen(int32_t width, int32_t height) noexcept;

@@ -8,6 +8,7 @@
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
 #include "core/objects/class_descriptor.h"
+#include "shell/painting/window_paint.h"
 #include "shell/windowing/window_view.h"
 
 namespace {
@@ -196,11 +197,7 @@ void ShapePeer::UserObjectAttach(RuntimeObject* userControl) noexcept {
 }
 
 void ShapePeer::Invalidate(const ShortRect& area, bool erase) noexcept {
-  WindowView* view = ControlPeerWindowGet(this);
-  HWND host = view ? view->Handle() : nullptr;
-  if (!host) return;
-  RECT r{area.left, area.top, area.right, area.bottom};
-  InvalidateRect(host, &r, erase ? TRUE : FALSE);
+  WindowlessAreaInvalidate(this, area, erase);
 }
 
 void ShapePeer::InvalidateFigure(bool erase) noexcept {

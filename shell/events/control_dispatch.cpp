@@ -180,12 +180,26 @@ bool UserWindowView::WheelOfferToControls(int32_t x, int32_t y, int32_t dx, int3
   return false;
 }
 
-bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept {
-  PressForget();
-  if (Gone(this)) return false;
-  ViewHold hold(this);
+namespace {
+
+// The press's capture is on the view's window or on the window of a peer
+// inside it that shows the control holding the press.
+void PressCaptureRelease(UserWindowView* view) {
+  HWND own = view->Handle();
+  HWND captured = GetCapture();
+  if (own && captured && (captured == own || IsChild(own, captured))) ReleaseCapture();
+}
+
+// The one press walk: for the view's own window (host null) and for a peer
+// with a native window of its own, which shows the windowless controls
+// nested in it.
+bool PressOffer(UserWindowView* view, ControlPeer* host, int32_t x, int32_t y,
+                uint32_t modifiers) {
+  view->PressForget();
+  if (Gone(view)) return false;
+  ViewHold hold(view);
   RetainedObjects controls;
-  CollectControls(window, &controls);
+  CollectControls(view->window, &controls);
   const auto& list = controls.list;
   const WindowControlServices& services = WindowControlServicesGet();
   // The candidates, topmost first: a control nested in another lies over
@@ -193,9 +207,10 @@ bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifier
   std::vector<std::pair<int32_t, RuntimeObject*>> under;
   for (size_t i = list.size(); i-- > 0;) {
     ControlPeer* peer = services.peerOf(list[i]);
-    // Peers with a window of their own get their presses from it.
+    // Peers with a window of their own get their presses from it, and a
+    // peer lying under one of those gets them through that window.
     if (!peer || peer->closed || peer->Handle() || !peer->visible) continue;
-    if (!Inside(HitBounds(peer), x, y)) continue;
+    if (WindowlessPeerHost(peer) != host || !Inside(HitBounds(peer), x, y)) continue;
     try {
       under.emplace_back(ControlPeerDepth(peer), list[i]);
     } catch (...) {
@@ -210,21 +225,62 @@ bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifier
     ControlPeer* peer = services.peerOf(control);
     if (!peer || peer->closed || peer->Handle() || !peer->visible) continue;
     const bool taken = peer->MouseDownAt(x, y, modifiers);
-    if (Gone(this)) return true;
+    if (Gone(view) || (host && host->closed)) return true;
     if (!taken) continue;
     // Taken, or the peer went away during its handler: only a peer that is
     // still the control's gets the rest of the press.
     ControlPeer* now = services.peerOf(control);
-    if (now && now == peer && !now->closed && Handle()) {
+    HWND holder = host ? host->Handle() : view->Handle();
+    if (now && now == peer && !now->closed && holder) {
       ObjectRetain(control);
-      pressControl = control;
+      view->pressControl = control;
       // The peer's own capture cannot hold the mouse (it has no window):
-      // the view holds it for the peer.
-      SetCapture(Handle());
+      // the window that shows it holds it for the peer.
+      SetCapture(holder);
     }
     return true;
   }
   return false;
+}
+
+UserWindowView* HostView(ControlPeer* host) {
+  return host ? dynamic_cast<UserWindowView*>(ControlPeerWindowGet(host)) : nullptr;
+}
+
+// The view whose press `host`'s window holds, or null.
+UserWindowView* PressHeldBy(ControlPeer* host) {
+  UserWindowView* view = HostView(host);
+  if (!view || !view->pressControl || !host->Handle() || GetCapture() != host->Handle())
+    return nullptr;
+  return view;
+}
+
+}  // namespace
+
+ControlPeer* WindowlessPeerHost(const ControlPeer* peer) noexcept {
+  for (ControlPeer* p = peer ? peer->parent : nullptr; p; p = p->parent)
+    if (p->Handle()) return p;
+  return nullptr;
+}
+
+bool WindowlessPressOffer(ControlPeer* host, int32_t x, int32_t y, uint32_t modifiers) noexcept {
+  UserWindowView* view = HostView(host);
+  if (!view || !host->Handle()) return false;
+  return PressOffer(view, host, x, y, modifiers);
+}
+
+bool WindowlessPressDrag(ControlPeer* host, int32_t x, int32_t y) noexcept {
+  UserWindowView* view = PressHeldBy(host);
+  return view && view->PressDrag(x, y);
+}
+
+bool WindowlessPressRelease(ControlPeer* host, int32_t x, int32_t y) noexcept {
+  UserWindowView* view = PressHeldBy(host);
+  return view && view->PressRelease(x, y);
+}
+
+bool UserWindowView::WindowlessMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept {
+  return PressOffer(this, nullptr, x, y, modifiers);
 }
 
 bool UserWindowView::PressDrag(int32_t x, int32_t y) noexcept {
@@ -243,7 +299,7 @@ bool UserWindowView::PressRelease(int32_t x, int32_t y) noexcept {
   RuntimeObject* control = pressControl;
   if (!control) return false;
   pressControl = nullptr;
-  if (Handle() && GetCapture() == Handle()) ReleaseCapture();
+  PressCaptureRelease(this);
   if (!Gone(this)) {
     ViewHold hold(this);
     ControlPeer* peer = WindowControlServicesGet().peerOf(control);
@@ -262,7 +318,7 @@ void UserWindowView::PressForget() noexcept {
   pressControl = nullptr;
   if (ControlPeer* peer = WindowControlServicesGet().peerOf(control))
     if (CapturePeer() == peer) CapturePeerSet(nullptr);
-  if (Handle() && GetCapture() == Handle()) ReleaseCapture();
+  PressCaptureRelease(this);
   ObjectRelease(control);
 }
 

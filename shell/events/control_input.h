@@ -9,6 +9,8 @@
 #include "core/objects/object.h"
 #include "graphics/context/drawing_types.h"
 
+class ControlPeer;
+
 struct ControlInputServices {
   // The control's cursor (an HCURSOR), or null for the arrow.
   void* (*cursorOf)(RuntimeObject* control);
@@ -29,3 +31,22 @@ const ControlInputServices& ControlInputServicesGet() noexcept;
 // the view while the mouse is over it; null: the view's own (the arrow).
 void* ControlCursorCurrent() noexcept;
 void ControlCursorCurrentSet(void* cursor) noexcept;
+
+// The peer whose native window shows `peer` (a peer without one of its
+// own): the nearest peer it lies in, through its parents, that has a
+// native window; null when the view's own window shows it.
+ControlPeer* WindowlessPeerHost(const ControlPeer* peer) noexcept;
+
+// A press on the native window of `host` (a peer with a window of its own)
+// at (x, y), its view's client coordinates, handled as the view handles a
+// press on its own window: offered to the shown peers without a native
+// window that `host` shows, topmost first, until one takes it; that
+// control then gets the drags and the release while the host's window
+// holds the mouse. True when a control took it, or the view or a peer
+// went away meanwhile. The caller keeps `host` alive across the call.
+bool WindowlessPressOffer(ControlPeer* host, int32_t x, int32_t y, uint32_t modifiers) noexcept;
+// A drag or release (view coordinates) on `host`'s native window while a
+// control it shows holds the press; the release ends the press and the
+// capture. False when no such press is held.
+bool WindowlessPressDrag(ControlPeer* host, int32_t x, int32_t y) noexcept;
+bool WindowlessPressRelease(ControlPeer* host, int32_t x, int32_t y) noexcept;

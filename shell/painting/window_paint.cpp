@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-
 #include "core/base/check.h"
 #include "core/base/memory.h"
 #include "core/containers/dyn_array.h"
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
 #include "shell/app/shell_names.h"
+#include "shell/events/control_input.h"
 #include "shell/painting/update_rects.h"
 #include "shell/windows/user_window.h"
 #include "values/arrays/array.h"
@@ -54,7 +54,10 @@ void WindowPaintRaise(RuntimeObject* window, DrawingContext* context, const Shor
   ObjectRelease(window);
 }
 
-void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noexcept {
+namespace {
+
+void WindowlessDraw(RuntimeObject* window, DrawingContext* context, const ControlPeer* host,
+                    int32_t dx, int32_t dy) {
   UserWindowData* d = UserWindowOf(window);
   // A handler above may have closed the window.
   if (!d || !d->view || d->view->closed || !context) return;
@@ -69,6 +72,8 @@ void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noex
     auto* control = reinterpret_cast<RuntimeObject*>(uintptr_t(static_cast<uint32_t*>(list.items)[i]));
     ControlPeer* peer = services.peerOf ? services.peerOf(control) : nullptr;
     if (!peer || peer->Handle() || !peer->visible || peer->closed) continue;
+    // Under a child window the window's own surface does not show it.
+    if (WindowlessPeerHost(peer) != host) continue;
     try {
       peers.emplace_back(ControlPeerDepth(peer), peer);
     } catch (...) {
@@ -78,8 +83,38 @@ void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noex
   std::stable_sort(peers.begin(), peers.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& entry : peers)
-    entry.second->DrawIntoContext(context, entry.second->bounds.left, entry.second->bounds.top);
+    entry.second->DrawIntoContext(context, entry.second->bounds.left - dx,
+                                  entry.second->bounds.top - dy);
   RtFree(list.items);
+}
+
+}  // namespace
+
+void WindowlessControlsDraw(RuntimeObject* window, DrawingContext* context) noexcept {
+  WindowlessDraw(window, context, nullptr, 0, 0);
+}
+
+void NestedWindowlessControlsDraw(ControlPeer* host, DrawingContext* context, int32_t dx,
+                                  int32_t dy) noexcept {
+  auto* view = host ? dynamic_cast<UserWindowView*>(ControlPeerWindowGet(host)) : nullptr;
+  if (view && !view->closed) WindowlessDraw(view->window, context, host, dx, dy);
+}
+
+void WindowlessAreaInvalidate(ControlPeer* peer, const ShortRect& area, bool erase) noexcept {
+  if (!peer) return;
+  HWND target = nullptr;
+  int32_t dx = 0, dy = 0;
+  if (ControlPeer* host = WindowlessPeerHost(peer)) {
+    // The host's client area starts at its own top-left.
+    target = host->Handle();
+    dx = host->bounds.left;
+    dy = host->bounds.top;
+  } else if (WindowView* view = ControlPeerWindowGet(peer)) {
+    target = view->Handle();
+  }
+  if (!target) return;
+  RECT r{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
+  InvalidateRect(target, &r, erase ? TRUE : FALSE);
 }
 
 void UserWindowView::PaintMessage() noexcept {
