@@ -9,6 +9,7 @@
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
+#include "core/startup/exit_cleanup.h"
 #include "core/threads/thread_services.h"
 #include "core/threads/yield_point.h"
 #include "core/timers/tick_clock.h"
@@ -114,6 +115,35 @@ bool DebugStart(DebugAgentState& agent) {
   return true;
 }
 
+// Clears the retained lists when the process ends. Made on the first
+// retained reference; ended (and made again on a later one) by each run of
+// the exit-cleanup list.
+class RetainedExitCleanup final : public ExitCleanupNode {
+ public:
+  // Lives until the exit-cleanup list runs, which may be never in a test
+  // program: kept out of the live count.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    void* block = RtAlloc(size);
+    RtBlockKeep(block);
+    return block;
+  }
+  static void operator delete(void* block) noexcept { RtFreeKept(block); }
+  static void operator delete(void* block, const std::nothrow_t&) noexcept { RtFreeKept(block); }
+  ~RetainedExitCleanup() override;
+};
+RetainedExitCleanup* g_retainedExit = nullptr;
+
+RetainedExitCleanup::~RetainedExitCleanup() {
+  g_retainedExit = nullptr;
+  DebugRetainedObjectsClear();
+}
+
+// Without the node (no memory for it) the references still go when the
+// program runs on; only a stop that never ends would keep them.
+void RetainedExitCleanupEnsure() {
+  if (!g_retainedExit) g_retainedExit = new (std::nothrow) RetainedExitCleanup;
+}
+
 void ReleaseRetained(DebugAgentState& agent) {
   std::vector<RuntimeObject*> objects;
   objects.swap(agent.retainedObjects);
@@ -138,7 +168,7 @@ void DebugWaitForResume(DebugAgentState& agent) {
       agent.endpoint->Poll();
     } while (!agent.listener.resumed && agent.endpoint);
   }
-  ReleaseRetained(agent);
+  DebugRetainedObjectsClear();
 }
 
 void SendStopEvent() { DebugSend(DebugProtocol::CommandName(DebugProtocol::Command::Pause)); }
@@ -188,7 +218,10 @@ void DebugSend(const std::string& text) noexcept {
   if (PeerEndpoint* endpoint = DebugAgent().endpoint) endpoint->Send(text);
 }
 
+void DebugRetainedObjectsClear() noexcept { ReleaseRetained(DebugAgent()); }
+
 void DebugRetainedTextAdd(TextRecord* text) noexcept {
+  RetainedExitCleanupEnsure();
   try {
     DebugAgent().retainedTexts.push_back(text);
   } catch (...) {
@@ -197,6 +230,7 @@ void DebugRetainedTextAdd(TextRecord* text) noexcept {
 }
 
 void DebugRetainedValueAdd(uint32_t value) noexcept {
+  RetainedExitCleanupEnsure();
   try {
     DebugAgent().retainedValues.push_back(value);
   } catch (...) {
@@ -212,6 +246,7 @@ bool DebugSequenceIsCurrent(const std::string& message) noexcept {
 }
 
 RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept {
+  RetainedExitCleanupEnsure();
   if (object && object->count > 0) ObjectRetain(object);
   try {
     DebugAgent().retainedObjects.push_back(object);
@@ -399,7 +434,7 @@ DebugAgentSeams DebugAgentSeamsSet(const DebugAgentSeams& seams) noexcept {
 void DebugAgentReset() noexcept {
   DebugAgentState& agent = DebugAgent();
   EndpointDestroy(agent);
-  ReleaseRetained(agent);
+  DebugRetainedObjectsClear();
   delete agent.host;
   if (agent.started) {
     ObjectFreedHookSet(nullptr);

@@ -120,6 +120,11 @@ RT_ENTRY void DebugRetainedObjectAdd(RuntimeObject* object) noexcept;
 void DebugSend(const std::string& text) noexcept;
 // Keeps a text reference (taken over) until the program runs on.
 void DebugRetainedTextAdd(TextRecord* text) noexcept;
+// Drops every reference the retained lists hold (objects, texts, dynamic
+// values) and frees their storage. Runs when the program runs on, at a
+// test's reset and, through the exit-cleanup list, when the process ends,
+// so that a stop the process never returns from leaks nothing it kept.
+void DebugRetainedObjectsClear() noexcept;
 // Keeps a dynamic value's reference (taken over) until the program runs on.
 void DebugRetainedValueAdd(uint32_t value) noexcept;
 // True when `message` carries the sequence number the data commands need

@@ -7,10 +7,12 @@
 
 #include "core/image/code_image.h"
 #include "core/startup/exit_cleanup.h"
-#include "core/timers/native_timer.h"
 #include "debugger/agent/debug_agent.h"
 #include "debugger/protocol/debug_protocol.h"
+#include "shell/app/application.h"
 #include "shell/platform/platform_hooks.h"
+#include "shell/timers/service_timer.h"
+#include "shell/windowing/window_view.h"
 
 namespace {
 
@@ -19,17 +21,18 @@ constexpr char16_t kWaitingText[] =
     u"Waiting for the debugger to connect.\n\nRetry keeps waiting; Cancel ends the program.";
 constexpr char16_t kNoticeText[] =
     u"The debugger at the configured address could not be reached. The program will end.";
-constexpr int32_t kInterruptPeriod = 15;
 
 DebugHostFactory g_factory = nullptr;
-DebugHost* g_interrupting = nullptr;
 
-BOOL CALLBACK AcceptWindow(HWND window, LPARAM found) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
+BOOL CALLBACK AppWindowFindCallback(HWND window, LPARAM found) {
+  for (const WindowView* view = NativeWindowListHead(); view; view = view->next) {
+    if (view->Handle() != window) continue;
+    if (IsWindowVisible(window) && view->styleCode != 1 && view->styleCode != 9) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 bool DecimalField(const std::string& field, uintptr_t* value) {
@@ -45,11 +48,6 @@ bool DecimalField(const std::string& field, uintptr_t* value) {
 }
 
 }  // namespace
-
-DebugHost::~DebugHost() {
-  if (interruptTimer_) NativeTimerStop(interruptTimer_);
-  if (g_interrupting == this) g_interrupting = nullptr;
-}
 
 uint8_t* DebugHost::CodeRange(uint32_t* codeSize) noexcept {
   CodeImage* image = MainCodeImage();
@@ -121,18 +119,29 @@ bool DebugHost::GuardedWrite(uintptr_t address, const void* bytes, uint32_t coun
 
 void DebugHost::GetterTable(GetterMap& map) noexcept { DebugGetterRegisterLibraryTable(map); }
 
-void DebugHost::InterruptFire(uint32_t id) {
-  NativeTimerStop(id);
-  if (g_interrupting) g_interrupting->interruptTimer_ = 0;
-  g_interrupting = nullptr;
+DebugHostInterruptRecord::~DebugHostInterruptRecord() {
+  // A host replaced by a new install while a pause is pending must not be
+  // run by the timer afterwards.
+  if (registered) HandlerListUnregister(this);
+}
+
+void DebugHostInterruptRecord::Register() noexcept {
+  if (registered) return;
+  // The list may be unable to grow: the record then stays unregistered, so
+  // that the next pause tries again rather than waiting on a run that never
+  // comes.
+  const int32_t before = HandlerListCount();
+  HandlerListRegister(this);
+  registered = HandlerListCount() > before;
+}
+
+void DebugHostInterruptRecord::Run() noexcept {
+  HandlerListUnregister(this);
+  registered = 0;
   if (DebugAgent().breakRequested) DebugBreakNow();
 }
 
-void DebugHost::Interrupt() noexcept {
-  if (interruptTimer_) return;
-  interruptTimer_ = NativeTimerStart(&DebugHost::InterruptFire, kInterruptPeriod, 0);
-  if (interruptTimer_) g_interrupting = this;
-}
+void DebugHost::Interrupt() noexcept { interrupt_.Register(); }
 
 uint32_t DebugHost::SystemNumber() noexcept { return uint32_t(GetCurrentProcessId()); }
 
@@ -158,8 +167,9 @@ bool DebugHost::ExtraCommand(const DebugMessage& message, std::string* reply) no
 }
 
 uintptr_t DebugHost::MainWindowFind() noexcept {
+  if (MdiFrameMode) return reinterpret_cast<uintptr_t>(MdiFrameWindow);
   HWND found = nullptr;
-  EnumWindows(&AcceptWindow, reinterpret_cast<LPARAM>(&found));
+  EnumWindows(&AppWindowFindCallback, reinterpret_cast<LPARAM>(&found));
   return reinterpret_cast<uintptr_t>(found);
 }
 

@@ -10,6 +10,23 @@
 #include "core/base/memory.h"
 #include "debugger/commands/getter_map.h"
 #include "debugger/protocol/debug_message.h"
+#include "shell/app/handler_record.h"
+
+// The host's interrupt: a handler record that the service timer runs once
+// after a pause request. Registered with the handler list only while a
+// request is pending, so the timer costs nothing the rest of the time.
+class DebugHostInterruptRecord final : public HandlerRecord {
+ public:
+  DebugHostInterruptRecord() noexcept = default;
+  // Leaves the handler list when still on it.
+  ~DebugHostInterruptRecord() override;
+  // Registers the record unless it is registered already.
+  void Register() noexcept;
+  // The service timer's run: unregisters, then DebugBreakNow when the
+  // agent's pause is still pending.
+  void Run() noexcept override;
+  uint8_t registered = 0;
+};
 
 class DebugHost {
  public:
@@ -17,8 +34,8 @@ class DebugHost {
   DebugHost() noexcept = default;
   DebugHost(const DebugHost&) = delete;
   DebugHost& operator=(const DebugHost&) = delete;
-  // Stops the interrupt timer when one is pending.
-  virtual ~DebugHost();
+  // Takes the interrupt off the service timer when it is pending.
+  virtual ~DebugHost() = default;
   // The main code image's code base, its size in bytes into *codeSize.
   virtual uint8_t* CodeRange(uint32_t* codeSize) noexcept;
   // The main code image's data section.
@@ -36,8 +53,9 @@ class DebugHost {
   // committed and writable (never faults; nothing is written otherwise).
   // False when nothing was written.
   virtual bool GuardedWrite(uintptr_t address, const void* bytes, uint32_t count) noexcept;
-  // Arranges for DebugBreakNow at the next timer firing, once however often
-  // it is called before that firing (the timer fires while messages pump).
+  // Arranges for DebugBreakNow at the service timer's next firing, once
+  // however often it is called before that firing (the timer fires while
+  // messages pump and from the yield point's polling).
   virtual void Interrupt() noexcept;
   // The process id.
   virtual uint32_t SystemNumber() noexcept;
@@ -48,17 +66,21 @@ class DebugHost {
   // The host's own commands: true and *reply for one that answers.
   virtual bool ExtraCommand(const DebugMessage& message, std::string* reply) noexcept;
 
-  // The main window: the first visible top-level window of this process, in
-  // the order Windows enumerates them; 0 when none.
+  // The main window: in MDI frame mode the frame window; otherwise the
+  // first top-level window, in the order Windows enumerates them, that is a
+  // visible view on the native window list whose style code is neither 1
+  // nor 9 (those kinds never stand for the application). 0 when none: a
+  // message box, or any other window that is no view, is never taken.
   static uintptr_t MainWindowFind() noexcept;
   // True when every byte of [address, address + count) lies in committed
   // memory that can be read (and, with `write`, written); no guard pages.
   // Count 0 gives false.
   static bool RangeAccessible(uintptr_t address, uint32_t count, bool write) noexcept;
 
+  const DebugHostInterruptRecord& InterruptRecord() const noexcept { return interrupt_; }
+
  private:
-  static void InterruptFire(uint32_t id);
-  uint32_t interruptTimer_ = 0;  // non-zero while the interrupt is registered
+  DebugHostInterruptRecord interrupt_;
 };
 
 // Test seam: makes the host DebugHostInstall installs (null: the default).

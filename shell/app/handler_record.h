@@ -28,6 +28,11 @@ class HandlerRecord : public PolymorphicBase {
 
   RuntimeObject* object = nullptr;
   Callback callback = nullptr;
+
+ protected:
+  // For a record that overrides Run and holds no object (the debugger
+  // host's interrupt): no failed check, nothing retained.
+  HandlerRecord() noexcept = default;
 };
 static_assert(sizeof(HandlerRecord) == 12);
 

@@ -4,18 +4,26 @@
 // child process.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
+#include "core/startup/exit_cleanup.h"
 #include "core/threads/yield_point.h"
 #include "debugger/agent/debug_agent.h"
+#include "shell/app/application.h"
 #include "shell/platform/platform_hooks.h"
+#include "shell/timers/service_timer.h"
+#include "shell/windowing/window_view.h"
 #include "tests/debugger/debug_peer.h"
 #include "tests/debugger/transportless_endpoint.h"
 #include "tests/support/harness.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/plain_class.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -253,25 +261,31 @@ TEST_F(DebugAgentTest, HostInterruptFiresOnceAndBreaksOnlyIfStillRequested) {
       {"the pause is still pending: a stop", true, {"send:0|PAUSE\n", "poll"}},
       {"the program stopped meanwhile: nothing", false, {}},
   };
+  const int32_t start = HandlerListCount();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     DebugAgentReset();
     DebugAgent().enabled = 1;
     UseFakeEndpoint();
     g_events.clear();
-    DebugHost host;  // the real one: its interrupt is a timer
+    const int32_t handlers = HandlerListCount(), users = ServiceTimerUseCount();
+    DebugHost host;  // the real one: its interrupt is a service-timer record
     host.Interrupt();
     host.Interrupt();
+    EXPECT_EQ(HandlerListCount(), handlers + 1) << "two pauses, one registration";
+    EXPECT_EQ(ServiceTimerUseCount(), users + 1);
     DebugAgent().breakRequested = row.stillRequested;
-    // Until the first firing, then long enough for a second one to show.
-    for (int i = 0, after = 0; i < 300 && after < 50; ++i) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(2);
-      if (!g_events.empty() || i >= 150) ++after;
-    }
+    // The service timer's own firing, then long enough for a second one.
+    for (int i = 0; i < 150 && host.InterruptRecord().registered; ++i) Pump(5);
+    Pump(400);
     EXPECT_EQ(g_events, row.events) << "two interrupts, at most one stop";
+    EXPECT_EQ(HandlerListCount(), handlers) << "the record took itself off";
+    EXPECT_EQ(ServiceTimerUseCount(), users);
+    host.Interrupt();
+    EXPECT_EQ(HandlerListCount(), handlers + 1) << "the next pause registers again";
   }
+  EXPECT_EQ(HandlerListCount(), start)
+      << "a host that goes while its interrupt is pending leaves no record for the timer";
 }
 
 // Delivers one batch of messages a poll, as the channel hands on all the
@@ -406,22 +420,125 @@ TEST_F(DebugAgentTest, GuardedReadNeverFaults) {
   VirtualFree(pages, 0, MEM_RELEASE);
 }
 
-TEST_F(DebugAgentTest, MainWindowIsAVisibleWindowOfThisProcess) {
-  HWND window = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
+// A framework window's native view, opened with a style code, in front of
+// every other window.
+class FrontView final : public WindowView {
+ public:
+  FrontView(int32_t styleCode, bool visible) {
+    const RECT r{10, 10, 110, 60};
+    EXPECT_TRUE(Open(u"view", styleCode, r, nullptr, false));
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : 0));
+  }
+  uintptr_t handle() const { return reinterpret_cast<uintptr_t>(Handle()); }
+};
+
+std::string MainWindowReply(uintptr_t window) { return "MWND|" + std::to_string(window); }
+
+TEST_F(DebugAgentTest, MainWindowIsTheFrontmostVisibleViewOfAnApplicationKind) {
+  FrontView document(0, true);
+  struct Row {
+    const char* why;
+    int32_t styleCode;
+    bool visible;
+    bool taken;  // else the document window behind it is
+  } rows[] = {
+      {"a visible document window in front", 0, true, true},
+      {"a dialog-like code other than 1", 2, true, true},
+      {"hidden", 0, false, false},
+      {"style code 1", 1, true, false},
+      {"style code 9", 9, true, false},
+  };
   DebugHost host;
   std::string reply;
-  EXPECT_EQ(DebugHost::MainWindowFind(), 0u) << "hidden windows are never taken";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    FrontView front(row.styleCode, row.visible);
+    const uintptr_t expected = row.taken ? front.handle() : document.handle();
+    EXPECT_EQ(DebugHost::MainWindowFind(), expected);
+    ASSERT_TRUE(host.ExtraCommand("0|MAINWINDOW", &reply));
+    EXPECT_EQ(reply, MainWindowReply(expected));
+  }
+  ShowWindow(reinterpret_cast<HWND>(document.handle()), SW_HIDE);
+  EXPECT_EQ(DebugHost::MainWindowFind(), 0u) << "only hidden views: none";
   ASSERT_TRUE(host.ExtraCommand("0|MAINWINDOW", &reply));
   EXPECT_EQ(reply, "MWND|0");
-  ShowWindow(window, SW_SHOWNA);
-  EXPECT_EQ(DebugHost::MainWindowFind(), reinterpret_cast<uintptr_t>(window));
-  ASSERT_TRUE(host.ExtraCommand("0|MAINWINDOW", &reply));
-  EXPECT_EQ(reply, "MWND|" + std::to_string(reinterpret_cast<uintptr_t>(window)));
   EXPECT_FALSE(host.ExtraCommand("0|TOFRONT|12x", &reply)) << "no reply, nothing done";
   EXPECT_FALSE(host.ExtraCommand("0|RD32|00000000", &reply)) << "not a host command";
-  DestroyWindow(window);
+}
+
+TEST_F(DebugAgentTest, InMdiFrameModeTheFrameIsTheMainWindow) {
+  FrontView document(0, true);
+  // Hidden and no view: the mode alone decides.
+  HWND frame = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  MdiFrameMode = 1;
+  MdiFrameWindow = frame;
+  EXPECT_EQ(DebugHost::MainWindowFind(), reinterpret_cast<uintptr_t>(frame));
+  MdiFrameMode = 0;
+  MdiFrameWindow = nullptr;
+  EXPECT_EQ(DebugHost::MainWindowFind(), document.handle());
+  DestroyWindow(frame);
+}
+
+// The search runs while a message box is up (from the box's own message
+// loop): the box is visible and in front, but no view.
+struct BoxCheck {
+  uintptr_t expected = 0;
+  uintptr_t found = ~uintptr_t(0);
+  bool boxSeen = false;
+  int ticks = 0;
+};
+BoxCheck g_box;
+
+void CALLBACK BoxTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowW(L"#32770", L"box caption");
+  const bool ready = box && IsWindowVisible(box);
+  if (!ready && ++g_box.ticks < 200) return;
+  KillTimer(nullptr, id);
+  if (ready) {
+    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    g_box.boxSeen = true;
+    g_box.found = DebugHost::MainWindowFind();
+  }
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(DebugAgentTest, AMessageBoxIsNeverTheMainWindow) {
+  for (bool withView : {true, false}) {
+    SCOPED_TRACE(withView ? "a document window behind the box" : "the box alone");
+    std::unique_ptr<FrontView> document;
+    if (withView) document = std::make_unique<FrontView>(0, true);
+    g_box = BoxCheck{};
+    g_box.expected = document ? document->handle() : 0;
+    ASSERT_NE(SetTimer(nullptr, 0, 10, &BoxTimer), 0u);
+    MessageBoxW(nullptr, L"box text", L"box caption", MB_OK);
+    ASSERT_TRUE(g_box.boxSeen) << "the message box never showed";
+    EXPECT_EQ(g_box.found, g_box.expected);
+  }
+}
+
+TEST_F(DebugAgentTest, RetainedReferencesGoWhenTheProcessEnds) {
+  RuntimeObject* object = NewObject(&g_plainClass);
+  TextRecord* text = NewText("kept");
+  // The second round: the list's node went with the first run and a new
+  // stop's references need one again.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    DebugRetainedObjectAdd(object);
+    DebugRetainedObjectAdd(nullptr);
+    DebugRetainedTextAdd(TextRetain(text));
+    ASSERT_EQ(object->count, 2);
+    ASSERT_EQ(text->count, 2);
+    ExitCleanupRun();  // what the end of the application's code and the detach run
+    EXPECT_EQ(object->count, 1);
+    EXPECT_EQ(text->count, 1);
+    EXPECT_EQ(DebugAgent().retainedObjects.capacity(), 0u) << "the storage is freed too";
+    EXPECT_TRUE(DebugAgent().retainedTexts.empty());
+  }
+  ObjectRelease(object);
+  TextRelease(text);
 }
 
 TEST_F(DebugAgentTest, NoDebuggerListeningPromptsRetriesThenEndsTheProgram) {
