@@ -79,3 +79,22 @@ bool RtAllocFailureHit() noexcept;
     RtFree(block);                                                                     \
   }                                                                                    \
   static void operator delete(void*, void*) noexcept {}
+
+// As RT_HEAP_ALLOCATED for objects that live until the process ends (exit
+// clean-ups, registries): their blocks are kept out of the live count, so
+// that whoever made one first does not see it as a leak.
+#define RT_HEAP_ALLOCATED_KEPT                                                         \
+  static void* operator new(size_t size) noexcept {                                    \
+    void* block = RtAlloc(size);                                                       \
+    if (block) RtBlockKeep(block);                                                     \
+    return block;                                                                      \
+  }                                                                                    \
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {             \
+    return operator new(size);                                                         \
+  }                                                                                    \
+  static void* operator new(size_t, void* place) noexcept { return place; }            \
+  static void operator delete(void* block) noexcept { RtFreeKept(block); }             \
+  static void operator delete(void* block, const std::nothrow_t&) noexcept {           \
+    RtFreeKept(block);                                                                 \
+  }                                                                                    \
+  static void operator delete(void*, void*) noexcept {}

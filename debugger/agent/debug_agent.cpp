@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/base/memory.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
 #include "core/startup/exit_cleanup.h"
@@ -121,14 +122,8 @@ bool DebugStart(DebugAgentState& agent) {
 class RetainedExitCleanup final : public ExitCleanupNode {
  public:
   // Lives until the exit-cleanup list runs, which may be never in a test
-  // program: kept out of the live count.
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    void* block = RtAlloc(size);
-    RtBlockKeep(block);
-    return block;
-  }
-  static void operator delete(void* block) noexcept { RtFreeKept(block); }
-  static void operator delete(void* block, const std::nothrow_t&) noexcept { RtFreeKept(block); }
+  // program.
+  RT_HEAP_ALLOCATED_KEPT
   ~RetainedExitCleanup() override;
 };
 RetainedExitCleanup* g_retainedExit = nullptr;

@@ -101,15 +101,8 @@ SerialModemStatusSource g_modemStatus = nullptr;
 // Closes every open device when the process ends.
 class SerialExitCleanup final : public ExitCleanupNode {
  public:
-  // Made once, by whichever port comes first, and ended only at exit: kept
-  // out of the live count so that the first port's owner sees no leak.
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    void* block = RtAlloc(size);
-    RtBlockKeep(block);
-    return block;
-  }
-  static void operator delete(void* block) noexcept { RtFreeKept(block); }
-  static void operator delete(void* block, const std::nothrow_t&) noexcept { RtFreeKept(block); }
+  // Made once, by whichever port comes first, and ended only at exit.
+  RT_HEAP_ALLOCATED_KEPT
   ~SerialExitCleanup() override { SerialCloseAll(); }
 };
 bool g_cleanupRegistered = false;

@@ -315,18 +315,8 @@ static_assert(sizeof(DbRegistryNode) == 8);
 class DbRegistry final : public ExitCleanupNode {
  public:
   DbRegistry() noexcept;
-  // Registries live until the exit clean-up ends them: they are kept out
-  // of the live block count, so that no test takes one for its own leak.
-  static void* operator new(size_t size) noexcept {
-    void* block = RtAlloc(size);
-    if (block) RtBlockKeep(block);
-    return block;
-  }
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size);
-  }
-  static void* operator new(size_t, void* storage) noexcept { return storage; }
-  static void operator delete(void* block) noexcept { RtFreeKept(block); }
+  // Registries live until the exit clean-up ends them.
+  RT_HEAP_ALLOCATED_KEPT
   // Closes everything listed, leaves the list of registries and, when it is
   // the global one, clears the global pointer.
   ~DbRegistry() override;

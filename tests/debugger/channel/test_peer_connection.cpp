@@ -89,17 +89,24 @@ constexpr uint32_t kSmallLimit = 256 * 1024;
 // until it has sent them all or the library has gone. Then it closes, or
 // with `waitForHangUp` it first waits (DebugPeer::kWait at most) for the
 // library to end the session.
-std::thread EndlessPeer(DebugPeer& peer, size_t total, bool waitForHangUp) {
-  return std::thread([&peer, total, waitForHangUp] {
+// With `waitForHangUp`, *hungUp (when given) tells whether the library hung
+// up while the peer waited, rather than the peer giving up: timed around the
+// wait alone, so a slow machine's sending does not count.
+std::thread EndlessPeer(DebugPeer& peer, size_t total, bool waitForHangUp,
+                        bool* hungUp = nullptr) {
+  return std::thread([&peer, total, waitForHangUp, hungUp] {
     if (!peer.Accept()) return;
     const std::string chunk(64 * 1024, 'x');
     size_t sent = 0;
     while (sent < total && peer.SendRaw(chunk)) sent += chunk.size();
     std::string nothing;
-    if (waitForHangUp)
+    if (waitForHangUp) {
+      const DWORD start = GetTickCount();
       peer.Receive(&nothing);
-    else if (sent >= total)
+      if (hungUp) *hungUp = GetTickCount() - start < DebugPeer::kWait;
+    } else if (sent >= total) {
       peer.Drain();
+    }
     peer.Close(false);
   });
 }
@@ -176,7 +183,8 @@ TEST_P(EndlessPeerTest, EndsTheSessionAsADisconnect) {
   const uint32_t limit = row.limit ? row.limit : kConnectionReceiveLimit;
   DebugPeer peer(row.kind);
   ASSERT_TRUE(peer.ready());
-  std::thread script = EndlessPeer(peer, size_t(limit) + 2 * 1024 * 1024, true);
+  bool hungUp = false;
+  std::thread script = EndlessPeer(peer, size_t(limit) + 2 * 1024 * 1024, true, &hungUp);
   PeerEndpoint* endpoint;
   if (row.kind == DebugPeer::Kind::tcp) {
     PeerChannelPortSet(peer.port);
@@ -196,7 +204,7 @@ TEST_P(EndlessPeerTest, EndsTheSessionAsADisconnect) {
   script.join();
   EXPECT_EQ(owner.connected, 1);
   EXPECT_EQ(owner.disconnected, 1);
-  EXPECT_LT(took, DebugPeer::kWait) << "the library ended it, not the peer";
+  EXPECT_TRUE(hungUp) << "the library ended it, not the peer (" << took << " ms)";
   EXPECT_EQ(owner.messages, 0);
   EXPECT_FALSE(endpoint->IsConnected());
   EXPECT_EQ(FailedCheckReporterGet(2), before);
