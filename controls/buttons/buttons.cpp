@@ -58,6 +58,9 @@ bool ButtonOpen(RuntimeObject* control, ControlPeer* parentPeer) {
   if (!peer) return false;
   peer->control = control;
   d->base.peer = peer;
+  // Before the control exists, so a default button is made as one.
+  peer->DefaultButtonSet(d->defaultButton != 0);
+  peer->CancelButtonSet(d->cancelButton != 0);
   if (!peer->OpenIn(parentPeer)) {
     d->base.peer = nullptr;
     delete peer;
@@ -205,14 +208,20 @@ RT_ENTRY RtBool PushButtonDefaultGet(RuntimeObject* control, int32_t) noexcept {
   return d ? RtBoolOf(d->defaultButton != 0) : 0;
 }
 RT_ENTRY void PushButtonDefaultSet(RuntimeObject* control, int32_t, RtBool value) noexcept {
-  if (ButtonControlData* d = ButtonControlOf(control)) d->defaultButton = (value & 0xFF) ? 1 : 0;
+  ButtonControlData* d = ButtonControlOf(control);
+  if (!d) return;
+  d->defaultButton = (value & 0xFF) ? 1 : 0;
+  if (ButtonPeer* peer = PeerOf(d)) peer->DefaultButtonSet(d->defaultButton != 0);
 }
 RT_ENTRY RtBool PushButtonCancelGet(RuntimeObject* control, int32_t) noexcept {
   ButtonControlData* d = ButtonControlOf(control);
   return d ? RtBoolOf(d->cancelButton != 0) : 0;
 }
 RT_ENTRY void PushButtonCancelSet(RuntimeObject* control, int32_t, RtBool value) noexcept {
-  if (ButtonControlData* d = ButtonControlOf(control)) d->cancelButton = (value & 0xFF) ? 1 : 0;
+  ButtonControlData* d = ButtonControlOf(control);
+  if (!d) return;
+  d->cancelButton = (value & 0xFF) ? 1 : 0;
+  if (ButtonPeer* peer = PeerOf(d)) peer->CancelButtonSet(d->cancelButton != 0);
 }
 
 RT_ENTRY void PushButtonPush(RuntimeObject* control) noexcept {

@@ -44,6 +44,10 @@ class ControlEventSink : public PeerEventSink {
   bool DragEnter(ControlPeer* peer, RuntimeObject* package) noexcept override;
   bool DragExit(ControlPeer* peer, RuntimeObject* package) noexcept override;
   bool DragOver(ControlPeer* peer, int32_t x, int32_t y, RuntimeObject* package) noexcept override;
+  // GotFocus, LostFocus, MousePressed and MouseReleased (PeerEventSink)
+  // stay the listener's: the generic sink's classes have no such events. A
+  // class that has them overrides them in its own sink with Bracketed (the
+  // focus events) and RaiseUnbracketedXY (the presses), its own slots.
 
  protected:
   RuntimeObject* control_;

@@ -12,6 +12,7 @@
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
 #include "shell/events/control_input.h"
+#include "shell/windowing/native_controls.h"
 #include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
@@ -450,9 +451,80 @@ void UserWindowView::FocusSaveOnDeactivate() noexcept {
 bool UserWindowView::FocusRestoreOnActivate() noexcept {
   if (closed || styleCode == 1 || styleCode == 7) return false;
   ControlPeer* saved = focusedPeer;
-  if (!saved || saved->closed || !saved->Handle()) return false;
+  if (!saved || saved->closed || !saved->WindowViewHandleGet()) return false;
   PeerFocusSet(saved);
   return FocusedPeer() == saved;
+}
+
+namespace {
+
+// A control the keyboard focus may move to: shown (its own window too, when
+// it has one), enabled and taking the focus.
+bool TakesFocus(ControlPeer* peer) {
+  if (!peer || peer->closed || !peer->VisibleQuery() || !peer->EnabledQuery()) return false;
+  HWND own = static_cast<HWND>(peer->WindowViewHandleGet());
+  if (own && !IsWindowVisible(own)) return false;
+  return peer->FocusTake();
+}
+
+}  // namespace
+
+bool WindowFocusStep(UserWindowView* view, bool backward) noexcept {
+  if (!view || Gone(view)) return false;
+  ViewHold hold(view);
+  RetainedObjects controls;
+  CollectControls(view->window, &controls);
+  // The collected list runs against the table: its last entry is the
+  // table's first.
+  const auto& list = controls.list;
+  const size_t n = list.size();
+  auto inOrder = [&](size_t k) { return list[n - 1 - k]; };
+  const WindowControlServices& services = WindowControlServicesGet();
+  ControlPeer* current = FocusedPeer();
+  if (!current || ControlPeerWindowGet(current) != view) current = view->focusedPeer;
+  size_t at = n;
+  for (size_t k = 0; k < n && current; ++k)
+    if (services.peerOf(inOrder(k)) == current) at = k;
+  for (size_t step = 1; step <= n; ++step) {
+    size_t k;
+    if (at == n)
+      k = backward ? n - step : step - 1;
+    else
+      k = backward ? (at + n - step) % n : (at + step) % n;
+    RuntimeObject* control = inOrder(k);
+    ControlPeer* peer = services.peerOf(control);
+    if (!TakesFocus(peer)) continue;
+    if (peer != current) services.focusSet(control);
+    return true;
+  }
+  return false;
+}
+
+bool WindowButtonPressByKey(UserWindowView* view, bool cancel) noexcept {
+  if (!view || Gone(view)) return false;
+  ViewHold hold(view);
+  RetainedObjects controls;
+  CollectControls(view->window, &controls);
+  const auto& list = controls.list;
+  for (size_t i = list.size(); i-- > 0;) {
+    auto* peer = dynamic_cast<NativeControlPeer*>(WindowControlServicesGet().peerOf(list[i]));
+    if (!peer || peer->closed || peer->kind != kNativePushButton) continue;
+    if (!(cancel ? peer->CancelButton() : peer->DefaultButton())) continue;
+    if (!peer->VisibleQuery() || !peer->EnabledQuery() || !IsWindowEnabled(peer->Control()))
+      continue;
+    // The click's handlers may close the window: nothing is touched after.
+    peer->PressByKey();
+    return true;
+  }
+  return false;
+}
+
+bool WindowCharacterFromControl(ControlPeer* peer, uint32_t code, bool defaults) noexcept {
+  auto* view = dynamic_cast<UserWindowView*>(ControlPeerWindowGet(peer));
+  if (!view || Gone(view)) return false;
+  ViewHold hold(view);
+  if (!defaults && code < 128) return WindowCharacterDispatch(view, uint8_t(code)) || Gone(view);
+  return view->CharTyped(code) || Gone(view);
 }
 
 bool UserWindowView::CursorWanted() noexcept {

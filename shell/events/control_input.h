@@ -10,6 +10,7 @@
 #include "graphics/context/drawing_types.h"
 
 class ControlPeer;
+class UserWindowView;
 
 struct ControlInputServices {
   // The control's cursor (an HCURSOR), or null for the arrow.
@@ -50,3 +51,24 @@ bool WindowlessPressOffer(ControlPeer* host, int32_t x, int32_t y, uint32_t modi
 // capture. False when no such press is held.
 bool WindowlessPressDrag(ControlPeer* host, int32_t x, int32_t y) noexcept;
 bool WindowlessPressRelease(ControlPeer* host, int32_t x, int32_t y) noexcept;
+
+// ---- The keyboard's defaults -------------------------------------------------------
+
+// Moves the keyboard focus to the next control of the view's window (the
+// previous one when `backward`) in the order of its control table, from
+// the focused control (or the one the view keeps for its activation),
+// wrapping around; a control that does not take the focus, is hidden or is
+// disabled is skipped. True when the key was the window's (a control to
+// move to, or the focused one alone remains), false when no control of the
+// window takes the focus.
+bool WindowFocusStep(UserWindowView* view, bool backward) noexcept;
+// Presses the window's default push button (`cancel`: its cancel button),
+// the first shown and enabled one in table order, as the keyboard presses
+// it: its click without a mouse press or a focus change. False when the
+// window has none.
+bool WindowButtonPressByKey(UserWindowView* view, bool cancel) noexcept;
+// A character typed into a control with a window of its own that its own
+// handling did not take: the window's share, as if typed into the view
+// (its KeyDown events and, with `defaults`, the keys the window handles
+// itself: Tab, Enter, Escape). True when the window took it or went away.
+bool WindowCharacterFromControl(ControlPeer* peer, uint32_t code, bool defaults) noexcept;

@@ -2,11 +2,11 @@
 // that the message map calls for a top-level window.
 #include <windows.h>
 
-#include <string>
-
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
 #include "shell/drag/drag_package.h"
+#include "shell/events/control_input.h"
+#include "shell/keyboard/keyboard.h"
 #include "shell/windows/user_window.h"
 #include "shell/menus/menu_bar_hider.h"
 
@@ -54,38 +54,17 @@ int32_t RaisePoint(RuntimeObject* window, int event, int32_t x, int32_t y) {
   return h(window, x, y);
 }
 
-// The UTF-8 bytes of one code point; a surrogate or a value beyond the
-// code space gives U+FFFD.
-std::string Utf8OfCodePoint(uint32_t code) {
-  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-  std::string out;
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-  return out;
-}
-
-// Raises a key event with `text` (borrowed by the handler, released here);
-// true when the handler took it.
-bool RaiseText(RuntimeObject* window, int event, const std::string& bytes, TextEncoding encoding) {
+// Raises a key event with `text` (taken over: borrowed by the handler,
+// released here); true when the handler took it.
+bool RaiseText(RuntimeObject* window, int event, StringRecord* text) {
   auto h = HandlerOf<TextHandler>(window, event);
-  if (!h) return false;
-  StringRecord* text = StringMake(bytes.data(), uint32_t(bytes.size()), encoding);
+  if (!h) {
+    StringRelease(text);
+    return false;
+  }
   WindowHold hold(window);
   const bool taken = LowByte(h(window, text));
-  if (text) StringRelease(text);
+  StringRelease(text);
   return taken;
 }
 
@@ -165,16 +144,26 @@ bool UserWindowView::MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept {
 
 bool UserWindowView::CharTyped(uint32_t code) noexcept {
   if (closed || !window) return false;
-  if (code < 128) return WindowCharacterDispatch(this, uint8_t(code));
-  return RaiseText(window, kWindowEventKeyDown, Utf8OfCodePoint(code), Encoding::UTF8) || closed;
+  if (code >= 128)
+    return RaiseText(window, kWindowEventKeyDown, KeyTextOfCharacter(code)) || closed;
+  if (WindowCharacterDispatch(this, uint8_t(code))) return true;
+  if (closed || !window) return true;
+  // What no handler took, the window does itself: Tab moves the focus on
+  // (Shift+Tab back), Enter presses the default button, Escape the cancel
+  // button.
+  switch (code) {
+    case 9: return WindowFocusStep(this, (EventModifiersGet() & kModifierShift) != 0);
+    case 13: return WindowButtonPressByKey(this, false);
+    case 27: return WindowButtonPressByKey(this, true);
+    default: return false;
+  }
 }
 
 bool UserWindowView::KeyReleased(uint32_t virtualKey) noexcept {
   if (closed || !window) return false;
-  const uint32_t code = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+  const uint32_t code = KeyCharacterOfVirtualKey(virtualKey);
   if (code == 0) return false;
-  const TextEncoding encoding = code < 128 ? Encoding::ASCII : Encoding::UTF8;
-  return RaiseText(window, kWindowEventKeyUp, Utf8OfCodePoint(code), encoding) || closed;
+  return RaiseText(window, kWindowEventKeyUp, KeyTextOfCharacter(code)) || closed;
 }
 
 void UserWindowView::Activated(bool active) noexcept {

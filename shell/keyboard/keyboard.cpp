@@ -64,6 +64,22 @@ int32_t ModifierOfPseudoMask(int32_t mask) {
 
 }  // namespace
 
+StringRecord* KeyTextOfCharacter(uint32_t code) noexcept {
+  if (code < 128) {
+    const char byte = char(code);
+    return StringMake(&byte, 1, Encoding::ASCII);
+  }
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+  StringRecord* text = nullptr;
+  StringFromCodePoint(&text, code);
+  return text;
+}
+
+uint32_t KeyCharacterOfVirtualKey(uint32_t virtualKey) noexcept {
+  // The high bit marks a dead key; its character is the one it would type.
+  return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+}
+
 AsyncKeyStateReader AsyncKeyStateReaderSet(AsyncKeyStateReader reader) noexcept {
   AsyncKeyStateReader old = g_keyState;
   g_keyState = reader;

@@ -13,6 +13,16 @@
 constexpr int32_t kModifierCommand = 256, kModifierShift = 512, kModifierOption = 2048,
                   kModifierControl = 4096, kModifierShortcut = -1, kModifierExtend = -2;
 
+// The framework's key text of a typed character (a code point): below 128
+// its one byte, tagged ASCII (the byte reads the same in every system
+// encoding); above, the code point's UTF-8, a surrogate or a value past the
+// code space read as U+FFFD. One reference for the caller. Every KeyDown and
+// KeyUp text of windows and controls is made here.
+StringRecord* KeyTextOfCharacter(uint32_t code) noexcept;
+// The character a virtual key types without modifiers, 0 for a key that
+// types none (the key-up events carry it: WM_KEYUP has no character).
+uint32_t KeyCharacterOfVirtualKey(uint32_t virtualKey) noexcept;
+
 // The asynchronous key state as GetAsyncKeyState gives it (high bit = down).
 // Under the null driver the real state sees only injected input, so tests
 // install their own reader.

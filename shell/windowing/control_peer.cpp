@@ -4,6 +4,7 @@
 
 #include "core/strings/string_core.h"
 #include "shell/app/shell_names.h"
+#include "shell/keyboard/keyboard.h"
 #include "shell/windowing/window_view.h"
 
 namespace {
@@ -226,7 +227,9 @@ void ControlPeerTakeFocus(ControlPeer* peer) noexcept {
 }
 
 void PeerFocusSet(ControlPeer* peer) noexcept {
-  SetFocus(peer ? peer->Handle() : nullptr);
+  // A system control's window is not the peer's own (Handle), but it is
+  // what takes the keys.
+  SetFocus(peer ? static_cast<HWND>(peer->WindowViewHandleGet()) : nullptr);
   ControlPeerTakeFocus(peer);
 }
 
@@ -261,6 +264,10 @@ bool PeerEventSink::DragOver(ControlPeer*, int32_t, int32_t, RuntimeObject*) noe
   return false;
 }
 void PeerEventSink::HitBoundsAdjust(ControlPeer*, ShortRect*) noexcept {}
+bool PeerEventSink::GotFocus(ControlPeer*) noexcept { return false; }
+bool PeerEventSink::LostFocus(ControlPeer*) noexcept { return false; }
+bool PeerEventSink::MousePressed(ControlPeer*, int32_t, int32_t) noexcept { return false; }
+bool PeerEventSink::MouseReleased(ControlPeer*, int32_t, int32_t) noexcept { return false; }
 
 // ---- Input from the view ------------------------------------------------------------
 
@@ -296,17 +303,8 @@ void ControlPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {
 bool ControlPeer::CharTyped(uint32_t code) noexcept {
   if (closed) return false;
   if (sink) {
-    // Below 128 the byte reads the same in every system encoding; above,
-    // the text is the code point's UTF-8.
-    StringRecord* text = nullptr;
-    if (code < 128) {
-      const char byte = char(code);
-      text = StringMake(&byte, 1, Encoding::ASCII);
-    } else {
-      StringFromCodePoint(&text, code);
-    }
     EventBegin();
-    const bool taken = sink->KeyDown(this, text);
+    const bool taken = sink->KeyDown(this, KeyTextOfCharacter(code));
     if (EventEnd()) return true;  // the handler closed this peer
     if (taken) return true;
   }
@@ -320,12 +318,14 @@ bool ControlPeer::CharTyped(uint32_t code) noexcept {
 
 bool ControlPeer::MouseMove(int32_t x, int32_t y) noexcept {
   WindowView* view = ControlPeerWindowGet(this);
-  if (!view || !view->Handle() || !Handle() || CapturePeer() == this) return false;
+  // A system control's window counts as the peer's own.
+  HWND own = static_cast<HWND>(WindowViewHandleGet());
+  if (!view || !view->Handle() || !own || CapturePeer() == this) return false;
   POINT p{x, y};
-  MapWindowPoints(Handle(), view->Handle(), &p, 1);
+  MapWindowPoints(own, view->Handle(), &p, 1);
   if (!leaveArmed) {
     leaveArmed = 1;
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, own, 0};
     TrackMouseEvent(&track);
   }
   // Through the view's window procedure (which keeps the view alive for
@@ -343,12 +343,9 @@ void ControlPeer::MouseLeft() noexcept {
 bool ControlPeer::KeyReleased(uint32_t virtualKey) noexcept {
   if (closed) return false;
   if (sink) {
-    const uint32_t code = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
-    if (code) {
-      StringRecord* text = nullptr;
-      StringFromCodePoint(&text, code);
+    if (const uint32_t code = KeyCharacterOfVirtualKey(virtualKey)) {
       EventBegin();
-      sink->KeyUp(this, text);
+      sink->KeyUp(this, KeyTextOfCharacter(code));
       if (EventEnd()) return true;  // the handler closed this peer
     }
   }

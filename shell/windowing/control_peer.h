@@ -47,6 +47,18 @@ class PeerEventSink {
   // The rectangle (window coordinates) in which the control takes the
   // mouse; a sink may narrow or widen the peer's bounds. Default: as is.
   virtual void HitBoundsAdjust(ControlPeer* peer, ShortRect* bounds) noexcept;
+  // The events of the classes that have their own focus and press events
+  // (push buttons, check boxes, radio buttons, tab panels, popup menus),
+  // raised by a system control's peer from the control's own messages.
+  // Focus gained and lost: the sink brackets the handler (EventBegin,
+  // EventEnd) and answers EventEnd (true: the peer went away). Press and
+  // release, the point in window coordinates: no bracket, the handler's
+  // Boolean; a press taken keeps the control from pressing itself. The
+  // defaults raise nothing (the generic sink's classes have none of these).
+  virtual bool GotFocus(ControlPeer* peer) noexcept;
+  virtual bool LostFocus(ControlPeer* peer) noexcept;
+  virtual bool MousePressed(ControlPeer* peer, int32_t x, int32_t y) noexcept;
+  virtual bool MouseReleased(ControlPeer* peer, int32_t x, int32_t y) noexcept;
 };
 // The base interface of the sinks, by the name the framework gives it.
 using DefaultListener = PeerEventSink;
@@ -74,7 +86,8 @@ class ControlPeer : public NativePeer {
   void FocusLost() noexcept override;
   // Close: destroys the native window and leaves the focus. Returns true.
   virtual bool BaseFinish() noexcept;
-  // Key dispatch: true when handled. Base: Tab is left to the window.
+  // Key dispatch: true when handled. Base: nothing taken; Tab, Enter and
+  // Escape reach the window as characters, which handles them.
   virtual bool BaseDispatch(uint32_t code, uint32_t modifiers) noexcept;
   // The bounds changed: moves the native window (flag: repaint).
   virtual void BoundsChanged(bool repaint) noexcept;

@@ -5,6 +5,14 @@
 // window; its notifications reach the parent's window procedure, which
 // hands them back to this peer (NativeChildTarget). Derived peers of the
 // controls override Clicked and SelectionChanged to raise their events.
+//
+// Every system control is subclassed here, and only here, from the moment
+// it is made until just before it is destroyed: its own focus changes,
+// presses, releases, keys and characters, which reach no window of the
+// library otherwise, go to the peer's operations as a library-drawn peer's
+// messages do (FocusGained/FocusLost, MouseDown/MouseUp, KeyDown,
+// CharTyped, KeyReleased, MouseMove/MouseLeft), each under a hold that
+// keeps the peer until the message is done (a handler may close it).
 #pragma once
 
 #include <string>
@@ -70,6 +78,55 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   bool ChildCommand(uint32_t code) noexcept override;
   bool ChildNotify(const NMHDR* header, LRESULT* result) noexcept override;
 
+  // The control's own input, from its subclass. A press (client point; the
+  // primary button, double clicks too) goes to the sink's MousePressed in
+  // window coordinates before the control sees it: taken, the control does
+  // not press and the peer holds the mouse until the release. The release
+  // reaches the sink's MouseReleased after the control's own handling, so
+  // a click it completes (Clicked) comes first.
+  bool MouseDown(int32_t x, int32_t y, int32_t button) noexcept override;
+  bool MouseUp(int32_t x, int32_t y, int32_t button) noexcept override;
+  // A character: the sink's key down first (taken: the control never sees
+  // it), then the window's share (its KeyDown events; Tab, Enter and Escape
+  // are the window's unless the control asks for them, WM_GETDLGCODE),
+  // then, when neither took it, the control's own handling.
+  bool CharTyped(uint32_t code) noexcept override;
+  // A key release: the sink's key up and the window's; the control's own
+  // handling follows in every case (a button clicks on the release of
+  // Space).
+  bool KeyReleased(uint32_t virtualKey) noexcept override;
+
+  // Push buttons: the window's default button (shown with
+  // BS_DEFPUSHBUTTON, made so when set before OpenControl) and its cancel
+  // button; Enter and Escape press them (PressByKey).
+  void DefaultButtonSet(bool on) noexcept;
+  void CancelButtonSet(bool on) noexcept;
+  bool DefaultButton() const noexcept { return defaultButton_ != 0; }
+  bool CancelButton() const noexcept { return cancelButton_ != 0; }
+  // The keyboard's press of a push button: the control's click
+  // notification, as its parent gets it from a click, without a mouse
+  // press or a focus change. The click's handlers may close the peer.
+  void PressByKey() noexcept;
+
+  // One message of the control, from its subclass.
+  LRESULT SubclassMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
  private:
+  // Subclasses the new control; takes the subclass off before it goes.
+  bool SubclassInstall() noexcept;
+  void SubclassRemove() noexcept;
+  // Destroys the control (its subclass first).
+  void ControlDestroy() noexcept;
+  // The control's own focus moved in (or out): the focus record follows,
+  // then the sink's GotFocus (LostFocus).
+  void NativeFocusChanged(bool gained) noexcept;
+  // True when the control handles `code` (Tab, Enter, Escape) itself.
+  bool KeyWanted(uint32_t code) noexcept;
+  // The point of a control's client coordinates in window coordinates.
+  POINT WindowPoint(int32_t x, int32_t y) const noexcept;
+
   HWND control_ = nullptr;
+  uint8_t subclassed_ = 0;
+  uint8_t defaultButton_ = 0, cancelButton_ = 0;
+  uint8_t pressHeld_ = 0;  // a taken press holds the mouse for the release
 };
