@@ -34,3 +34,15 @@ double BestSeconds(int runs, Prepare&& prepare, Work&& work) {
   }
   return best;
 }
+
+#include <cstdio>
+
+// Records one figure for the table `make bench` prints at the end: a line
+// "summary: <name> | <ratio> | <aim>" (aim 0: none given), which the
+// Makefile collects from every program's output.
+inline void BenchRecord(const char* name, double ratio, double aim = 0) {
+  if (aim > 0)
+    std::printf("summary: %s | %.2f | %.2f\n", name, ratio, aim);
+  else
+    std::printf("summary: %s | %.2f | -\n", name, ratio);
+}
