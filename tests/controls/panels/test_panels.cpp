@@ -13,8 +13,10 @@
 #include "controls/embedding/embedded_container.h"
 #include "controls/panels/panels.h"
 #include "core/strings/string_core.h"
+#include "shell/drag/drag_package.h"
 #include "tests/controls/container_classes.h"
 #include "tests/controls/control_window_test.h"
+#include "tests/support/drag_class.h"
 #include "tests/support/strings.h"
 
 namespace {
@@ -31,6 +33,20 @@ int32_t OnPress(RuntimeObject*, int32_t, int32_t) {
   return 1;
 }
 
+std::string g_log;
+int32_t OnDrop(RuntimeObject* c, RuntimeObject*, int32_t) {
+  g_log += Take(ControlNameGet(c, 0)) + ".drop ";
+  return 0;
+}
+int32_t OnFocus(RuntimeObject*) {
+  g_log += "focus ";
+  return 0;
+}
+int32_t OnBlur(RuntimeObject*) {
+  g_log += "blur ";
+  return 0;
+}
+
 class PanelTest : public ControlWindowTest {
  protected:
   void SetUp() override {
@@ -38,6 +54,7 @@ class PanelTest : public ControlWindowTest {
     ControlWindowTest::SetUp();
     g_changes = 0;
     g_presses = 0;
+    g_log.clear();
     PanelFocusLostByHidingClear();
   }
 
@@ -377,6 +394,100 @@ TEST_F(PanelTest, AContainerEmbeddedIntoAPageShowsWithItsPage) {
     // Switching pages moves it with its page.
     PageCurrentSet(panel, 0, 1 - r.current);
     EXPECT_EQ(PeerOf(host)->visible != 0, !r.shown) << r.why << ", after switching";
+  }
+}
+
+TEST_F(PanelTest, ControlsOnAnotherPageTakeNoDrop) {
+  RuntimeObject* panel = NewPanel(false, nullptr, 2);
+  std::vector<RuntimeObject*> both;
+  for (auto [name, page] : {std::pair{"first", 1}, std::pair{"second", 2}}) {
+    RuntimeObject* c = NewTestControl(AppControls().bounded.Build(), name, 50, 50, 40, 40);
+    UserControlOf(c)->page = page;
+    UserControlOf(c)->parent = panel;
+    SetControlHandler(c, kBoundedControl, kBoundedEventDropObject, reinterpret_cast<void*>(&OnDrop));
+    both.push_back(Insert(c));
+  }
+  Open();
+  for (RuntimeObject* c : both) ControlAcceptTextDrop(c);
+  RuntimeObject* package = NewObject(AppDragClass());
+  StringRecord* text = NewAscii("hi");
+  DragTextSet(package, 0, text);
+  StringRelease(text);
+  UserWindowView* view = WindowViewOf(window_);
+  ASSERT_NE(view, nullptr);
+  for (int32_t current : {0, 1, 0}) {
+    PageCurrentSet(panel, 0, current);
+    g_log.clear();
+    bool accepted = false;
+    view->DragOverControls(60, 60, package, &accepted);
+    view->DropOnControl(package);
+    EXPECT_EQ(g_log, current == 0 ? "first.drop " : "second.drop ") << "page " << current;
+  }
+  ObjectRelease(package);
+}
+
+TEST_F(PanelTest, AChosenTabShowsItsPageAndRaisesChange) {
+  RuntimeObject* panel = NewPanel(true);
+  std::vector<RuntimeObject*> children = {NewChild(panel, "a", 1), NewChild(panel, "b", 2),
+                                          NewChild(panel, "c", 3)};
+  HWND view = Open();
+  auto* peer = dynamic_cast<TabPanelPeer*>(PeerOf(panel));
+  ASSERT_NE(peer, nullptr);
+  // As a click does: the control selects, then tells its parent.
+  SendMessageW(peer->Control(), TCM_SETCURSEL, 2, 0);
+  NMHDR header{peer->Control(), UINT_PTR(GetDlgCtrlID(peer->Control())), UINT(TCN_SELCHANGE)};
+  SendMessageW(view, WM_NOTIFY, header.idFrom, LPARAM(&header));
+  EXPECT_EQ(g_changes, 1);
+  EXPECT_EQ(Pages(children), "a:1 b:2 c:3+");
+  EXPECT_EQ(PageCurrentGet(panel, 0), 2);
+  EXPECT_EQ(TabCurrentGet(panel, 0), 2);
+}
+
+TEST_F(PanelTest, ATabPanelRaisesItsFocusEventsAndTakesItsTextStyle) {
+  RuntimeObject* panel = NewPanel(true);
+  SetControlHandler(panel, kTabPanel, kTabPanelEventGotFocus, reinterpret_cast<void*>(&OnFocus));
+  SetControlHandler(panel, kTabPanel, kTabPanelEventLostFocus, reinterpret_cast<void*>(&OnBlur));
+  RuntimeObject* other = NewChild(panel, "other", 1);
+  Open();
+  auto* peer = dynamic_cast<TabPanelPeer*>(PeerOf(panel));
+  ASSERT_NE(peer, nullptr);
+  ControlPeerTakeFocus(peer);
+  ControlPeerTakeFocus(PeerOf(other));
+  EXPECT_EQ(g_log, "focus blur ");
+  const LRESULT before = SendMessageW(peer->Control(), WM_GETFONT, 0, 0);
+  TabPanelBoldSet(panel, 0, 1);
+  EXPECT_EQ(TabPanelBoldGet(panel, 0), 1);
+  const LRESULT after = SendMessageW(peer->Control(), WM_GETFONT, 0, 0);
+  EXPECT_NE(after, before) << "the open tab control takes the new style";
+  LOGFONTW lf{};
+  ASSERT_GT(GetObjectW(HFONT(after), sizeof lf, &lf), 0);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+}
+
+TEST_F(PanelTest, APagedPanelRepaintsWhatItsNewBoundsUncover) {
+  RuntimeObject* panel = NewPanel(false);
+  HWND view = Open();
+  struct Row {
+    int32_t width, height;
+    RECT strip;  // in the view's coordinates; empty for none
+    const char* why;
+  } const rows[] = {
+      {150, 100, {160, 10, 210, 110}, "narrower: the strip it left on the right"},
+      {200, 100, {160, 10, 210, 110}, "wider again: the strip it covers anew"},
+      {200, 60, {10, 70, 210, 110}, "shorter: the strip below"},
+      {200, 60, {0, 0, 0, 0}, "unchanged: nothing"},
+  };
+  ControlBoundsSet(panel, 10, 10, 200, 100);
+  for (const Row& r : rows) {
+    UpdateWindow(view);
+    ValidateRect(view, nullptr);
+    ControlBoundsSet(panel, 10, 10, r.width, r.height);
+    RECT dirty{};
+    GetUpdateRect(view, &dirty, FALSE);
+    EXPECT_EQ(dirty.left, r.strip.left) << r.why;
+    EXPECT_EQ(dirty.top, r.strip.top) << r.why;
+    EXPECT_EQ(dirty.right, r.strip.right) << r.why;
+    EXPECT_EQ(dirty.bottom, r.strip.bottom) << r.why;
   }
 }
 
