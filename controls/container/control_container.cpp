@@ -501,7 +501,10 @@ namespace {
 void PageStore(RuntimeObject* control, int32_t page) {
   ControlPageSet(control, page);
   UserControlData* d = UserControlOf(control);
-  if (d && d->peer) d->peer->PageSet(page);
+  if (!d || !d->peer) return;
+  d->peer->PageSet(page);
+  // Its panel decides whether the new page is shown.
+  if (PanelPeer* panel = ParentPanelPeer(d->peer)) panel->Reapply();
 }
 }  // namespace
 

@@ -491,4 +491,19 @@ TEST_F(PanelTest, APagedPanelRepaintsWhatItsNewBoundsUncover) {
   }
 }
 
+TEST_F(PanelTest, AControlMovedToAnotherPageFollowsIt) {
+  for (bool tab : {false, true}) {
+    RuntimeObject* window = NewTestWindow(true);
+    RuntimeObject* panel = NewPanel(tab, window);
+    RuntimeObject* child = NewChild(panel, "child", 1, window);
+    WindowCreateView(window);
+    ControlPanelIndexSet(child, 0, 1);
+    EXPECT_EQ(PeerOf(child)->visible, 0) << (tab ? "tab" : "paged") << ": page 2 is not shown";
+    PageCurrentSet(panel, 0, 1);
+    EXPECT_NE(PeerOf(child)->visible, 0) << (tab ? "tab" : "paged") << ": now it is";
+    NativeWindowsCloseAll();
+    ObjectRelease(window);
+  }
+}
+
 }  // namespace
