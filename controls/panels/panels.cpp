@@ -168,50 +168,61 @@ bool PagedOpen(RuntimeObject* control, ControlPeer* parentPeer) {
   return true;
 }
 
+// The captions as UTF-16 units; false when memory ran out.
+bool CaptionUnits(StringRecord* captions, std::vector<std::u16string>* out) {
+  std::vector<std::string> split;
+  if (!TabCaptionsSplit(captions, &split)) return false;
+  try {
+    for (const std::string& caption : split) {
+      std::u16string units(caption.size(), u'\0');
+      const int got = caption.empty()
+                          ? 0
+                          : MultiByteToWideChar(CP_UTF8, 0, caption.data(), int(caption.size()),
+                                                reinterpret_cast<LPWSTR>(units.data()),
+                                                int(units.size()));
+      units.resize(size_t(got));
+      out->push_back(std::move(units));
+    }
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 bool TabOpen(RuntimeObject* control, ControlPeer* parentPeer) {
   TabPanelData* d = TabPanelOf(control);
   if (!d) return false;
-  // The captions are read after the peer opens; a handler may replace them.
-  StringRecord* captions = d->captions;
-  StringRetainRecord(captions);
+  // Every caption is read before anything is made: a panel opens with all
+  // its tabs or not at all.
+  std::vector<std::u16string> captions;
+  if (!CaptionUnits(d->captions, &captions)) return false;
   if (!d->sink) d->sink = new (std::nothrow) TabPanelSink(control);
+  if (!d->sink) return false;
   auto* peer = new (std::nothrow)
       TabPanelPeer(parentPeer, parentPeer ? nullptr : d->paged.base.view, d->paged.base);
-  if (!peer || !d->sink) {
-    delete peer;
-    StringRelease(captions);
-    return false;
-  }
+  if (!peer) return false;
   peer->control = control;
   PeerPointerSetOnce(peer, d->sink, 0);
   d->paged.base.peer = peer;
-  if (!peer->OpenIn(parentPeer)) {
+  bool opened = peer->OpenIn(parentPeer);
+  for (size_t i = 0; opened && i < captions.size(); ++i)
+    opened = peer->ItemInsert(int32_t(i), captions[i].c_str()) >= 0;
+  if (!opened) {
     d->paged.base.peer = nullptr;
     peer->sink = nullptr;
     delete peer;
-    StringRelease(captions);
     return false;
   }
   peer->panel = control;
   TextStyleRecord record{};
   TextStyleCopy(&record, &d->style);
   peer->TabTextStyleSet(record);
-  try {
-    for (const std::string& caption : TabCaptionsSplit(captions)) {
-      StringRecord* text = StringMake(caption.data(), uint32_t(caption.size()), Encoding::UTF8);
-      peer->TabNativeInsert(peer->ItemCount(), text);
-      StringRelease(text);
-    }
-  } catch (...) {
-    // Out of memory: the panel opens with the tabs made so far.
-  }
   const int32_t count = peer->ItemCount();
   if (count > 0) {
     int32_t current = d->paged.currentPage;
     current = current >= count ? count - 1 : current < 0 ? 0 : current;
     peer->SelectionSet(current);
   }
-  StringRelease(captions);
   return true;
 }
 
@@ -246,36 +257,37 @@ void PanelsInstall() noexcept {
   ControlClassOpenRegister(&TabPanelDescriptor, &TabOpen);
 }
 
-std::vector<std::string> TabCaptionsSplit(StringRecord* captions) {
-  std::vector<std::string> out;
-  if (!captions) return out;
+bool TabCaptionsSplit(StringRecord* captions, std::vector<std::string>* out) noexcept {
+  out->clear();
+  if (!captions || captions->length == 0) return true;
   // UTF-8 first: a UTF-16 text holds CR, LF and NUL bytes inside its units.
   StringRecord* source = captions;
   StringRecord* utf8 = nullptr;
   StringToUTF8(&source, &utf8);
-  if (!utf8) return out;
+  if (!utf8) return false;
   const char* bytes = reinterpret_cast<const char*>(StringBytes(utf8));
   const uint32_t n = utf8->length;
-  std::string current;
+  bool done = true;
   try {
+    std::string current;
     for (uint32_t i = 0; i < n; ++i) {
       const char c = bytes[i];
       if (c == '\r' || c == '\n' || c == '\0') {
         // CR LF is one ending.
         if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
-        out.push_back(current);
+        out->push_back(current);
         current.clear();
       } else {
         current.push_back(c);
       }
     }
-    if (!current.empty()) out.push_back(current);
+    if (!current.empty()) out->push_back(current);
   } catch (...) {
-    StringRelease(utf8);
-    throw;
+    out->clear();
+    done = false;
   }
   StringRelease(utf8);
-  return out;
+  return done;
 }
 
 bool ControlOnShownPage(RuntimeObject* control) noexcept {

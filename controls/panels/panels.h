@@ -159,10 +159,10 @@ class TabPanelSink final : public ControlEventSink {
 };
 
 // The captions of a joined text (line endings CR, LF or CR LF), as UTF-8
-// byte texts: every line ending closes one caption (an empty one between
-// two endings), and the text after the last one is a caption when it is not
-// empty.
-std::vector<std::string> TabCaptionsSplit(StringRecord* captions);
+// byte texts in *out: every line ending closes one caption (an empty one
+// between two endings), and the text after the last one is a caption when
+// it is not empty. False, with *out empty, when memory ran out.
+bool TabCaptionsSplit(StringRecord* captions, std::vector<std::string>* out) noexcept;
 
 // True when `control` is not hidden by its panel's page: its peer is no
 // child of a panel, or lies on the panel's shown page.
