@@ -676,7 +676,10 @@ RT_ENTRY void PageInsert(RuntimeObject* panel, int32_t index) noexcept {
 RT_ENTRY void PageRemove(RuntimeObject* panel, int32_t index) noexcept {
   if (TabPanelData* t = TabPanelOf(panel)) {
     TabPanelPeer* peer = TabPeerOf(t);
-    if (peer && !IndexOutside(index, 0, peer->ItemCount() - 1)) TabRemoveAt(t, peer, index);
+    if (peer && !IndexOutside(index, 0, peer->ItemCount() - 1)) {
+      ObjectHold hold(panel);  // close handlers may drop the last other reference
+      TabRemoveAt(t, peer, index);
+    }
     return;
   }
   PagedPanelData* d = PagedPanelOf(panel);
