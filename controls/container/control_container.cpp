@@ -5,6 +5,7 @@
 
 #include "core/base/memory.h"
 #include "controls/painted/painted_control.h"
+#include "controls/panels/panels.h"
 #include "controls/pattern/control_event_sink.h"
 #include "controls/pattern/control_names.h"
 #include "controls/embedding/embedded_container.h"
@@ -440,7 +441,8 @@ RT_ENTRY void ControlStatePropagate(RuntimeObject* control, int32_t code) noexce
     }
     switch (code) {
       case 5: case 6: Send(cd, cd->enabled ? code : 6); break;
-      case 7: case 8: Send(cd, cd->visible ? code : 8); break;
+      // A control on a page its panel does not show stays hidden.
+      case 7: case 8: Send(cd, cd->visible && ControlOnShownPage(c) ? code : 8); break;
       default: {
         char detail[16];
         std::snprintf(detail, sizeof detail, "%d", int(code));
@@ -499,7 +501,10 @@ namespace {
 void PageStore(RuntimeObject* control, int32_t page) {
   ControlPageSet(control, page);
   UserControlData* d = UserControlOf(control);
-  if (d && d->peer) d->peer->PageSet(page);
+  if (!d || !d->peer) return;
+  d->peer->PageSet(page);
+  // Its panel decides whether the new page is shown.
+  if (PanelPeer* panel = ParentPanelPeer(d->peer)) panel->Reapply();
 }
 }  // namespace
 

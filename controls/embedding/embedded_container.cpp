@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/container/control_container.h"
+#include "controls/panels/panels.h"
 #include "controls/pattern/bounded_control.h"
 #include "core/base/check.h"
 #include "core/exceptions/exception_classes.h"
@@ -28,8 +29,7 @@ std::vector<std::pair<RuntimeObject*, RuntimeObject*>>& Hosts() {
   return hosts;
 }
 
-int32_t NoCurrentPage(RuntimeObject*) { return 0; }
-int32_t (*g_currentPage)(RuntimeObject*) = &NoCurrentPage;
+int32_t (*g_currentPage)(RuntimeObject*) = &PagedPanelCurrentPage;
 
 void ContainerConstruct(void* privateData, RuntimeObject* container) {
   auto* d = static_cast<EmbeddedContainerData*>(privateData);
@@ -333,7 +333,8 @@ void WindowDestroyed(RuntimeObject* window) {
   }
 }
 
-const WindowContainerServices kServices = {&PendingContainer, &EmbedFromBuild, &WindowDestroyed};
+const WindowContainerServices kServices = {&PendingContainer, &EmbedFromBuild, &WindowDestroyed,
+                                           &WindowPagedPanelsRefresh};
 
 // The host control of a container about to embed into a control, with the
 // container's data in *data; null after reporting what is no container (a
@@ -373,7 +374,7 @@ RuntimeObject* EmbeddedContainerOfHost(RuntimeObject* control) noexcept {
 }
 
 void PagedPanelCurrentPageReaderSet(int32_t (*reader)(RuntimeObject*)) noexcept {
-  g_currentPage = reader ? reader : &NoCurrentPage;
+  g_currentPage = reader ? reader : &PagedPanelCurrentPage;
 }
 
 void EmbeddedContainersInstall() noexcept { WindowContainerServicesSet(&kServices); }
@@ -423,6 +424,9 @@ RT_ENTRY void ContainerEmbedInControl(RuntimeObject* container, RuntimeObject* t
   if (!done) {
     h->page = savedPage;
     StringAssign(&c->targetName, &savedName);
+  } else if (PanelPeer* panel = PanelPeerOf(target)) {
+    // The host opened shown: only the panel knows whether its page is.
+    panel->Reapply();
   }
   StringRelease(savedName);
 }

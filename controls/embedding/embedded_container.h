@@ -35,7 +35,8 @@ EmbeddedContainerData* EmbeddedContainerOf(RuntimeObject* container) noexcept;
 // The container whose host control is `control`, or null.
 RuntimeObject* EmbeddedContainerOfHost(RuntimeObject* control) noexcept;
 // The reader of a paged panel's current page (0-based) for the page step
-// of embedding into a panel; until the panels install theirs, 0.
+// of embedding into a panel (tests replace it); null restores the panels'
+// own.
 void PagedPanelCurrentPageReaderSet(int32_t (*reader)(RuntimeObject* panel)) noexcept;
 
 // Fills the window build's container services (ControlsInstall).

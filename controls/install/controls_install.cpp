@@ -7,6 +7,7 @@
 #include "controls/mouse/mouse_controls.h"
 #include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
+#include "controls/panels/panels.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/shapes/shape_controls.h"
 #include "core/base/check.h"
@@ -63,6 +64,7 @@ void ControlsInstall() noexcept {
   BoundedControlInstall();
   EmbeddedContainersInstall();
   PaintedControlsInstall();
+  PanelsInstall();
   ShapeControlsInstall();
   MouseControlsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);

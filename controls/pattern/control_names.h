@@ -3,45 +3,80 @@
 // declarations).
 #pragma once
 
+//
+// This table is the one list of the built-in control classes: the library's
+// class references, the classes the demo and the benchmarks bring
+// (tools/app_classes) and those the tests bring (tests/controls) all walk
+// it, so a class added here is known everywhere at once.
+
+// The control classes, in the table's order.
+enum ControlClassId : int {
+  kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
+  kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
+  kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
+};
+// The parent of a class without one (the control base, the binders).
+inline constexpr int kNoParentClass = -1;
+
 struct ControlClassNames {
   const char* name;
+  int parent;  // the ControlClassId the application derives the class from, or kNoParentClass
   int eventCount;
   const char* events[12];
 };
 
-// Indexed by ControlClassId (user_control.h).
+// Indexed by ControlClassId; a parent always stands before its subclasses.
 inline constexpr ControlClassNames kControlClassNames[] = {
     // A third event of the control base is never raised by the library, so
     // it needs no name here (handlers are found by name).
-    {"Control", 2, {"Open", "Close"}},
-    {"Canvas", 10, {"Paint", "Activate", "Deactivate", "MouseDown", "MouseDrag", "MouseUp",
-                    "Notify", "DoubleClick", "GotFocus", "LostFocus"}},
-    {"EmbeddedWindowControl", 0, {}},
-    {"TabPanel", 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
-    {"PagePanel", 1, {"Change"}},
-    {"Line", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"Oval", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"RoundRectangle", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"Rectangle", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"TextItem", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"MouseTarget", 3, {"MouseDown", "MouseDrag", "MouseUp"}},
-    {"CheckBox", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
-    {"PushButton", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
-    {"RadioButton", 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
-    {"PopupMenu", 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
-    {"ComboBox", 2, {"TextChanged", "KeyDown"}},
-    {"CheckBoxTargetBind", 0, {}},
-    {"RadioButtonTargetBind", 0, {}},
-    {"ItemListObserve", 0, {}},
+    {"Control", kNoParentClass, 2, {"Open", "Close"}},
+    {"Canvas", kControlBase, 10, {"Paint", "Activate", "Deactivate", "MouseDown", "MouseDrag",
+                                  "MouseUp", "Notify", "DoubleClick", "GotFocus", "LostFocus"}},
+    {"EmbeddedWindowControl", kPaintedControl, 0, {}},
+    {"PagedPanel", kControlBase, 1, {"Change"}},
+    // The tab panel raises its inherited Change through the paged panel's
+    // own list.
+    {"TabPanel", kPagedPanel, 5, {"GotFocus", "LostFocus", "MouseDown", "MouseDrag", "MouseUp"}},
+    {"Line", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"Oval", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"RoundRectangle", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"Rectangle", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"TextItem", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"MouseTarget", kControlBase, 3, {"MouseDown", "MouseDrag", "MouseUp"}},
+    {"CheckBox", kControlBase, 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"PushButton", kControlBase, 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"RadioButton", kControlBase, 5, {"Action", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"PopupMenu", kControlBase, 5, {"Change", "MouseDown", "MouseUp", "GotFocus", "LostFocus"}},
+    {"ComboBox", kItemList, 2, {"TextChange", "TextCommit"}},
+    {"CheckBoxTargetBind", kNoParentClass, 0, {}},
+    {"RadioButtonTargetBind", kNoParentClass, 0, {}},
+    {"ItemListObserve", kNoParentClass, 0, {}},
     // The bounded controls (those with a rectangle of their own), below the
     // control base; the wheel is theirs, as the mouse's other events are.
-    {"BoundedControl", 12, {"MouseEnter", "MouseMove", "MouseExit", "KeyDown", "KeyUp",
-                            "MouseWheel", "DropObject", "DragEnter", "DragExit", "DragOver",
-                            "ConstructContextualMenu", "ContextualMenuAction"}},
+    {"BoundedControl", kControlBase, 12, {"MouseEnter", "MouseMove", "MouseExit", "KeyDown",
+                                          "KeyUp", "MouseWheel", "DropObject", "DragEnter",
+                                          "DragExit", "DragOver", "ConstructContextualMenu",
+                                          "ContextualMenuAction"}},
 };
+static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
+
+// True when every parent stands before its subclasses (walks that make the
+// classes in table order rely on it).
+constexpr bool ControlClassParentsComeFirst() {
+  for (int i = 0; i < kControlClassCount; ++i)
+    if (kControlClassNames[i].parent >= i) return false;
+  return true;
+}
+static_assert(ControlClassParentsComeFirst());
 
 // Event numbers (1-based in each class's list) that library code raises.
 enum ControlBaseEvent : int { kControlEventOpen = 1, kControlEventClose = 2 };
+enum PagedPanelEvent : int { kPagedPanelEventChange = 1 };
+enum TabPanelEvent : int {
+  kTabPanelEventGotFocus = 1, kTabPanelEventLostFocus = 2, kTabPanelEventMouseDown = 3,
+  kTabPanelEventMouseDrag = 4, kTabPanelEventMouseUp = 5
+};
 enum ButtonEvent : int { kButtonEventAction = 1, kButtonEventMouseDown = 2, kButtonEventMouseUp = 3 };
 enum PaintedEvent : int {
   kPaintedEventPaint = 1, kPaintedEventActivate = 2, kPaintedEventDeactivate = 3,

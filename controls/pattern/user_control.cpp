@@ -9,10 +9,9 @@
 
 namespace {
 
-static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 // The class-name lengths compiled applications agree on.
 static_assert(sizeof("Canvas") - 1 == 6 && sizeof("EmbeddedWindowControl") - 1 == 21 &&
-              sizeof("PagePanel") - 1 == 9 && sizeof("RoundRectangle") - 1 == 14 &&
+              sizeof("PagedPanel") - 1 == 10 && sizeof("RoundRectangle") - 1 == 14 &&
               sizeof("Rectangle") - 1 == 9 && sizeof("TextItem") - 1 == 8 &&
               sizeof("MouseTarget") - 1 == 11 && sizeof("PopupMenu") - 1 == 9 &&
               sizeof("ComboBox") - 1 == 8 && sizeof("CheckBoxTargetBind") - 1 == 18 &&

@@ -9,6 +9,7 @@
 // it exists, so a control can be configured before it opens.
 #pragma once
 
+#include "controls/pattern/control_names.h"
 #include "core/containers/string_hash_table.h"
 #include "core/objects/class_ref.h"
 #include "graphics/context/drawing_types.h"
@@ -60,14 +61,9 @@ ControlOpenOperation ControlClassOpenFind(RuntimeObject* control) noexcept;
 
 // ---- Class references ----------------------------------------------------------------
 
-// The control classes and their event names (resolved among each class's
-// own events, 1-based; 0 until resolved or when the class lacks one).
-enum ControlClassId : int {
-  kControlBase, kPaintedControl, kWindowHostControl, kTabPanel, kPagedPanel,
-  kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
-  kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
-};
+// The control classes (ControlClassId, control_names.h) and their event
+// names (resolved among each class's own events, 1-based; 0 until resolved
+// or when the class lacks one).
 // The class reference of one control class, its event names resolved.
 ClassRef* ControlClassRefOf(ControlClassId id) noexcept;
 // The slot of event `number` (1-based in the class's name list), or 0.

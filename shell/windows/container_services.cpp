@@ -4,7 +4,8 @@ namespace {
 bool NeverPending(RuntimeObject*) { return false; }
 void NoEmbed(RuntimeObject*, RuntimeObject*) {}
 void NoForget(RuntimeObject*) {}
-const WindowContainerServices kNeutral = {&NeverPending, &NoEmbed, &NoForget};
+void NoPanels(RuntimeObject*) {}
+const WindowContainerServices kNeutral = {&NeverPending, &NoEmbed, &NoForget, &NoPanels};
 WindowContainerServices g_services = kNeutral;
 }  // namespace
 

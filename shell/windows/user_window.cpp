@@ -280,6 +280,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
     }
     RetainedListRelease(entries);
   }
+  if (window) WindowContainerServicesGet().panelsRefresh(w);
   if (window) WindowMenuBarAttach(w, Handle());
   if (window) Raise(w, kWindowEventOpen);
   if (window && d->visible && Handle()) InvalidateRect(Handle(), nullptr, TRUE);

@@ -11,13 +11,12 @@
 // window class, with the window's events in the window's slots.
 struct AppContainerClasses {
   RuntimeClassBuilder container{kEmbeddedContainerClassName};
-  RuntimeClassBuilder pagePanel{ControlClassName(kPagedPanel), &AppControls().control};
+  // The application brings the paged panel with the other control classes.
+  RuntimeClassBuilder& pagePanel = AppControls().pagedPanel;
   AppContainerClasses() {
     for (const char* name : kWindowEventNames) container.Event(name);
     container.Build()->parent = AppWindowClass();
-    pagePanel.Event("Change");
     ClassRegister(container.Build());
-    ClassRegister(pagePanel.Build());
     ClassDescriptorsLink();
     PagedPanelClassRef();
   }

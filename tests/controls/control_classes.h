@@ -1,8 +1,10 @@
-// The control classes as compiled applications bring them (the control
-// base with its events, the button family and the bounded control below
-// it), registered once per test program and linked to the library's descriptors, and helpers that
-// make controls and set their handlers.
+// The control classes as compiled applications bring them (every class of
+// the library's table, control_names.h), registered once per test program
+// and linked to the library's descriptors, and helpers that make controls
+// and set their handlers.
 #pragma once
+
+#include <memory>
 
 #include "controls/buttons/buttons.h"
 #include "controls/install/controls_install.h"
@@ -13,41 +15,40 @@
 #include "tests/support/strings.h"
 #include "tests/support/window_class.h"
 
+// Every class of the library's control table, below the parent the table
+// names, with the table's events.
 struct AppControlClasses {
-  RuntimeClassBuilder control{"Control"};
-  RuntimeClassBuilder pushButton{"PushButton", &control};
-  RuntimeClassBuilder checkBox{"CheckBox", &control};
-  RuntimeClassBuilder radioButton{"RadioButton", &control};
-  RuntimeClassBuilder canvas{"Canvas", &control};
-  RuntimeClassBuilder windowHost{"EmbeddedWindowControl", &canvas};
-  RuntimeClassBuilder line{"Line", &control};
-  RuntimeClassBuilder oval{"Oval", &control};
-  RuntimeClassBuilder roundRect{"RoundRectangle", &control};
-  RuntimeClassBuilder bevelRect{"Rectangle", &control};
-  RuntimeClassBuilder textMouse{"TextItem", &control};
-  RuntimeClassBuilder mouseArea{"MouseTarget", &control};
+  std::unique_ptr<RuntimeClassBuilder> byId[kControlClassCount]{};
+  // The builder of a class of the table (made, with its parents, on first use).
+  RuntimeClassBuilder& Of(ControlClassId id) {
+    if (!byId[id]) {
+      const ControlClassNames& names = kControlClassNames[id];
+      RuntimeClassBuilder* parent =
+          names.parent == kNoParentClass ? nullptr : &Of(ControlClassId(names.parent));
+      byId[id] = std::make_unique<RuntimeClassBuilder>(names.name, parent);
+      for (int i = 1; i <= names.eventCount; ++i) byId[id]->Event(ControlClassEventName(id, i));
+    }
+    return *byId[id];
+  }
+  RuntimeClassBuilder& control = Of(kControlBase);
+  RuntimeClassBuilder& pushButton = Of(kPushButton);
+  RuntimeClassBuilder& checkBox = Of(kCheckBox);
+  RuntimeClassBuilder& radioButton = Of(kRadioButton);
+  RuntimeClassBuilder& canvas = Of(kPaintedControl);
+  RuntimeClassBuilder& windowHost = Of(kWindowHostControl);
+  RuntimeClassBuilder& line = Of(kLineShape);
+  RuntimeClassBuilder& oval = Of(kOvalShape);
+  RuntimeClassBuilder& roundRect = Of(kRoundRect);
+  RuntimeClassBuilder& bevelRect = Of(kBevelRect);
+  RuntimeClassBuilder& textMouse = Of(kTextMouse);
+  RuntimeClassBuilder& mouseArea = Of(kMouseArea);
+  RuntimeClassBuilder& tabPanel = Of(kTabPanel);
+  RuntimeClassBuilder& pagedPanel = Of(kPagedPanel);
   // Controls with a rectangle of their own (plain peers of the library).
-  RuntimeClassBuilder bounded{"BoundedControl", &control};
+  RuntimeClassBuilder& bounded = Of(kBoundedControl);
   AppControlClasses() {
-    auto events = [](RuntimeClassBuilder& b, ControlClassId id) {
-      for (int i = 1; i <= ControlClassEventCount(id); ++i) b.Event(ControlClassEventName(id, i));
-    };
-    events(control, kControlBase);
-    events(pushButton, kPushButton);
-    events(checkBox, kCheckBox);
-    events(radioButton, kRadioButton);
-    events(canvas, kPaintedControl);
-    events(line, kLineShape);
-    events(oval, kOvalShape);
-    events(roundRect, kRoundRect);
-    events(bevelRect, kBevelRect);
-    events(textMouse, kTextMouse);
-    events(mouseArea, kMouseArea);
-    events(bounded, kBoundedControl);
-    for (RuntimeClassBuilder* b : {&control, &pushButton, &checkBox, &radioButton, &canvas,
-                                   &windowHost, &line, &oval, &roundRect, &bevelRect, &textMouse,
-                                   &mouseArea, &bounded})
-      ClassRegister(b->Build());
+    // Parents stand before their subclasses in the table.
+    for (int id = 0; id < kControlClassCount; ++id) ClassRegister(Of(ControlClassId(id)).Build());
     ClassDescriptorsLink();
   }
 };

@@ -33,17 +33,17 @@ inline EventSlotEntry g_controlEvents[kControlClassCount][kMaxEvents]{};
 
 class AppClasses {
  public:
+  // Every control class of the library's table, each below the parent the
+  // table names.
   AppClasses() {
     using namespace app_classes_detail;
     for (int i = 0; i < kWindowEventCount; ++i) g_windowEvents[i].name = kWindowEventNames[i];
     Make(window, nullptr, "Window", g_windowEvents, uint32_t(kWindowEventCount));
     Make(container, window, "EmbeddedContainer", g_windowEvents, uint32_t(kWindowEventCount));
-    MakeControl(kControlBase, nullptr);
-    MakeControl(kBoundedControl, control);
-    for (ControlClassId id : {kPushButton, kCheckBox, kRadioButton, kPaintedControl, kLineShape,
-                              kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea})
-      MakeControl(id, control);
-    MakeControl(kWindowHostControl, canvas);
+    for (int id = 0; id < kControlClassCount; ++id) {
+      const int parent = kControlClassNames[id].parent;
+      MakeControl(ControlClassId(id), parent == kNoParentClass ? nullptr : Control(ControlClassId(parent)));
+    }
   }
   AppClasses(const AppClasses&) = delete;
   AppClasses& operator=(const AppClasses&) = delete;
@@ -52,12 +52,17 @@ class AppClasses {
   // set class-level handlers before Register.
   EventSlotEntry* Events(RuntimeClass* cls) { return cls->eventSlots; }
 
+  // Registers parents before their subclasses (the table's order).
   void Register() {
-    for (RuntimeClass* cls : {window, container, control, bounded, pushButton, checkBox,
-                              radioButton, canvas, windowHost, line, oval, roundRect, bevelRect,
-                              textMouse, mouseArea})
-      ClassRegister(cls);
+    ClassRegister(window);
+    ClassRegister(container);
+    for (int id = 0; id < kControlClassCount; ++id) ClassRegister(Control(ControlClassId(id)));
     ClassDescriptorsLink();
+  }
+
+  // The application's class of a control class of the table.
+  static RuntimeClass* Control(ControlClassId id) {
+    return &app_classes_detail::g_classes[app_classes_detail::kFirstControl + int(id)];
   }
 
   RuntimeClass* const window = &app_classes_detail::g_classes[app_classes_detail::kWindow];
@@ -75,11 +80,10 @@ class AppClasses {
   RuntimeClass* const bevelRect = Control(kBevelRect);
   RuntimeClass* const textMouse = Control(kTextMouse);
   RuntimeClass* const mouseArea = Control(kMouseArea);
+  RuntimeClass* const tabPanel = Control(kTabPanel);
+  RuntimeClass* const pagedPanel = Control(kPagedPanel);
 
  private:
-  static RuntimeClass* Control(ControlClassId id) {
-    return &app_classes_detail::g_classes[app_classes_detail::kFirstControl + int(id)];
-  }
   static void Make(RuntimeClass* out, RuntimeClass* parent, const char* name,
                    EventSlotEntry* events, uint32_t count) {
     out->parent = parent;

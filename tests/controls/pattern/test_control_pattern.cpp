@@ -126,7 +126,15 @@ TEST_F(ControlPatternTest, AnUnresolvedEventGivesNoHandlerAndNoFailedCheck) {
   for (int i = 1; i <= ControlClassEventCount(kPushButton); ++i)
     EXPECT_EQ(ControlEventSlot(kPushButton, i), ControlClassEventCount(kControlBase) + i)
         << "own events follow the inherited ones";
-  EXPECT_EQ(ControlEventSlot(kTabPanel, 1), 0) << "a class the application does not bring";
+  {
+    // The test programs bring every class of the table, so the missing
+    // class is one of no table.
+    ClassRef missing{nullptr, nullptr};
+    EventIndexPair pair{"Change", 0};
+    ClassRefGetterEnsure(&missing, "NoSuchPanel", &pair, 1);
+    EXPECT_EQ(pair.slot, 0) << "a class the application does not bring";
+    StringRelease(missing.name);
+  }
   EXPECT_EQ(ControlEventSlot(kPushButton, 6), 0) << "past the class's events";
   ObjectRelease(c);
 }
