@@ -613,14 +613,20 @@ bool RadioButtonPeer::OpenIn(ControlPeer* parentPeer) noexcept {
   HWND own = Control();
   ButtonTypeSet(BS_AUTORADIOBUTTON);
   CheckSet(initial_);
-  GroupMark(own);
-  // The radio after this one may now belong with it, or no longer.
-  for (HWND h = GetWindow(own, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (RadioAt(h)) {
-      GroupMark(h);
-      break;
-    }
+  // The system's group is a run of siblings: a radio opening after others
+  // of its container and page goes right after the last of them, so that a
+  // radio of another container never splits the run.
+  HWND last = nullptr;
+  for (HWND h = GetWindow(own, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (RadioButtonPeer* r = h != own ? RadioAt(h) : nullptr; r && SameGroup(r, this)) last = h;
+  if (last && GetWindow(last, GW_HWNDNEXT) != own)
+    SetWindowPos(own, last, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (HWND h = GetWindow(own, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT)) GroupMark(h);
   return true;
+}
+
+bool RadioButtonPeer::SameGroup(const RadioButtonPeer* a, const RadioButtonPeer* b) noexcept {
+  return a->parent == b->parent && a->page == b->page;
 }
 
 void RadioButtonPeer::GroupMark(HWND radio) noexcept {
@@ -629,8 +635,7 @@ void RadioButtonPeer::GroupMark(HWND radio) noexcept {
   RadioButtonPeer* before = nullptr;
   for (HWND h = GetWindow(radio, GW_HWNDPREV); h && !before; h = GetWindow(h, GW_HWNDPREV))
     before = RadioAt(h);
-  // The radios of one container and page make one group.
-  const bool joins = before && before->parent == self->parent && before->page == self->page;
+  const bool joins = before && SameGroup(before, self);
   const LONG style = GetWindowLongW(radio, GWL_STYLE);
   const LONG wanted = joins ? (style & ~LONG(WS_GROUP)) : (style | LONG(WS_GROUP));
   if (wanted != style) SetWindowLongW(radio, GWL_STYLE, wanted);

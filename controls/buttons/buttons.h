@@ -39,8 +39,8 @@ struct CheckBoxData {
   uint8_t notifying;
   uint8_t reserved[2];
   ObjectListNode* observers;         // action observers, newest first
-  ObjectListNode* checkedTargets;    // told when the box turns checked
-  ObjectListNode* uncheckedTargets;  // told when it turns unchecked or mixed
+  ObjectListNode* checkedTargets;    // told when the value turns 1 or 2
+  ObjectListNode* uncheckedTargets;  // told when it turns 0
   int32_t value;                     // 0 unchecked, 1 checked, 2 mixed
 };
 static_assert(sizeof(CheckBoxData) == 108);
@@ -228,6 +228,8 @@ class RadioButtonPeer final : public ButtonPeer {
   bool OthersTell() noexcept;
   // WS_GROUP on `radio` unless the radio before it is of its own group.
   static void GroupMark(HWND radio) noexcept;
+  // The radios of one container and page make one group.
+  static bool SameGroup(const RadioButtonPeer* a, const RadioButtonPeer* b) noexcept;
   uint8_t initial_;
 };
 
