@@ -418,7 +418,11 @@ void ButtonPeer::Clicked() noexcept {
 }
 
 void ButtonPeer::FocusGained() noexcept {
-  NativeControlPeer::FocusGained();
+  // Taking the focus calls this again as the focused peer: raise once.
+  if (FocusedPeer() != this) {
+    NativeControlPeer::FocusGained();
+    return;
+  }
   if (ButtonSink* s = Sink()) s->ButtonGotFocus(this);
 }
 

@@ -352,3 +352,57 @@ TEST_F(ButtonsTest, AUtf16CaptionReachesTheButtonWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_events;
+int32_t g_downResult = 0;
+int32_t OnDown(RuntimeObject*, int32_t x, int32_t y) {
+  g_events.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+  return g_downResult;
+}
+int32_t OnUp(RuntimeObject*, int32_t x, int32_t y) {
+  g_events.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+  return 0;
+}
+int32_t OnGot(RuntimeObject*) { g_events.push_back("got"); return 0; }
+int32_t OnLost(RuntimeObject*) { g_events.push_back("lost"); return 0; }
+
+// The peer operations the system control's messages arrive at raise the
+// class's own events with the point as delivered.
+TEST_F(ButtonsTest, PressesAndFocusRaiseTheClassEventsOfEachButton) {
+  struct Row {
+    RuntimeClass* cls;
+    ControlClassId id;
+    const char* name;
+  } rows[] = {{AppControls().pushButton, kPushButton, "Push"},
+              {AppControls().checkBox, kCheckBox, "Box"},
+              {AppControls().radioButton, kRadioButton, "Radio"}};
+  std::vector<RuntimeObject*> made;
+  int32_t top = 10;
+  for (const Row& r : rows) {
+    RuntimeObject* c = Button(r.cls, r.id, r.name, top += 30);
+    SetControlHandler(c, r.id, kButtonEventMouseDown, reinterpret_cast<void*>(&OnDown));
+    SetControlHandler(c, r.id, kButtonEventMouseUp, reinterpret_cast<void*>(&OnUp));
+    SetControlHandler(c, r.id, 4, reinterpret_cast<void*>(&OnGot));
+    SetControlHandler(c, r.id, 5, reinterpret_cast<void*>(&OnLost));
+    made.push_back(c);
+  }
+  Open();
+  for (RuntimeObject* c : made) {
+    auto* peer = dynamic_cast<ButtonPeer*>(UserControlOf(c)->peer);
+    ASSERT_NE(peer, nullptr);
+    g_events.clear();
+    g_downResult = 1;
+    EXPECT_TRUE(peer->MouseDown(3, 4, 1)) << "the handler's true keeps the press from the system";
+    g_downResult = 0;
+    EXPECT_FALSE(peer->MouseDown(5, 6, 1));
+    EXPECT_FALSE(peer->MouseDown(7, 8, 2)) << "only the primary button";
+    EXPECT_FALSE(peer->MouseUp(9, 10, 1));
+    peer->FocusGained();        // the system control took the focus
+    ControlPeerTakeFocus(nullptr);  // and gave it up
+    EXPECT_EQ(g_events, (std::vector<std::string>{"down 3,4", "down 5,6", "up 9,10", "got", "lost"}));
+  }
+}
+
+}  // namespace
