@@ -455,16 +455,6 @@ void TabPanelPeer::SelectionChanged() noexcept {
   if (auto* s = dynamic_cast<TabPanelSink*>(sink)) s->PageChanged(this);
 }
 
-void TabPanelPeer::FocusGained() noexcept {
-  NativeControlPeer::FocusGained();
-  if (auto* s = dynamic_cast<TabPanelSink*>(sink)) s->GotFocus(this);
-}
-
-void TabPanelPeer::FocusLost() noexcept {
-  NativeControlPeer::FocusLost();
-  if (auto* s = dynamic_cast<TabPanelSink*>(sink)) s->LostFocus(this);
-}
-
 bool TabPanelPeer::MouseDownAt(int32_t x, int32_t y, uint32_t) noexcept {
   auto* s = dynamic_cast<TabPanelSink*>(sink);
   return s && s->MouseDown(this, x, y);
@@ -555,12 +545,16 @@ bool TabPanelSink::PageChanged(TabPanelPeer* peer) noexcept {
   return ChangeRaise(control_, peer);
 }
 
-void TabPanelSink::GotFocus(ControlPeer* peer) noexcept {
-  Bracketed(peer, ControlEventSlot(kTabPanel, kTabPanelEventGotFocus));
+bool TabPanelSink::GotFocus(ControlPeer* peer) noexcept {
+  return Bracketed(peer, ControlEventSlot(kTabPanel, kTabPanelEventGotFocus));
 }
 
-void TabPanelSink::LostFocus(ControlPeer* peer) noexcept {
-  Bracketed(peer, ControlEventSlot(kTabPanel, kTabPanelEventLostFocus));
+bool TabPanelSink::LostFocus(ControlPeer* peer) noexcept {
+  return Bracketed(peer, ControlEventSlot(kTabPanel, kTabPanelEventLostFocus));
+}
+
+bool TabPanelSink::MousePressed(ControlPeer* peer, int32_t x, int32_t y) noexcept {
+  return MouseDown(peer, x, y);
 }
 
 bool TabPanelSink::MouseDown(ControlPeer* peer, int32_t x, int32_t y) noexcept {

@@ -117,8 +117,6 @@ class TabPanelPeer final : public NativeControlPeer, public PanelPeer {
   int32_t ShownPage() noexcept override { return SelectionGet() + 1; }
   // A tab chosen by the user: the sink's page change.
   void SelectionChanged() noexcept override;
-  void FocusGained() noexcept override;
-  void FocusLost() noexcept override;
   bool MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept override;
 
   // The tab operations (caption texts are borrowed). Insert: false when the
@@ -153,8 +151,11 @@ class TabPanelSink final : public ControlEventSink {
   using ControlEventSink::ControlEventSink;
   // Re-applies the shown page and raises Change (true: the peer went away).
   bool PageChanged(TabPanelPeer* peer) noexcept;
-  void GotFocus(ControlPeer* peer) noexcept;
-  void LostFocus(ControlPeer* peer) noexcept;
+  // The tab control's own focus changes and presses, as its subclass
+  // delivers them (presses in window coordinates).
+  bool GotFocus(ControlPeer* peer) noexcept override;
+  bool LostFocus(ControlPeer* peer) noexcept override;
+  bool MousePressed(ControlPeer* peer, int32_t x, int32_t y) noexcept override;
   bool MouseDown(ControlPeer* peer, int32_t x, int32_t y) noexcept;
 };
 

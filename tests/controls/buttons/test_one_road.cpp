@@ -124,7 +124,7 @@ class OneRoadTest : public LeakCheckedTest {
 TEST_F(OneRoadTest, AClickReachesTheHandlerWhichTakesPartOfAString) {
   HWND native = ButtonWindow();
   ASSERT_NE(native, nullptr) << "opening the window opened the button";
-  EXPECT_EQ(button_->count, 3) << "caller, control table and the generic sink";
+  EXPECT_EQ(button_->count, 2) << "caller and control table: the button's own sink holds none";
   SendMessageW(native, BM_CLICK, 0, 0);
   EXPECT_EQ(g_road.clicked, button_) << "the handler gets the control first";
   EXPECT_EQ(g_road.piece, "road");
@@ -155,7 +155,7 @@ TEST_F(OneRoadTest, AHandlerMayCloseTheWindowUnderTheClick) {
   EXPECT_EQ(g_road.clicked, button_);
   EXPECT_EQ(WindowViewOf(window_), nullptr);
   EXPECT_EQ(UserControlOf(button_)->peer, nullptr);
-  EXPECT_EQ(button_->count, 2) << "the sink's reference went with the peer; the table keeps its own";
+  EXPECT_EQ(button_->count, 2) << "the caller's and the table's: nothing else kept it";
 }
 
 TEST_F(OneRoadTest, WithoutAHandlerTheClickDoesNothing) {

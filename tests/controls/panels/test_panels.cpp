@@ -451,8 +451,13 @@ TEST_F(PanelTest, ATabPanelRaisesItsFocusEventsAndTakesItsTextStyle) {
   Open();
   auto* peer = dynamic_cast<TabPanelPeer*>(PeerOf(panel));
   ASSERT_NE(peer, nullptr);
-  ControlPeerTakeFocus(peer);
-  ControlPeerTakeFocus(PeerOf(other));
+  (void)other;
+  // The tab control's own focus, as a click or Tab gives and takes it.
+  HWND window = GetAncestor(peer->Control(), GA_ROOT);
+  SetActiveWindow(window);
+  SetFocus(window);
+  SetFocus(peer->Control());
+  SetFocus(window);
   EXPECT_EQ(g_log, "focus blur ");
   const LRESULT before = SendMessageW(peer->Control(), WM_GETFONT, 0, 0);
   TabPanelBoldSet(panel, 0, 1);

@@ -102,26 +102,6 @@ int32_t OnWindowKey(RuntimeObject*, StringRecord* text) {
   return 0;
 }
 
-// Stands in for a class-specific sink of the button family: the class's own
-// focus and press events in the shapes the pattern gives them.
-class ButtonFamilySink final : public ControlEventSink {
- public:
-  ButtonFamilySink(RuntimeObject* control, ControlClassId id) noexcept
-      : ControlEventSink(control), id_(id) {}
-  bool GotFocus(ControlPeer* peer) noexcept override { return Bracketed(peer, Slot(kGotFocus)); }
-  bool LostFocus(ControlPeer* peer) noexcept override { return Bracketed(peer, Slot(kLostFocus)); }
-  bool MousePressed(ControlPeer* peer, int32_t x, int32_t y) noexcept override {
-    return (RaiseUnbracketedXY(control_, Slot(kMouseDown), peer, x, y) & 0xFF) != 0;
-  }
-  bool MouseReleased(ControlPeer* peer, int32_t x, int32_t y) noexcept override {
-    return (RaiseUnbracketedXY(control_, Slot(kMouseUp), peer, x, y) & 0xFF) != 0;
-  }
-
- private:
-  int32_t Slot(int number) const { return ControlEventSlot(id_, number); }
-  ControlClassId id_;
-};
-
 class SystemControlInputTest : public LeakCheckedTest {
  protected:
   void SetUp() override {
@@ -140,8 +120,6 @@ class SystemControlInputTest : public LeakCheckedTest {
   }
   void TearDown() override {
     NativeWindowsCloseAll();
-    for (auto& s : sinks_) delete s.sink;
-    sinks_.clear();
     for (RuntimeObject* c : controls_) ObjectRelease(c);
     controls_.clear();
     ObjectRelease(window_);
@@ -179,8 +157,8 @@ class SystemControlInputTest : public LeakCheckedTest {
     return Add(TestClasses().pushButton, kPushButton, name, left, top);
   }
 
-  // Opens the window, makes it the active one and gives every button of
-  // the family its class's own sink in place of the generic one.
+  // Opens the window and makes it the active one; the buttons raise their
+  // own events through their classes' sinks.
   HWND Open() {
     WindowCreateView(window_);
     UserWindowView* view = WindowViewOf(window_);
@@ -188,24 +166,7 @@ class SystemControlInputTest : public LeakCheckedTest {
     if (!view) return nullptr;
     SetActiveWindow(view->Handle());
     SetFocus(view->Handle());
-    for (RuntimeObject* c : controls_) {
-      ControlPeer* peer = UserControlOf(c)->peer;
-      if (!peer || !dynamic_cast<ButtonPeer*>(peer)) continue;
-      const ControlClassId id = ObjectIsA(c, TestClasses().checkBox.Build())      ? kCheckBox
-                                : ObjectIsA(c, TestClasses().radioButton.Build()) ? kRadioButton
-                                                                                  : kPushButton;
-      sinks_.push_back({peer, peer->sink, peer->sinkOwned, new ButtonFamilySink(c, id)});
-      peer->sink = sinks_.back().sink;
-      peer->sinkOwned = 0;
-    }
     return view->Handle();
-  }
-  // Gives back the sinks the window installed (the peers delete them).
-  void SinksRestore() {
-    for (auto& s : sinks_) {
-      s.peer->sink = s.saved;
-      s.peer->sinkOwned = s.savedOwned;
-    }
   }
   static HWND NativeOf(RuntimeObject* control) {
     ControlPeer* peer = UserControlOf(control)->peer;
@@ -214,15 +175,8 @@ class SystemControlInputTest : public LeakCheckedTest {
   static ControlPeer* PeerOf(RuntimeObject* control) { return UserControlOf(control)->peer; }
   UserWindowView* View() { return WindowViewOf(window_); }
 
-  struct SwappedSink {
-    ControlPeer* peer;
-    PeerEventSink* saved;
-    uint8_t savedOwned;
-    ButtonFamilySink* sink;
-  };
   RuntimeObject* window_ = nullptr;
   std::vector<RuntimeObject*> controls_;
-  std::vector<SwappedSink> sinks_;
 };
 
 // Pumps what the thread's queue holds, translating keys as the message
@@ -294,7 +248,6 @@ TEST_F(SystemControlInputTest, TheWindowsFocusedPeerFollowsTheControlsOwnFocus) 
   SetFocus(View()->Handle());
   EXPECT_EQ(FocusedPeer(), nullptr);
   EXPECT_EQ(g_log, "a.lost ");
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, APressRaisesMouseDownAndMouseUpAroundTheAction) {
@@ -323,7 +276,6 @@ TEST_F(SystemControlInputTest, APressRaisesMouseDownAndMouseUpAroundTheAction) {
     EXPECT_EQ(g_log, row.log) << row.why;
     EXPECT_NE(GetCapture(), native) << row.why << ": the release let the mouse go";
   }
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, AKeyOnAFocusedButtonRaisesTheControlsKeyDownFirst) {
@@ -349,7 +301,6 @@ TEST_F(SystemControlInputTest, AKeyOnAFocusedButtonRaisesTheControlsKeyDownFirst
     Pump();
     EXPECT_EQ(g_log, row.log) << row.why;
   }
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, TabWalksTheTableOrderSkippingWhatTakesNoFocus) {
@@ -388,7 +339,6 @@ TEST_F(SystemControlInputTest, TabWalksTheTableOrderSkippingWhatTakesNoFocus) {
     EXPECT_EQ(FocusedPeer(), PeerOf(row.to)) << row.why;
     EXPECT_EQ(GetFocus(), NativeOf(row.to)) << row.why;
   }
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, TabFromTheViewAndFromASystemControlMovesTheFocus) {
@@ -421,7 +371,6 @@ TEST_F(SystemControlInputTest, TabFromTheViewAndFromASystemControlMovesTheFocus)
   g_keyResult = 1;
   SendMessageW(GetFocus(), WM_CHAR, 9, 0);
   EXPECT_EQ(FocusedPeer(), PeerOf(b));
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
@@ -460,7 +409,6 @@ TEST_F(SystemControlInputTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
   g_log.clear();
   SendMessageW(NativeOf(box), WM_CHAR, 27, 0);
   EXPECT_EQ(g_log.find("action"), std::string::npos) << g_log;
-  SinksRestore();
 }
 
 TEST_F(SystemControlInputTest, AFocusHandlerMayCloseTheWindowUnderTheControl) {
@@ -468,13 +416,6 @@ TEST_F(SystemControlInputTest, AFocusHandlerMayCloseTheWindowUnderTheControl) {
   RuntimeObject* b = Button("b", 80, 10);
   ASSERT_NE(Open(), nullptr);
   SetFocus(NativeOf(a));
-  // The peers go with the window: they take the class sinks along, as a
-  // class's own sink would go with its control.
-  for (auto& s : sinks_) {
-    s.peer->sinkOwned = 1;
-    delete s.saved;
-  }
-  sinks_.clear();
   g_log.clear();
   g_closeWindow = window_;
   // a's LostFocus closes the window: b's peer goes before it could gain.
