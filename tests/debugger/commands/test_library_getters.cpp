@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/container/control_container.h"
+#include "controls/panels/panels.h"
 #include "debugger/protocol/debug_text_value.h"
 #include "files/system/mouse_cursor.h"
 #include "graphics/objects/graphics_object.h"
@@ -79,16 +80,22 @@ class LibraryGetters : public CommandSessionTest {
     ControlPanelIndexSet(button_, 0, 3);
     check_ = NewTestControl(AppControls().checkBox, "Check", 20, 70, 100, 20);
     ButtonValueSet(check_, 0, 1);
+    tabs_ = NewTestControl(AppControls().tabPanel, "Tabs", 150, 20, 120, 80);
+    Str captions(NewAscii("One\rTwo\rThree"));
+    TabCaptionsSet(tabs_, 0, captions.get());
     WindowControlInsert(window_, button_);
     WindowControlInsert(window_, check_);
+    WindowControlInsert(window_, tabs_);
     WindowCreateView(window_);
+    TabCurrentSet(tabs_, 0, 2);
     WindowFrameTypeSet(window_, 0, 2);
     ControlEnabledSet(button_, 0, 0);
   }
   void TearDown() override {
     ReleaseRetained();
     WindowClose(window_, 1);
-    for (RuntimeObject* o : {check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
+    for (RuntimeObject* o :
+         {tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
       ObjectRelease(o);
     CommandSessionTest::TearDown();
   }
@@ -101,6 +108,7 @@ class LibraryGetters : public CommandSessionTest {
   RuntimeObject* windowMenu_ = nullptr;
   RuntimeObject* button_ = nullptr;
   RuntimeObject* check_ = nullptr;
+  RuntimeObject* tabs_ = nullptr;
 };
 
 TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
@@ -178,6 +186,7 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
       {"the caption, not the name", "GETSTR", "Button.Caption.Get()", button_,
        TextField(caption.get())},
       {"checked", "GETI32", "CheckBox.Value.Get()", check_, P(1)},
+      {"the tab chosen", "GETI32", "TabPanel.Value.Get()", tabs_, P(2)},
   };
   const int32_t windowCount = window_->count;
   const int32_t menuCount = windowMenu_->count;
@@ -211,7 +220,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
   for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()",
-                           "ListBox.ListIndex.Get()", "TabPanel.Value.Get()"})
+                           "ListBox.ListIndex.Get()", "PopupMenu.ListIndex.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
 
