@@ -18,6 +18,13 @@
 inline int32_t ByteTextCompare(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb,
                                bool fold) {
   const uint32_t n = la < lb ? la : lb;
+  // Long exact texts go to the C run time's block compare, which beats a
+  // word loop there; for short ones its call costs more than the loop.
+  if (!fold && n >= 64) {
+    const int order = std::memcmp(a, b, n);
+    if (order != 0) return order < 0 ? -1 : 1;
+    return la < lb ? -1 : la > lb ? 1 : 0;
+  }
   // Equal words are equal folded or not: only a differing word is looked at
   // byte by byte.
   uint32_t i = 0;
