@@ -15,9 +15,11 @@
 
 namespace {
 
-void Report(const char* what, double library, double standard) {
+// Prints the figure and records it for the summary table (aim 0: none).
+void Report(const char* what, double library, double standard, double aim = 0) {
   std::printf("%-44s library %9.2f ms   std %9.2f ms   ratio %5.2f\n", what, library * 1e3,
               standard * 1e3, library / standard);
+  BenchRecord(what, library / standard, aim);
 }
 
 template <typename T>
@@ -68,7 +70,7 @@ void SortStrings() {
           return factory->CompareWithFlags(x, y, 1, 0) < 0;
         });
       });
-  Report("sort 200,000 strings (same comparison)", library, standard);
+  Report("sort 200,000 strings (same comparison)", library, standard, 1.2);
   std::memset(a->data, 0, size_t(n) * 4);
   ArrayRelease(a);
   for (StringRecord* s : source) StringRelease(s);
@@ -104,7 +106,7 @@ void SearchAppendRemove() {
   const double appendStandard = BestSeconds(
       3, [&] { pushed = std::vector<int32_t>(); },
       [&] { for (int32_t k = 0; k < appends; ++k) pushed.push_back(k); });
-  Report("append 1,000,000 Int32", appendLibrary, appendStandard);
+  Report("append 1,000,000 Int32", appendLibrary, appendStandard, 1.5);
   ArrayRelease(grown);
 
   const int32_t removes = 5000;
@@ -127,7 +129,7 @@ void SearchAppendRemove() {
       });
   if (std::memcmp(shrinking->data, erased.data(), erased.size() * 4) != 0)
     std::printf("remove results differ!\n");
-  Report("remove x 5,000 from 20,000 Int32", removeLibrary, removeStandard);
+  Report("remove x 5,000 from 20,000 Int32", removeLibrary, removeStandard, 2);
   ArrayRelease(shrinking);
 }
 

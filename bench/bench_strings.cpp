@@ -16,9 +16,11 @@
 
 namespace {
 
-void Report(const char* what, double library, double standard) {
+// Prints the figure and records it for the summary table (aim 0: none).
+void Report(const char* what, double library, double standard, double aim = 0) {
   std::printf("%-44s library %9.2f ms   std %9.2f ms   ratio %5.2f\n", what, library * 1e3,
               standard * 1e3, library / standard);
+  BenchRecord(what, library / standard, aim);
 }
 
 // Keeps results alive in the optimiser's eyes.
@@ -54,6 +56,8 @@ void StringBenchmarks() {
     StringRecord* rn = Record(needle);
     StringRecord* rr = Record("XY");
     char label[80];
+    // The aim set for compare, find and replace of short strings.
+    const double shortAim = c.length == 16 ? 1.3 : 0;
 
     std::snprintf(label, sizeof label, "concat, %s", c.name);
     double lib = BestSeconds(5, [&] {
@@ -79,7 +83,7 @@ void StringBenchmarks() {
     std_ = BestSeconds(5, [&] {
       for (int i = 0; i < c.repeats; ++i) Sink(a.compare(b));
     });
-    Report(label, lib, std_);
+    Report(label, lib, std_, shortAim);
 
     std::snprintf(label, sizeof label, "find, %s", c.name);
     lib = BestSeconds(5, [&] {
@@ -88,7 +92,7 @@ void StringBenchmarks() {
     std_ = BestSeconds(5, [&] {
       for (int i = 0; i < c.repeats; ++i) Sink(int64_t(a.find(needle)));
     });
-    Report(label, lib, std_);
+    Report(label, lib, std_, shortAim);
 
     std::snprintf(label, sizeof label, "replace all, %s", c.name);
     StringRecord* one = Record("a");
@@ -113,7 +117,7 @@ void StringBenchmarks() {
         Sink(int64_t(out.size()));
       }
     });
-    Report(label, lib, std_);
+    Report(label, lib, std_, shortAim);
     for (StringRecord* r : {ra, rb, rn, rr, one}) StringRelease(r);
   }
 }

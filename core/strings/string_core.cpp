@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/base/check.h"
+#include "core/strings/byte_text.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
@@ -503,6 +504,8 @@ bool SameBytesEitherWay(const StringRecord* a, TextEncoding ea, const StringReco
 
 int32_t CompareRecords(StringRecord* a, StringRecord* b, bool ignoreCase) {
   if (a == b) return 0;
+  int32_t order;
+  if (StringCompareSameBytes(a, b, ignoreCase, &order)) return order;
   const TextEncoding ea = StringEncodingTag(a), eb = StringEncodingTag(b);
   if (ea == eb || ea == Encoding::Unknown || eb == Encoding::Unknown ||
       SameBytesEitherWay(a, ea, b, eb)) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/strings/byte_text.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_factory.h"
 #include "core/strings/string_services.h"
@@ -167,6 +168,9 @@ RT_ENTRY int32_t StringCompareEntry(StringRecordRef a, StringRecordRef b, int32_
   if (a == b) return 0;
   if (!a) return -1;
   if (!b) return 1;
+  // Mode 0 ignores letter case (Compare); the others compare exactly.
+  int32_t order;
+  if (StringCompareSameBytes(a, b, mode == 0, &order)) return order;
   if (mode == 0) return F()->Compare(a, b);
   return F()->CompareWithFlags(a, b, 0, mode == 1 ? 0 : 1);
 }
@@ -175,6 +179,8 @@ RT_ENTRY int32_t StringCompareForSort(StringRecordRef a, StringRecordRef b) noex
   if (a == b) return 0;
   if (!a) return -1;
   if (!b) return 1;
+  int32_t order;
+  if (StringCompareSameBytes(a, b, true, &order)) return order;
   return F()->CompareWithFlags(a, b, 1, 0);
 }
 

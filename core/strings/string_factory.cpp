@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/ascii.h"
+#include "core/strings/byte_text.h"
 #include "core/strings/number_text.h"
 #include "core/exceptions/raise.h"
 #include "core/strings/string_core.h"
@@ -144,8 +145,43 @@ StringRecord* FieldOf(StringRecord* text, StringRecord* separator, int32_t n, bo
   return Slice(text, begin, end);
 }
 
+// Exact bytes: one pass counts the occurrences and a second writes the
+// result, so that nothing but the result is allocated.
+StringRecord* ReplaceBytesIn(StringRecord* source, StringRecord* find, StringRecord* replacement,
+                             bool all) {
+  const uint8_t* s = StringBytes(source);
+  const uint32_t length = source->length;
+  const uint8_t* pattern = StringBytes(find);
+  const uint32_t n = find->length;
+  uint64_t hits = 0;
+  for (uint32_t at = ByteTextFind(s, length, 0, pattern, n); at != UINT32_MAX;
+       at = ByteTextFind(s, length, at + n, pattern, n)) {
+    ++hits;
+    if (!all) break;
+  }
+  if (hits == 0) return Retained(source);
+  const uint32_t r = StringByteLength(replacement);
+  const uint64_t total = uint64_t(length) + hits * (uint64_t(r) - n);
+  if (total > 0x7FFFFFF0u) return nullptr;
+  StringRecord* result = StringMake(nullptr, uint32_t(total), source->encoding);
+  if (!result) return nullptr;
+  uint8_t* w = StringBytes(result);
+  uint32_t from = 0;
+  for (uint64_t k = 0; k < hits; ++k) {
+    const uint32_t hit = ByteTextFind(s, length, from, pattern, n);
+    std::memcpy(w, s + from, hit - from);
+    w += hit - from;
+    if (r) std::memcpy(w, StringBytes(replacement), r);
+    w += r;
+    from = hit + n;
+  }
+  std::memcpy(w, s + from, length - from);
+  return result;
+}
+
 StringRecord* ReplaceIn(StringRecord* source, StringRecord* find, StringRecord* replacement,
                         bool byChars, bool all) {
+  if (!byChars) return ReplaceBytesIn(source, find, replacement, all);
   const size_t limit = all ? SIZE_MAX : 1;
   const std::vector<uint32_t> at = Occurrences(source, find, byChars, limit);
   if (at.empty()) return Retained(source);

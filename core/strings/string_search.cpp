@@ -1,10 +1,10 @@
 // Byte and code-unit comparison, search and splitting of string records.
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "core/base/ascii.h"
 #include "core/base/check.h"
+#include "core/strings/byte_text.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
@@ -12,26 +12,7 @@
 namespace {
 
 int32_t CompareBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb, bool fold) {
-  const uint32_t n = la < lb ? la : lb;
-  if (!fold) {
-    const int order = n ? std::memcmp(a, b, n) : 0;
-    if (order != 0) return order < 0 ? -1 : 1;
-    return la < lb ? -1 : la > lb ? 1 : 0;
-  }
-  // Folding only matters where the bytes differ: skip equal words first.
-  uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, 4);
-    std::memcpy(&y, b + i, 4);
-    if (x != y) break;
-  }
-  for (; i < n; ++i) {
-    const uint8_t x = fold ? AsciiToUpper(a[i]) : a[i];
-    const uint8_t y = fold ? AsciiToUpper(b[i]) : b[i];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return la < lb ? -1 : la > lb ? 1 : 0;
+  return ByteTextCompare(a, la, b, lb, fold);
 }
 
 }  // namespace
@@ -100,6 +81,19 @@ bool MatchAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* p
 int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pattern,
                            bool ignoreCase, bool byChars) noexcept {
   if (start < 1) start = 1;
+  if (!ignoreCase && !byChars) {
+    // Exact bytes need no conversion, so nothing is made or released and the
+    // records need no reference of their own.
+    const uint32_t length = StringByteLength(source);
+    const uint32_t needleLength = StringByteLength(pattern);
+    const uint32_t from = uint32_t(start - 1);
+    if (from > length) return 0;
+    if (needleLength == 0) return start;
+    if (needleLength > length) return 0;
+    const uint32_t at =
+        ByteTextFind(StringBytes(source), length, from, StringBytes(pattern), needleLength);
+    return at == UINT32_MAX ? 0 : int32_t(at + 1);
+  }
   OwnedString sourceHeld = OwnedString::Share(source);
   OwnedString patternHeld = OwnedString::Share(pattern);
   // Byte positions refer to the source as it is; characters survive the
@@ -127,15 +121,6 @@ int32_t StringFindInRecord(int32_t start, StringRecord* source, StringRecord* pa
           break;
         }
       }
-    } else if (!ignoreCase && needleLength > 0) {
-      // Exact bytes: the standard library's substring search.
-      const std::string_view haystack(reinterpret_cast<const char*>(text), length);
-      const size_t at = uint32_t(start - 1) <= length
-                            ? haystack.find(std::string_view(reinterpret_cast<const char*>(needle),
-                                                             needleLength),
-                                            size_t(start - 1))
-                            : std::string_view::npos;
-      if (at != std::string_view::npos) found = int32_t(at + 1);
     } else {
       for (uint32_t at = uint32_t(start - 1); at <= length; ++at) {
         if (needleLength == 0 ||

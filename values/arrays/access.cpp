@@ -205,22 +205,32 @@ int32_t IndexOf(RuntimeArray* a, P<F> value, int32_t start) {
   return found;
 }
 
+// Inserts that move elements or grow the buffer, kept out of line so that
+// an append into spare room is a few compares and a store.
+template <typename F>
+[[gnu::noinline]] void InsertMoving(RuntimeArray* a, int32_t index, P<F> value) {
+  uint8_t* gap = InsertGap(a, index);
+  if (!gap) return;
+  S<F> fresh = F::In(value);
+  F::Retain(fresh);
+  std::memcpy(gap, &fresh, sizeof(fresh));
+}
+
 template <typename F>
 void Insert(RuntimeArray* a, int32_t index, P<F> value) {
-  // Appending into spare room needs no move and no allocation.
-  if (a && a->dimensionCount == 1 && a->data && index >= 0 && index == a->upperBounds[0] + 1 &&
-      int64_t(index + 1) * int64_t(sizeof(S<F>)) <= a->allocatedBytes) {
+  // Appending into spare room needs no move and no allocation. Unsigned
+  // words: an index of ub + 1 below the allocated element count is also at
+  // least 0.
+  if (a && a->data && a->dimensionCount == 1 &&
+      uint32_t(index) == uint32_t(a->upperBounds[0]) + 1u &&
+      uint32_t(index) < uint32_t(a->allocatedBytes) / uint32_t(sizeof(S<F>))) {
     S<F> fresh = F::In(value);
     F::Retain(fresh);
     Elements<F>(a)[index] = fresh;
     a->upperBounds[0] = index;
     return;
   }
-  uint8_t* gap = InsertGap(a, index);
-  if (!gap) return;
-  S<F> fresh = F::In(value);
-  F::Retain(fresh);
-  std::memcpy(gap, &fresh, sizeof(fresh));
+  InsertMoving<F>(a, index, value);
 }
 
 template <typename F>

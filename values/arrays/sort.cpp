@@ -11,6 +11,7 @@
 #include "core/base/check.h"
 #include "core/containers/dyn_array.h"
 #include "core/exceptions/raise.h"
+#include "core/strings/byte_text.h"
 #include "core/strings/string_factory.h"
 #include "text/compare/text_compare.h"
 #include "core/base/memory.h"
@@ -28,12 +29,17 @@ struct FloatGreater {
 };
 
 // Identical records are equal, null (empty) first, then the factory's
-// comparison with the flags for sorting.
+// comparison with the flags for sorting. Records of one 8-bit encoding are
+// ordered by their bytes in line, as that comparison orders them: a sort
+// makes n log n comparisons, and the factory's dispatch would be most of
+// each one's cost.
 struct StringGreater {
   StringFactory* factory;
   bool operator()(StringRecord* x, StringRecord* y) const {
     if (x == y || !x) return false;
     if (!y) return true;
+    int32_t order;
+    if (StringCompareSameBytes(x, y, true, &order)) return order > 0;
     return factory->CompareWithFlags(x, y, 1, 0) > 0;
   }
 };

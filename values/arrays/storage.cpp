@@ -316,7 +316,9 @@ uint8_t* InsertGap(RuntimeArray* array, int32_t index) noexcept {
       grown = needed;
     }
     if (grown > kMaxArrayBytes) grown = needed;
-    auto* fresh = RtAllocArray<uint8_t>(size_t(grown));
+    // The room past the elements is never read before it is written, so the
+    // new buffer is not cleared.
+    auto* fresh = static_cast<uint8_t*>(RtAlloc(size_t(grown)));
     if (!fresh) {
       RaiseOutOfMemory();
       return nullptr;
@@ -363,21 +365,18 @@ void Remove(RuntimeArray* array, int32_t index) noexcept {
     return;
   }
   const int64_t newBytes = size * ub;
-  // A zero-length buffer for the last element, as the array always had.
-  auto* fresh = RtAllocArray<uint8_t>(size_t(newBytes > 0 ? newBytes : 0));
-  if (!fresh) {
-    RaiseOutOfMemory();
-    return;
-  }
   uint32_t removed = 0;
   if (KindHoldsReferences(f.kind)) std::memcpy(&removed, data + index * size, 4);
-  std::memcpy(fresh, data, size_t(index * size));
-  std::memcpy(fresh + index * size, data + (index + 1) * size, size_t((ub - index) * size));
-  *f.data = fresh;
+  // The gap closes in place and the heap takes the freed tail back where the
+  // block lies, instead of a new buffer and a copy of every element.
+  std::memmove(data + index * size, data + (index + 1) * size, size_t((ub - index) * size));
+  // The block keeps at least one byte (a zero-length buffer for the last
+  // element, as the array always had). A shrink refused for lack of memory
+  // leaves the block as it was, which still holds every element.
+  if (void* shrunk = RtRealloc(data, size_t(newBytes))) *f.data = shrunk;
   *f.allocatedBytes = int32_t(newBytes);
   *f.growthStep = 16;
   f.upperBounds[0] = ub - 1;
-  BufferFree(data);
   ReleaseElement(f.kind, removed);
 }
 

@@ -603,6 +603,18 @@ TEST_F(StringCore, CompareTables) {
       {"ab", Encoding::Unknown, U16(u"ab"), Encoding::UTF16, kNonZero, kNonZero,
        "unknown bytes are not converted for comparing"},
       {"", Encoding::UTF8, "", Encoding::UTF16, 0, 0, "two empty records"},
+      // Records of one 8-bit encoding are compared by their bytes directly;
+      // these rows hold that path to the general one's results.
+      {"abcdefgh", Encoding::UTF8, "ABCDEFGH", Encoding::UTF8, 0, 1,
+       "UTF-8 letters fold past the first word"},
+      {"abcdefga", Encoding::ASCII, "abcdefgB", Encoding::ASCII, -1, 1,
+       "a byte after equal words decides, and folding turns it round"},
+      {"abcd", Encoding::UTF8, "abcde", Encoding::UTF8, -1, -1, "a whole-word prefix sorts first"},
+      {kE, Encoding::UTF8, "z", Encoding::UTF8, 1, 1, "bytes above 0x7F after every ASCII byte"},
+      {"abc", Encoding::ASCII, "ABD", Encoding::UTF8, -1, 1,
+       "ASCII against 7-bit UTF-8: compared as they stand"},
+      {"e", Encoding::ASCII, kE, Encoding::UTF8, -1, -1, "ASCII against UTF-8 with a non-ASCII byte"},
+      {"\xE9", Encoding::Unknown, "e", Encoding::UTF8, 1, 1, "unknown bytes against UTF-8"},
   };
   auto sign = [](int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
   for (const Row& row : rows) {

@@ -119,6 +119,15 @@ TEST_F(StringEntries, CompareModes) {
   Str lower("abc", Encoding::ASCII);
   Str upper("ABC", Encoding::ASCII);
   Str later("abd", Encoding::ASCII);
+  // Records of one 8-bit encoding take a direct byte comparison; mixed and
+  // wide ones go through the factory and must agree with it.
+  Str utf8Lower("abcdefgh", Encoding::UTF8);
+  Str utf8Upper("ABCDEFGH", Encoding::UTF8);
+  Str utf8Accent("abcdefg\xC3\xA9", Encoding::UTF8);
+  Str asciiUpper("ABCDEFGH", Encoding::ASCII);
+  Str wideMacron(U16(u"\u0101"), Encoding::UTF16);  // bytes 01 01
+  Str wideB(U16(u"b"), Encoding::UTF16);             // bytes 62 00
+  Str wideUpperB(U16(u"B"), Encoding::UTF16);
   struct Row {
     StringRecord* a;
     StringRecord* b;
@@ -137,6 +146,18 @@ TEST_F(StringEntries, CompareModes) {
       {lower.get(), upper.get(), -1, 0, "sorting ignores case"},
       {nullptr, lower.get(), -1, -1, "sorting puts null first"},
       {later.get(), upper.get(), -1, 1, "sorting order"},
+      {utf8Lower.get(), utf8Upper.get(), 0, 0, "UTF-8: mode 0 ignores case"},
+      {utf8Lower.get(), utf8Upper.get(), 1, 1, "UTF-8: mode 1 does not"},
+      {utf8Lower.get(), utf8Upper.get(), -1, 0, "UTF-8: sorting ignores case"},
+      {utf8Accent.get(), utf8Upper.get(), -1, 1, "UTF-8: a byte above 0x7F sorts after letters"},
+      {utf8Upper.get(), utf8Accent.get(), 0, -1, "UTF-8: and the other way round"},
+      {utf8Lower.get(), asciiUpper.get(), 0, 0, "UTF-8 against ASCII ignores case"},
+      {asciiUpper.get(), utf8Lower.get(), 1, -1, "ASCII against UTF-8 exactly"},
+      {utf8Accent.get(), asciiUpper.get(), -1, 1, "UTF-8 with a non-ASCII byte against ASCII"},
+      {wideMacron.get(), wideB.get(), 0, 1, "UTF-16 by units, not by bytes"},
+      {wideMacron.get(), wideB.get(), -1, 1, "sorting UTF-16 by units"},
+      {wideB.get(), wideUpperB.get(), 0, 0, "UTF-16 whole units fold"},
+      {wideB.get(), wideUpperB.get(), 1, 1, "UTF-16 exactly"},
   };
   for (const Row& row : rows) {
     const int32_t r = row.mode < 0 ? StringCompareForSort(row.a, row.b)

@@ -208,6 +208,11 @@ TEST_F(StringFactoryTest, Find) {
        "characters reconcile the encodings; bytes do not"},
       {U16(u"\u0161"), Encoding::UTF16, U16(u"\u0141"), Encoding::UTF16, 1, 0, 0,
        "no folding inside 16-bit units"},
+      {"abababc", Encoding::ASCII, "abc", Encoding::ASCII, 1, 5, 5,
+       "partial matches before the whole one"},
+      {"abc", Encoding::ASCII, "abcd", Encoding::ASCII, 1, 0, 0, "a pattern longer than the text"},
+      {"abcabc", Encoding::ASCII, "bc", Encoding::ASCII, 3, 5, 5, "in the last window"},
+      {"abc", Encoding::ASCII, "c", Encoding::ASCII, 4, 0, 0, "start past the last window"},
   };
   for (const Row& row : rows) {
     Str s(row.source, row.es), p(row.pattern, row.ep);
@@ -270,6 +275,11 @@ TEST_F(StringFactoryTest, Replace) {
       {All, "abc", "", "z", "abc", true, "empty find: the source"},
       {All, "abc", "q", "z", "abc", true, "no occurrence: the source"},
       {First, "", "a", "z", "", true, "empty source"},
+      {AllBytes, "aaa", "aa", "b", "ba", false, "bytes: occurrences do not overlap"},
+      {AllBytes, "xax", "x", "yz", "yzayz", false, "bytes: at both ends, longer replacement"},
+      {FirstBytes, "abab", "ab", "", "ab", false, "bytes: the first only"},
+      {AllBytes, "abc", "abc", "", "", false, "bytes: the whole text removed"},
+      {AllBytes, "abc", "q", "z", "abc", true, "bytes: no occurrence, the source"},
   };
   for (const Row& row : rows) {
     Str s(row.source, Encoding::UTF8), f(row.find, Encoding::UTF8), r(row.replacement, Encoding::UTF8);

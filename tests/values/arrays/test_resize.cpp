@@ -63,6 +63,49 @@ TEST_F(ArrayResizeTest, GrowthSequenceOfAppends) {
   EXPECT_EQ(big->allocatedBytes, 262128 + 131072);
 }
 
+// Inserts into the room appends left store in place: the block stays, the
+// elements after the index move up, and each reference is held once.
+TEST_F(ArrayResizeTest, InsertsWithinTheSpareRoomKeepTheBlock) {
+  struct Row {
+    int32_t index;
+    const char* why;
+  } rows[] = {
+      {17, "an append into the spare room"},
+      {5, "an insert in the middle"},
+      {0, "an insert at the front"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::vector<StringRecord*> made;
+    ArrayPtr a(ArrayNew(1, kArrayKindString, -1));
+    for (int32_t k = 0; k < 17; ++k) {
+      made.push_back(NewAscii(std::to_string(k).c_str()));
+      SlotInsert<StringRecord*>(a.get(), k, made.back());
+    }
+    ASSERT_EQ(a->allocatedBytes, 48 * 4) << "17 appends leave room for 48";
+    void* const block = a->data;
+    StringRecord* x = NewAscii("x");
+    SlotInsert<StringRecord*>(a.get(), r.index, x);
+    EXPECT_EQ(a->data, block);
+    EXPECT_EQ(a->allocatedBytes, 48 * 4);
+    EXPECT_EQ(a->growthStep, 64);
+    ASSERT_EQ(ArrayUBound(a.get()), 17);
+    auto* e = static_cast<StringRecord**>(a->data);
+    for (int32_t k = 0; k <= 17; ++k) {
+      StringRecord* expected = k == r.index ? x : made[size_t(k < r.index ? k : k - 1)];
+      EXPECT_EQ(e[k], expected) << k;
+    }
+    EXPECT_EQ(x->count, 2);
+    a.reset();
+    EXPECT_EQ(x->count, 1);
+    StringRelease(x);
+    for (StringRecord* m : made) {
+      EXPECT_EQ(m->count, 1);
+      StringRelease(m);
+    }
+  }
+}
+
 TEST_F(ArrayResizeTest, InsertAndRemoveTable) {
   struct Row {
     std::vector<int32_t> start;

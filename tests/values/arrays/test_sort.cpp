@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +157,39 @@ TEST_F(ArraySortTest, StringAndTextOrders) {
   for (TextRecord* x : {z, al, be}) TextRelease(x);
   StringRelease(a);
   StringRelease(b);
+}
+
+// Records of one 8-bit encoding are ordered by their bytes directly, mixed
+// and wide ones through the factory: any mix must still come out in the
+// order of the letters with case folded, which the check works out alone.
+TEST_F(ArraySortTest, StringsOfEveryEncodingSortByTheirFoldedLetters) {
+  const TextEncoding encodings[] = {Encoding::ASCII, Encoding::UTF8, Encoding::UTF16};
+  std::mt19937 random(2024);
+  for (int32_t n : kLengths) {
+    ArrayPtr many(ArrayNew(1, kArrayKindString, n - 1));
+    std::map<StringRecord*, std::string> folded;
+    for (int32_t k = 0; k < n; ++k) {
+      // Up to 9 letters: past the first word, where the words compare whole.
+      std::string text, upper;
+      std::u16string units;
+      const int len = std::uniform_int_distribution<int>(0, 9)(random);
+      for (int c = 0; c < len; ++c) {
+        const char letter = char((random() % 2 ? 'a' : 'A') + random() % 3);
+        text += letter;
+        upper += char(AsciiToUpper(uint8_t(letter)));
+        units += char16_t(letter);
+      }
+      const TextEncoding encoding = encodings[random() % 3];
+      StringRecord* r = NewBytes(encoding == Encoding::UTF16 ? U16(units) : text, encoding);
+      folded[r] = upper;
+      SlotSet<StringRecord*>(many.get(), r, k);
+      StringRelease(r);
+    }
+    many->table->sort(many.get());
+    auto* m = static_cast<StringRecord**>(many->data);
+    for (int32_t k = 1; k < n; ++k)
+      ASSERT_LE(folded[m[k - 1]], folded[m[k]]) << n << " elements, at " << k;
+  }
 }
 
 TEST_F(ArraySortTest, SignedAndUnsignedBytes) {
