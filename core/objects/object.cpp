@@ -311,7 +311,114 @@ RT_ENTRY void WeakRefClear(RuntimeObject* object, RuntimeObject** slot) noexcept
 
 RT_ENTRY RuntimeClass* ClassListHead() noexcept { return g_classListHead; }
 
+namespace {
+
+// Which classes are on the list, by address: a real application registers
+// thousands of classes at start-up, and a walk of the list per registration
+// made that quadratic. Open addressing with linear probing, at most half
+// full, in a block kept for the life of the process. When memory is short
+// the set is dropped and membership is asked of the list itself until a
+// later push manages to build the set again.
+struct ClassSet {
+  const RuntimeClass** slots = nullptr;
+  uint32_t capacity = 0;  // a power of two, or 0 while there is no set
+  uint32_t count = 0;
+  bool valid = true;  // the set holds exactly the classes of the list
+};
+ClassSet g_classSet;
+
+uint32_t ClassSlot(const RuntimeClass* cls, uint32_t capacity) {
+  return uint32_t((uintptr_t(cls) >> 3) * 2654435761u) & (capacity - 1);
+}
+
+void ClassSetPlace(const RuntimeClass** slots, uint32_t capacity, const RuntimeClass* cls) {
+  uint32_t i = ClassSlot(cls, capacity);
+  while (slots[i]) i = (i + 1) & (capacity - 1);
+  slots[i] = cls;
+}
+
+void ClassSetDrop() {
+  RtFreeKept(g_classSet.slots);
+  g_classSet = ClassSet{};
+  g_classSet.valid = false;
+}
+
+// Room for `needed` classes at most half full, the members moved over.
+bool ClassSetReserve(uint32_t needed) {
+  if (needed * 2 <= g_classSet.capacity) return true;
+  uint32_t capacity = g_classSet.capacity ? g_classSet.capacity : 64;
+  while (capacity < needed * 2) capacity *= 2;
+  auto* slots = static_cast<const RuntimeClass**>(RtReallocKept(nullptr, capacity * sizeof(void*)));
+  if (!slots) return false;
+  std::memset(slots, 0, capacity * sizeof(void*));
+  for (uint32_t i = 0; i < g_classSet.capacity; ++i)
+    if (g_classSet.slots[i]) ClassSetPlace(slots, capacity, g_classSet.slots[i]);
+  RtFreeKept(g_classSet.slots);
+  g_classSet.slots = slots;
+  g_classSet.capacity = capacity;
+  return true;
+}
+
+void ClassSetRebuild() {
+  uint32_t n = 0;
+  for (RuntimeClass* c = g_classListHead; c; c = c->next) ++n;
+  g_classSet.count = 0;
+  if (!ClassSetReserve(n)) return;
+  std::memset(g_classSet.slots, 0, g_classSet.capacity * sizeof(void*));
+  for (RuntimeClass* c = g_classListHead; c; c = c->next)
+    ClassSetPlace(g_classSet.slots, g_classSet.capacity, c);
+  g_classSet.count = n;
+  g_classSet.valid = true;
+}
+
+// After `cls` went at the head of the list.
+void ClassSetAdd(const RuntimeClass* cls) {
+  if (!g_classSet.valid) {
+    ClassSetRebuild();
+    return;
+  }
+  if (!ClassSetReserve(g_classSet.count + 1)) {
+    ClassSetDrop();
+    return;
+  }
+  ClassSetPlace(g_classSet.slots, g_classSet.capacity, cls);
+  ++g_classSet.count;
+}
+
+// After `cls` left the list. Later members of its probe run move back into
+// the hole, so that no lookup stops short of them.
+void ClassSetErase(const RuntimeClass* cls) {
+  if (!g_classSet.valid || !g_classSet.capacity) return;
+  const uint32_t mask = g_classSet.capacity - 1;
+  uint32_t i = ClassSlot(cls, g_classSet.capacity);
+  while (g_classSet.slots[i] != cls) {
+    if (!g_classSet.slots[i]) return;
+    i = (i + 1) & mask;
+  }
+  g_classSet.slots[i] = nullptr;
+  --g_classSet.count;
+  for (uint32_t j = (i + 1) & mask; g_classSet.slots[j]; j = (j + 1) & mask) {
+    const uint32_t home = ClassSlot(g_classSet.slots[j], g_classSet.capacity);
+    // The member at j may fill the hole at i unless its home lies in (i, j].
+    const bool homeBetween = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (homeBetween) continue;
+    g_classSet.slots[i] = g_classSet.slots[j];
+    g_classSet.slots[j] = nullptr;
+    i = j;
+  }
+}
+
+}  // namespace
+
 bool ClassListContains(const RuntimeClass* cls) noexcept {
+  if (!cls) return false;
+  if (g_classSet.valid) {
+    if (!g_classSet.capacity) return false;
+    for (uint32_t i = ClassSlot(cls, g_classSet.capacity); g_classSet.slots[i];
+         i = (i + 1) & (g_classSet.capacity - 1))
+      if (g_classSet.slots[i] == cls) return true;
+    return false;
+  }
   for (RuntimeClass* c = g_classListHead; c; c = c->next)
     if (c == cls) return true;
   return false;
@@ -321,6 +428,7 @@ void ClassListPush(RuntimeClass* cls) noexcept {
   if (!cls || ClassListContains(cls)) return;
   cls->next = g_classListHead;
   g_classListHead = cls;
+  ClassSetAdd(cls);
 }
 
 void ClassListRemove(RuntimeClass* cls) noexcept {
@@ -328,6 +436,7 @@ void ClassListRemove(RuntimeClass* cls) noexcept {
     if (*link == cls) {
       *link = cls->next;
       cls->next = nullptr;
+      ClassSetErase(cls);
       return;
     }
   }

@@ -1,11 +1,13 @@
 // Run-time objects: counting, creation with private data and event slots,
 // destruction, type tests, weak slots, raw allocation and the class list.
 #include <cstring>
+#include <vector>
 
 #include "core/objects/class_descriptor.h"
 #include "core/exceptions/exception_classes.h"
 #include "core/objects/object.h"
 #include "core/exceptions/raise.h"
+#include "core/base/memory.h"
 #include "tests/support/harness.h"
 #include "tests/support/runtime_class_builder.h"
 
@@ -262,6 +264,58 @@ TEST_F(ObjectTest, ClassRegisterPutsClassesOnTheListOnce) {
   ClassListRemove(b);
   ClassListRemove(a);
   EXPECT_FALSE(ClassListContains(a));
+}
+
+// Membership as the list itself tells it.
+bool OnTheList(const RuntimeClass* cls) {
+  for (RuntimeClass* c = ClassListHead(); c; c = c->next)
+    if (c == cls) return true;
+  return false;
+}
+
+TEST_F(ObjectTest, ClassListMembershipFollowsPushesAndRemovals) {
+  // Enough classes for the membership set to grow several times, the first
+  // 64 of them 16 KiB apart so that their addresses share one probe run at
+  // any table size up to 2048; removals then leave holes inside that run.
+  constexpr size_t kColliding = 64, kPacked = 600, kStride = 16384;
+  std::vector<uint8_t> storage(kColliding * kStride + kPacked * sizeof(RuntimeClass) + 16);
+  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(storage.data()) + 15) & ~uintptr_t(15));
+  std::vector<RuntimeClass*> classes;
+  for (size_t i = 0; i < kColliding; ++i)
+    classes.push_back(reinterpret_cast<RuntimeClass*>(base + i * kStride));
+  for (size_t i = 0; i < kPacked; ++i)
+    classes.push_back(
+        reinterpret_cast<RuntimeClass*>(base + kColliding * kStride + i * sizeof(RuntimeClass)));
+  struct Case {
+    const char* what;
+    int failFrom;  // allocation that starts failing while pushing (0: none)
+  } cases[] = {{"with memory", 0}, {"memory short while the set grows", 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (RuntimeClass* c : classes) std::memset(static_cast<void*>(c), 0, sizeof(RuntimeClass));
+    if (k.failFrom) RtAllocFailNth(k.failFrom, true);
+    for (RuntimeClass* c : classes) {
+      ClassRegister(c);
+      ClassRegister(c);  // again: still once on the list
+    }
+    RtAllocFailNth(0);
+    size_t count = 0;
+    for (RuntimeClass* c = ClassListHead(); c; c = c->next)
+      count += uintptr_t(c) >= uintptr_t(base) && uintptr_t(c) < uintptr_t(base) + storage.size();
+    EXPECT_EQ(count, classes.size());
+    for (size_t step : {3u, 2u, 1u}) {
+      for (size_t i = 0; i < classes.size(); i += step) ClassListRemove(classes[i]);
+      for (size_t i = 0; i < classes.size(); ++i)
+        ASSERT_EQ(ClassListContains(classes[i]), OnTheList(classes[i])) << "class " << i;
+      // A removed class can come back.
+      ClassListPush(classes[0]);
+      EXPECT_TRUE(ClassListContains(classes[0]));
+      EXPECT_TRUE(OnTheList(classes[0]));
+      ClassListRemove(classes[0]);
+    }
+    for (RuntimeClass* c : classes) EXPECT_FALSE(ClassListContains(c));
+    EXPECT_TRUE(ClassListContains(&NilObjectExceptionClass));
+  }
 }
 
 }  // namespace
