@@ -3,6 +3,7 @@
 // the targets of the new state), the notifying byte, binders made from mode
 // names, and radio groups in which the library tells the radios the system
 // unchecked.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <algorithm>
 #include <map>
 #include <string>

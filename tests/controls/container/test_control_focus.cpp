@@ -1,5 +1,6 @@
 // The keyboard focus given to controls, through the control's own setter
 // and through the window services' setter, which must decide alike.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <windows.h>
 
 #include "controls/container/control_container.h"

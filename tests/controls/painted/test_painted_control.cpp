@@ -4,6 +4,7 @@
 // handler that closes the control in the middle included), scrolling,
 // Tab and focus; and the window-hosting control's forwarding to its hosted
 // window.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <windows.h>
 
 #include <string>

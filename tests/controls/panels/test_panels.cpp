@@ -2,6 +2,7 @@
 // as pages come and go, the current page's clamp, the captions a tab panel
 // opens with (read back from the tab control), refused indexes, the focus
 // of a panel that hides, and containers embedded into a page.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <windows.h>
 
 #include <commctrl.h>

@@ -2,6 +2,7 @@
 // own focus changes, presses and keys reach their peers, the window's focus
 // record and the controls' events; Tab walks the window's controls in table
 // order; Enter and Escape press the default and cancel buttons.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <windows.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 // application, the item's own event), popups through the platform table
 // and one real popup ended by a message, WM_COMMAND and WM_INITMENUPOPUP
 // from a window's menu bar, and the menu bar hider.
+// test-alone: its checks follow the keyboard focus and the active window
 #include <windows.h>
 
 #include <string>

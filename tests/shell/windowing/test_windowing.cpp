@@ -1,6 +1,7 @@
 // Native peers and windowing: the window list and the class test, the
 // enumeration's stop, the message map, focus, the clipboard, the menu
 // builder's command ids and the drag seam. Headless under the null driver.
+// test-alone: its checks follow the keyboard focus and the active window
 #include "shell/windowing/native_peer.h"
 
 #include <windows.h>
