@@ -34,16 +34,29 @@ ByteStream* StreamOf(BinaryStream* object, bool checked) {
   return object->stream;
 }
 
+// The unsigned word of a value's size, in which the byte order is applied.
+template <size_t N> struct WordOf;
+template <> struct WordOf<1> { using Type = uint8_t; };
+template <> struct WordOf<2> { using Type = uint16_t; };
+template <> struct WordOf<4> { using Type = uint32_t; };
+template <> struct WordOf<8> { using Type = uint64_t; };
+
+inline uint8_t Reversed(uint8_t w) { return w; }
+inline uint16_t Reversed(uint16_t w) { return __builtin_bswap16(w); }
+inline uint32_t Reversed(uint32_t w) { return __builtin_bswap32(w); }
+inline uint64_t Reversed(uint64_t w) { return __builtin_bswap64(w); }
+
+// Applications read files value by value, so the common case (the value
+// inside the read-ahead block) stays a bounds check, a load and a swap.
 template <typename T>
 T ReadValue(BinaryStream* object, bool checked) {
-  T value{};
   ByteStream* stream = StreamOf(object, checked);
-  if (!stream) return value;
-  uint8_t bytes[sizeof(T)];
-  uint32_t got = 0;
-  if (!stream->Read(bytes, sizeof(T), &got) || got != sizeof(T)) return value;
-  if (!object->littleEndian) std::reverse(bytes, bytes + sizeof(T));
-  std::memcpy(&value, bytes, sizeof(T));
+  if (!stream) return T{};
+  typename WordOf<sizeof(T)>::Type word;
+  if (!StreamReadExact(stream, &word, sizeof word)) return T{};
+  if (!object->littleEndian) word = Reversed(word);
+  T value;
+  std::memcpy(&value, &word, sizeof value);
   return value;
 }
 
@@ -51,10 +64,10 @@ template <typename T>
 void WriteValue(BinaryStream* object, T value, bool checked) {
   ByteStream* stream = StreamOf(object, checked);
   if (!stream) return;
-  uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  if (!object->littleEndian) std::reverse(bytes, bytes + sizeof(T));
-  stream->Write(bytes, sizeof(T));
+  typename WordOf<sizeof(T)>::Type word;
+  std::memcpy(&word, &value, sizeof word);
+  if (!object->littleEndian) word = Reversed(word);
+  StreamWriteSmall(stream, &word, sizeof word);
 }
 
 TextEncoding EncodingOf(RuntimeObject* converter) {
