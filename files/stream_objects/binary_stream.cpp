@@ -46,18 +46,36 @@ inline uint16_t Reversed(uint16_t w) { return __builtin_bswap16(w); }
 inline uint32_t Reversed(uint32_t w) { return __builtin_bswap32(w); }
 inline uint64_t Reversed(uint64_t w) { return __builtin_bswap64(w); }
 
+// The value of `word` in the object's byte order.
+template <typename T>
+T Ordered(const BinaryStream* object, typename WordOf<sizeof(T)>::Type word) {
+  if (!object->littleEndian) word = Reversed(word);
+  T value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+// A value that is not wholly inside a read-ahead block: through the
+// stream's Read.
+template <typename T>
+[[gnu::noinline]] T ReadValueThroughStream(BinaryStream* object, ByteStream* stream) {
+  typename WordOf<sizeof(T)>::Type word;
+  uint32_t got = 0;
+  if (!stream->Read(&word, sizeof word, &got) || got != sizeof word) return T{};
+  return Ordered<T>(object, word);
+}
+
 // Applications read files value by value, so the common case (the value
-// inside the read-ahead block) stays a bounds check, a load and a swap.
+// inside the read-ahead block) stays a bounds check, a load and a swap,
+// with no frame and no call.
 template <typename T>
 T ReadValue(BinaryStream* object, bool checked) {
   ByteStream* stream = StreamOf(object, checked);
   if (!stream) return T{};
   typename WordOf<sizeof(T)>::Type word;
-  if (!StreamReadExact(stream, &word, sizeof word)) return T{};
-  if (!object->littleEndian) word = Reversed(word);
-  T value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
+  if (stream->readsAhead && static_cast<BufferedStream*>(stream)->TakeAhead(&word, sizeof word))
+    return Ordered<T>(object, word);
+  return ReadValueThroughStream<T>(object, stream);
 }
 
 template <typename T>
