@@ -66,8 +66,9 @@ template <typename T>
 }
 
 // Applications read files value by value, so the common case (the value
-// inside the read-ahead block) stays a bounds check, a load and a swap,
-// with no frame and no call.
+// inside the read-ahead block) stays a bounds check, a load and a swap;
+// the rest goes out of line, so that this path needs no stack frame of
+// its own.
 template <typename T>
 T ReadValue(BinaryStream* object, bool checked) {
   ByteStream* stream = StreamOf(object, checked);
