@@ -24,9 +24,14 @@ namespace {
 
 constexpr size_t kFileSize = size_t(64) << 20;
 
-void Report(const char* what, double library, double raw) {
+// Prints one comparison and records its ratio for the summary table
+// (`aim` 0: none was set).
+void Report(const char* what, double library, double raw, double aim = 0) {
   std::printf("%-44s library %9.1f ms   raw %9.1f ms   ratio %5.2f\n", what, library * 1e3, raw * 1e3,
               library / raw);
+  const char* name = what;
+  while (*name == ' ') ++name;
+  BenchRecord(name, library / raw, aim);
 }
 
 std::wstring g_path;
@@ -129,8 +134,8 @@ void TextLines() {
     for (size_t i = 0; i < lines; ++i) StringRelease(StringMake(data.data() + (i % 1000) * 64, 62, 0x0600));
   });
   Report("text output stream, 64-byte lines", write, rawWrite);
-  Report("text input stream, 64-byte lines", read, rawRead);
-  Report("  of which a string record per line", records, rawRead);
+  Report("text input stream, 64-byte lines", read, rawRead, 2);
+  Report("  text input: of which a string record per line", records, rawRead);
   StringRelease(line);
   StringRelease(path);
 }
@@ -157,7 +162,7 @@ void BinaryValues(const std::vector<char>& data) {
   });
   const double rawRead = BestSeconds(3, [&] { RawRead(4096); });
   Report("binary stream, 32-bit writes", write, rawWrite);
-  Report("binary stream, 32-bit reads", read, rawRead);
+  Report("binary stream, 32-bit reads", read, rawRead, 1.5);
   StringRelease(path);
 }
 

@@ -78,6 +78,11 @@ void RtBlockKeep(void* block) noexcept {
 
 void RtFreeKept(void* block) noexcept { std::free(block); }
 
+void* RtBlockReuse(void* block) noexcept {
+  if (InjectedFailure()) return Refused();
+  return Counted(block);
+}
+
 void* RtReallocKept(void* block, size_t size) noexcept {
   if (InjectedFailure()) return Refused();
   void* grown = std::realloc(block, size ? size : 1);

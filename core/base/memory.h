@@ -52,6 +52,11 @@ int32_t RtLiveBlockCount() noexcept;
 // does not see a leak. Free such a block, if ever, with RtFreeKept.
 void RtBlockKeep(void* block) noexcept;
 void RtFreeKept(void* block) noexcept;
+// Puts a block that its owner kept back for reuse (RtBlockKeep) into the
+// live count again, as a new allocation: failures are injected as for
+// RtAlloc. The block, or null (the block still kept) when this allocation
+// is to fail.
+void* RtBlockReuse(void* block) noexcept;
 // RtRealloc for such a kept block (null = a new kept block): failures are
 // injected as for any allocation, the live count is left alone.
 void* RtReallocKept(void* block, size_t size) noexcept;

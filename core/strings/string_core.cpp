@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 
@@ -71,10 +73,42 @@ bool IsSpaceOrTab(uint32_t unit) { return unit == 0x20 || unit == 0x09; }
 
 // ---- Internal helpers -------------------------------------------------------------
 
+namespace {
+
+// Most records are made for short texts (a line, a word, a field), where
+// the call of the C run time's memcpy costs more than the copy: up to 64
+// bytes move in a few overlapping loads and stores, all loads first.
+void CopyShortText(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    const __m128i head = load(from), tail = load(from + n - 16);
+    if (n > 32) {
+      const __m128i second = load(from + 16), third = load(from + n - 32);
+      store(to + 16, second);
+      store(to + n - 32, third);
+    }
+    store(to, head);
+    store(to + n - 16, tail);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+}  // namespace
+
 StringRecord* StringMake(const void* bytes, uint32_t length, TextEncoding encoding) noexcept {
   StringRecord* record = StringRecordAllocate(length);
   if (!record) return nullptr;
-  if (bytes && length) std::memcpy(StringBytes(record), bytes, length);
+  if (bytes && length) CopyShortText(StringBytes(record), static_cast<const uint8_t*>(bytes), length);
   record->encoding = encoding;
   return record;
 }

@@ -34,27 +34,59 @@ ByteStream* StreamOf(BinaryStream* object, bool checked) {
   return object->stream;
 }
 
+// The unsigned word of a value's size, in which the byte order is applied.
+template <size_t N> struct WordOf;
+template <> struct WordOf<1> { using Type = uint8_t; };
+template <> struct WordOf<2> { using Type = uint16_t; };
+template <> struct WordOf<4> { using Type = uint32_t; };
+template <> struct WordOf<8> { using Type = uint64_t; };
+
+inline uint8_t Reversed(uint8_t w) { return w; }
+inline uint16_t Reversed(uint16_t w) { return __builtin_bswap16(w); }
+inline uint32_t Reversed(uint32_t w) { return __builtin_bswap32(w); }
+inline uint64_t Reversed(uint64_t w) { return __builtin_bswap64(w); }
+
+// The value of `word` in the object's byte order.
+template <typename T>
+T Ordered(const BinaryStream* object, typename WordOf<sizeof(T)>::Type word) {
+  if (!object->littleEndian) word = Reversed(word);
+  T value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+// A value that is not wholly inside a read-ahead block: through the
+// stream's Read.
+template <typename T>
+[[gnu::noinline]] T ReadValueThroughStream(BinaryStream* object, ByteStream* stream) {
+  typename WordOf<sizeof(T)>::Type word;
+  uint32_t got = 0;
+  if (!stream->Read(&word, sizeof word, &got) || got != sizeof word) return T{};
+  return Ordered<T>(object, word);
+}
+
+// Applications read files value by value, so the common case (the value
+// inside the read-ahead block) stays a bounds check, a load and a swap;
+// the rest goes out of line, so that this path needs no stack frame of
+// its own.
 template <typename T>
 T ReadValue(BinaryStream* object, bool checked) {
-  T value{};
   ByteStream* stream = StreamOf(object, checked);
-  if (!stream) return value;
-  uint8_t bytes[sizeof(T)];
-  uint32_t got = 0;
-  if (!stream->Read(bytes, sizeof(T), &got) || got != sizeof(T)) return value;
-  if (!object->littleEndian) std::reverse(bytes, bytes + sizeof(T));
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
+  if (!stream) return T{};
+  typename WordOf<sizeof(T)>::Type word;
+  if (stream->readsAhead && static_cast<BufferedStream*>(stream)->TakeAhead(&word, sizeof word))
+    return Ordered<T>(object, word);
+  return ReadValueThroughStream<T>(object, stream);
 }
 
 template <typename T>
 void WriteValue(BinaryStream* object, T value, bool checked) {
   ByteStream* stream = StreamOf(object, checked);
   if (!stream) return;
-  uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  if (!object->littleEndian) std::reverse(bytes, bytes + sizeof(T));
-  stream->Write(bytes, sizeof(T));
+  typename WordOf<sizeof(T)>::Type word;
+  std::memcpy(&word, &value, sizeof word);
+  if (!object->littleEndian) word = Reversed(word);
+  StreamWriteSmall(stream, &word, sizeof word);
 }
 
 TextEncoding EncodingOf(RuntimeObject* converter) {

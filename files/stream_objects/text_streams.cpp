@@ -8,6 +8,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/check.h"
+#include "core/objects/object.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
 #include "files/stream_objects/stream_object.h"
@@ -96,6 +97,12 @@ const ClassDescriptorOperations kInputOperations = {&InputConstruct, &InputDestr
 const ClassDescriptorOperations kOutputOperations = {nullptr, &OutputDestruct};
 
 TextEncoding EncodingOf(RuntimeObject* object) {
+  // A read asks for the stream's encoding once per line; an object of the
+  // converter class itself (nearly always the case) needs no class walk.
+  if (object && object->cls && object->cls == TextEncodingObjectDescriptor.linkedClass)
+    return static_cast<const TextEncodingObjectData*>(
+               ObjectPrivateDataUnchecked(object, &TextEncodingObjectDescriptor))
+        ->encoding;
   const TextEncodingObjectData* data = TextEncodingObjectDataOf(object);
   return data ? data->encoding : Encoding::Unknown;
 }

@@ -10,6 +10,7 @@ BufferedStream::BufferedStream(ByteStream* inner) noexcept : inner_(inner) {
   swap = inner->swap;
   swapDoubles = inner->swapDoubles;
   lastError = inner->lastError;
+  readsAhead = 1;
   // Without a node the stream still works; its bytes then depend on being
   // closed before shutdown.
   exitNode_ = new (std::nothrow) BufferedStreamExitNode(this);

@@ -15,6 +15,8 @@
 // out then (it hangs a node on the exit-cleanup list).
 #pragma once
 
+#include <cstring>
+
 #include "core/startup/exit_cleanup.h"
 #include "files/streams/byte_stream.h"
 
@@ -60,6 +62,24 @@ class BufferedStream final : public ByteStream {
   bool CloseNative() noexcept override;
 
   ByteStream* inner() const noexcept { return inner_; }
+
+  // The paths of a small value that lies wholly inside the block, inline
+  // for the value readers and writers: false, with nothing done, when the
+  // value would cross the block's end or the block is in the other use.
+  // (Read-ahead and write-behind never coexist: a write first gives the
+  // read-ahead back, a read first writes out what is pending.)
+  bool TakeAhead(void* to, uint32_t n) noexcept {
+    if (end_ - start_ < n) return false;
+    std::memcpy(to, block_ + start_, n);
+    start_ += n;
+    return true;
+  }
+  bool PutBehind(const void* from, uint32_t n) noexcept {
+    if (end_ != 0 || !block_ || kBufferedStreamBlock - pending_ < n) return false;
+    std::memcpy(block_ + pending_, from, n);
+    pending_ += n;
+    return true;
+  }
   // Writes the pending bytes now; false when that write failed.
   bool WritePending() noexcept { return Drain(); }
 
@@ -80,6 +100,21 @@ class BufferedStream final : public ByteStream {
   uint32_t end_ = 0;      // read-ahead: end of the valid bytes
   uint32_t pending_ = 0;  // write-behind: bytes not yet written
 };
+
+// Reads exactly `n` bytes into `to`; true when all came (those that did are
+// consumed either way). Over a BufferedStream holding them, no call is made.
+inline bool StreamReadExact(ByteStream* stream, void* to, uint32_t n) noexcept {
+  if (stream->readsAhead && static_cast<BufferedStream*>(stream)->TakeAhead(to, n)) return true;
+  uint32_t got = 0;
+  return stream->Read(to, n, &got) && got == n;
+}
+
+// The stream's Write of `n` bytes, without a call when a BufferedStream's
+// block has room for them.
+inline bool StreamWriteSmall(ByteStream* stream, const void* from, uint32_t n) noexcept {
+  if (stream->readsAhead && static_cast<BufferedStream*>(stream)->PutBehind(from, n)) return true;
+  return stream->Write(from, n);
+}
 
 // `inner` (taken over) under a new BufferedStream; `inner` itself when no
 // memory is left for one; null for null.

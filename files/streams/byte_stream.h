@@ -64,6 +64,10 @@ class ByteStream {
   int32_t lastError = 0;
   int32_t swap = 0;          // nonzero: multi-byte values are big-endian
   uint8_t swapDoubles = 0;   // doubles are swapped only when this and `swap` are set
+  // Set by BufferedStream alone, so that readers of small values can take
+  // them from its read-ahead block without a call (StreamReadExact). It
+  // lives in the padding after the flags: no field of a stream moves.
+  uint8_t readsAhead = 0;
 };
 
 // Native handle kinds of NativeHandle/AttachNative.

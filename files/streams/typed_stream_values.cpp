@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/base/memory.h"
+#include "files/streams/buffered_stream.h"
 #include "files/streams/compact_integer.h"
 
 namespace {
@@ -15,8 +16,7 @@ void Reverse(uint8_t (&bytes)[N]) {
 }
 
 bool ReadExactly(ByteStream* stream, void* buffer, uint32_t n) {
-  uint32_t got = 0;
-  return stream->Read(buffer, n, &got) && got == n;
+  return StreamReadExact(stream, buffer, n);
 }
 
 }  // namespace

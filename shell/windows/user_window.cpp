@@ -636,6 +636,8 @@ RT_ENTRY RuntimeObject* WindowControlByNameIndex(RuntimeObject* window, StringBy
 RT_ENTRY RtBool WindowControlNameExists(StringHashTable* table, StringRecord** name) noexcept {
   if (!table || !name || table->entryCount == 0) return 0;
   StringRecord* utf8 = nullptr;
+  // The conversion takes over its source: the name is only borrowed.
+  StringRetainRecord(*name);
   StringConvertEncoding(&utf8, Encoding::UTF8, *name);
   const RtBool found = StringHashTableLookup(table, utf8 ? utf8 : *name, nullptr);
   StringRelease(utf8);

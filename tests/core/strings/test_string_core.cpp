@@ -1,4 +1,6 @@
 // The string record, its holders and the byte-level string operations.
+#include <malloc.h>
+
 #include <cstring>
 
 #include "core/strings/string_core.h"
@@ -25,6 +27,45 @@ TEST_F(StringCore, RecordsAreEightAlignedAndKeepTheLengthByte) {
     EXPECT_EQ(StringBytes(s.get())[length], 0) << "terminating zero, length " << length;
     EXPECT_EQ(s.get()->buffer, reinterpret_cast<uint8_t*>(s.get()) + 20) << "buffer in the block";
   }
+}
+
+// A released short record leaves its block, stale bytes and all, for the
+// next record of its size, and short texts are copied in overlapping
+// pieces: every length around the piece sizes and past the largest kept
+// block, made in the block of a longer and of an equal predecessor, must
+// hold exactly its bytes and the zeros after them, and count once.
+TEST_F(StringCore, ShortRecordsHoldExactlyTheirBytesInReusedBlocks) {
+  std::string pattern(320, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char('A' + i % 53);
+  const int32_t records = StringLiveRecordCount(), blocks = RtLiveBlockCount();
+  for (uint32_t length = 0; length <= 300; ++length) {
+    for (uint32_t stale : {length + 3, length}) {
+      StringRelease(StringMake(std::string(stale, '#').data(), stale, Encoding::Unknown));
+      // From an odd address, as a line inside a read buffer is.
+      StringRecord* r = StringMake(pattern.data() + 1, length, Encoding::UTF8);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(StringLiveRecordCount(), records + 1);
+      EXPECT_EQ(RtLiveBlockCount(), blocks + 1);
+      EXPECT_GE(_msize(r), sizeof(StringRecord) + 1 + length + 4) << "the block holds it all, length " << length;
+      EXPECT_EQ(r->count, 1);
+      EXPECT_EQ(r->length, length);
+      EXPECT_EQ(r->buffer[0], uint8_t(length));
+      EXPECT_EQ(r->encoding, Encoding::UTF8);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(StringBytes(r)), length), pattern.substr(1, length))
+          << "length " << length << " after " << stale;
+      EXPECT_EQ(std::memcmp(StringBytes(r) + length, "\0\0\0\0", 4), 0) << "length " << length;
+      StringRelease(r);
+    }
+  }
+  EXPECT_EQ(StringLiveRecordCount(), records);
+  EXPECT_EQ(RtLiveBlockCount(), blocks);
+  // A kept block is still an allocation that can fail.
+  StringRelease(StringMake("abc", 3, Encoding::ASCII));
+  RtAllocFailNth(1);
+  EXPECT_EQ(StringMake("abc", 3, Encoding::ASCII), nullptr);
+  RtAllocFailNth(0);
+  Str again(StringMake("abc", 3, Encoding::ASCII));
+  EXPECT_EQ(again.bytes(), "abc");
 }
 
 TEST_F(StringCore, ReleaseAtCountZeroReportsOnceAndFreesNothing) {

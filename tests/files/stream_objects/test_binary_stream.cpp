@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/stream_objects/stream_object.h"
+#include "files/streams/buffered_stream.h"
 #include "files/streams/memory_stream.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
@@ -96,6 +97,45 @@ TEST_F(BinaryStreamTest, ValuesRoundTripWithExactBytes) {
           EXPECT_EQ(block->size, int32_t(length)) << c.name << ": destroying the object trims the block";
           ObjectRelease(&block->header);
         }
+      }
+    }
+  }
+}
+
+// Files are read through a read-ahead block, where most values are taken
+// straight from the block and one in a while straddles its end. Each value
+// of the table, in both byte orders, is written twice after a filler that
+// puts the block's end before, inside or after the first copy (or far from
+// both), and must read back alike and leave the same bytes.
+TEST_F(BinaryStreamTest, ValuesAcrossTheReadAheadBlockEnd) {
+  for (const RoundTrip& c : kRoundTrips) {
+    if (!c.big) continue;
+    const std::string one = c.big;
+    const size_t width = (one.size() + 1) / 3;
+    for (bool little : {false, true}) {
+      for (uint32_t beforeEnd : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 600u}) {
+        auto* memory = new MemoryStream;
+        RuntimeObject* object = BinaryStreamNew(BufferedStreamOver(memory));
+        auto* s = reinterpret_cast<BinaryStream*>(object);
+        s->littleEndian = little;
+        const uint32_t filler = kBufferedStreamBlock - beforeEnd;
+        Str fill(NewBytes(std::string(filler, 'f'), Encoding::Unknown));
+        BinaryStreamWriteString(s, fill.h());
+        c.write(s);
+        c.write(s);
+        ASSERT_TRUE(BinaryStreamSeek(s, 0));
+        const std::string tail(reinterpret_cast<const char*>(memory->data()) + filler, 2 * width);
+        const std::string expected = little ? c.little : c.big;
+        EXPECT_EQ(Hex(tail), expected + " " + expected) << c.name << " " << beforeEnd;
+        Str skipped(BinaryStreamReadString(s, int32_t(filler), nullptr));
+        EXPECT_EQ(StringByteLength(skipped.get()), filler);
+        const std::string where = std::string(c.name) + (little ? " little, " : " big, ") +
+                                  std::to_string(beforeEnd) + " bytes before the block's end";
+        EXPECT_TRUE(c.readBack(s)) << where;
+        EXPECT_TRUE(c.readBack(s)) << where << ", second copy";
+        EXPECT_EQ(BinaryStreamReadByte(s), 0) << where;
+        EXPECT_TRUE(BinaryStreamEOF(s)) << where;
+        ObjectRelease(object);
       }
     }
   }

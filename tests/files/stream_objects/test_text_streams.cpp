@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/stream_objects/stream_object.h"
+#include "files/streams/buffered_stream.h"
 #include "files/streams/file_streams.h"
 #include "files/streams/memory_stream.h"
 #include "text/encodings/text_encoding_object.h"
@@ -26,11 +27,12 @@ class TextStreamTest : public LeakCheckedTest {
       ObjectRelease(TextEncodingObjectFromId(e));
     LeakCheckedTest::SetUp();
   }
-  TextInputStream* Input(const std::string& bytes) {
+  // Over memory, or as a file is read: through a read-ahead block.
+  TextInputStream* Input(const std::string& bytes, bool readAhead = false) {
     auto* s = new MemoryStream;
     s->Write(bytes.data(), uint32_t(bytes.size()));
     s->Seek(0);
-    RuntimeObject* object = TextInputStreamNew(s);
+    RuntimeObject* object = TextInputStreamNew(readAhead ? BufferedStreamOver(s) : s);
     objects_.push_back(object);
     return reinterpret_cast<TextInputStream*>(object);
   }
@@ -60,6 +62,9 @@ std::string CrAt1023() {
   return bytes;
 }
 
+// `n` filler bytes, then `end` and a short line.
+std::string EndAfter(size_t n, const char* end) { return std::string(n, 'x') + end + "next"; }
+
 const LineCase kLineCases[] = {
     {"CR LF and CR", "a\r\nb\rc", Encoding::UTF8, {u"a", u"b", u"c"}},
     {"LF LF", "\n\n", Encoding::UTF8, {u"", u""}},
@@ -70,6 +75,14 @@ const LineCase kLineCases[] = {
     {"UTF-16LE unit U+0A0D", std::string("\x0D\x0A\n\0", 4), Encoding::UTF16LE, {u"\u0A0D"}},
     {"no final line end", "one\ntwo", Encoding::UTF8, {u"one", u"two"}},
     {"empty", "", Encoding::UTF8, {}},
+    {"LF as the buffer's last byte", EndAfter(1023, "\n"), Encoding::UTF8, {std::u16string(1023, u'x'), u"next"}},
+    {"CR as the buffer's last byte, no LF", EndAfter(1023, "\r"), Encoding::UTF8,
+     {std::u16string(1023, u'x'), u"next"}},
+    {"CR LF ending the buffer", EndAfter(1022, "\r\n"), Encoding::UTF8, {std::u16string(1022, u'x'), u"next"}},
+    {"CR LF across the read-ahead block's end", EndAfter(65535, "\r\n"), Encoding::UTF8,
+     {std::u16string(65535, u'x'), u"next"}},
+    {"a line longer than the read-ahead block", EndAfter(70000, "\n"), Encoding::UTF8,
+     {std::u16string(70000, u'x'), u"next"}},
     {"UTF-8 across the 1024-byte boundary", std::string(1023, 'y') + "\xC3\xA9\n", Encoding::UTF8,
      {std::u16string(1023, u'y') + u"\u00E9"}},
 };
@@ -77,26 +90,29 @@ const LineCase kLineCases[] = {
 TEST_F(TextStreamTest, LinesSplitAlikeForStringsAndTexts) {
   for (const LineCase& c : kLineCases) {
     for (bool asText : {false, true}) {
-      TextInputStream* in = Input(c.bytes);
-      RuntimeObject* converter = Converter(c.encoding);
-      std::vector<std::u16string> lines;
-      for (int guard = 0; guard < 10 && !TextInputStreamEOF(in); ++guard) {
-        if (asText) {
-          TextRecord* line = TextInputStreamReadLineText(in, converter);
-          lines.push_back(UnitsOf(line));
-          TextRelease(line);
-        } else {
-          StringRecord* line = TextInputStreamReadLine(in, converter);
-          EXPECT_TRUE(!line || line->encoding == c.encoding) << c.name << ": the read's encoding";
-          TextRecord* text = nullptr;
-          TextFromBytes(&text, line ? StringBytes(line) : nullptr, int32_t(StringByteLength(line)), c.encoding);
-          lines.push_back(UnitsOf(text));
-          TextRelease(text);
-          StringRelease(line);
+      for (bool readAhead : {false, true}) {
+        TextInputStream* in = Input(c.bytes, readAhead);
+        RuntimeObject* converter = Converter(c.encoding);
+        std::vector<std::u16string> lines;
+        for (int guard = 0; guard < 10 && !TextInputStreamEOF(in); ++guard) {
+          if (asText) {
+            TextRecord* line = TextInputStreamReadLineText(in, converter);
+            lines.push_back(UnitsOf(line));
+            TextRelease(line);
+          } else {
+            StringRecord* line = TextInputStreamReadLine(in, converter);
+            EXPECT_TRUE(!line || line->encoding == c.encoding) << c.name << ": the read's encoding";
+            TextRecord* text = nullptr;
+            TextFromBytes(&text, line ? StringBytes(line) : nullptr, int32_t(StringByteLength(line)), c.encoding);
+            lines.push_back(UnitsOf(text));
+            TextRelease(text);
+            StringRelease(line);
+          }
         }
+        EXPECT_EQ(lines, c.lines) << c.name << (asText ? " (texts)" : " (strings)")
+                                  << (readAhead ? " read ahead" : "");
+        EXPECT_TRUE(TextInputStreamEOF(in)) << c.name;
       }
-      EXPECT_EQ(lines, c.lines) << c.name << (asText ? " (texts)" : " (strings)");
-      EXPECT_TRUE(TextInputStreamEOF(in)) << c.name;
     }
   }
 }

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "files/streams/file_streams.h"
 #include "files/streams/memory_stream.h"
+#include "files/streams/typed_stream_values.h"
 #include "tests/files/temp_tree.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
@@ -66,6 +68,52 @@ TEST_F(BufferedStreamTest, BehavesLikeTheStreamItBuffers) {
   }
   ASSERT_TRUE(buffered.Flush());
   EXPECT_EQ(Contents(inner), Contents(&model));
+}
+
+// The typed readers take a value straight from the block when it lies
+// there: values before, across and after the block's end read as they do
+// from the plain stream, in both byte orders, and one cut short by the end
+// of the stream is no value.
+TEST_F(BufferedStreamTest, TypedValuesAcrossTheBlockEnd) {
+  std::string values;
+  for (int i = 0; i < 20; ++i) values += char(0x11 * (i + 1));
+  for (bool bigEndian : {false, true}) {
+    for (uint32_t beforeEnd : {1u, 3u, 4u, 5u, 8u, 11u, 12u, 13u}) {
+      const std::string bytes = std::string(kBufferedStreamBlock - beforeEnd, 'f') + values + "\x01\x02";
+      auto* inner = new MemoryStream;
+      MemoryStream model;
+      for (MemoryStream* m : {inner, &model}) {
+        m->Write(bytes.data(), uint32_t(bytes.size()));
+        m->Seek(0);
+      }
+      BufferedStream buffered(inner);
+      if (bigEndian) {
+        buffered.SetBigEndian();
+        model.SetBigEndian();
+      }
+      buffered.swapDoubles = model.swapDoubles = 1;
+      std::vector<uint8_t> skip(kBufferedStreamBlock - beforeEnd);
+      uint32_t got = 0;
+      ASSERT_TRUE(buffered.Read(skip.data(), uint32_t(skip.size()), &got));
+      ASSERT_TRUE(model.Read(skip.data(), uint32_t(skip.size()), &got));
+      const std::string where = std::to_string(beforeEnd) + (bigEndian ? " big" : " little");
+      int32_t a = 0, b = 0;
+      double x = 0, y = 0;
+      ASSERT_TRUE(StreamReadInt32(&buffered, &a)) << where;
+      ASSERT_TRUE(StreamReadInt32(&model, &b));
+      EXPECT_EQ(a, b) << where;
+      ASSERT_TRUE(StreamReadDouble(&buffered, &x)) << where;
+      ASSERT_TRUE(StreamReadDouble(&model, &y));
+      EXPECT_EQ(std::memcmp(&x, &y, 8), 0) << where;
+      ASSERT_TRUE(StreamReadDouble(&buffered, &x)) << where;
+      ASSERT_TRUE(StreamReadDouble(&model, &y));
+      EXPECT_EQ(std::memcmp(&x, &y, 8), 0) << where;
+      a = 7;
+      EXPECT_FALSE(StreamReadInt32(&buffered, &a)) << where << ": 2 bytes left";
+      EXPECT_EQ(a, 7) << where;
+      EXPECT_TRUE(buffered.AtEnd()) << where << ": the 2 bytes were consumed";
+    }
+  }
 }
 
 TEST_F(BufferedStreamTest, NativeHandleIsWhereTheCallerIs) {
