@@ -10,6 +10,7 @@
 #include "core/objects/class_descriptor.h"
 #include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
+#include "core/strings/string_services.h"
 #include "shell/windows/retained_entries.h"
 #include "shell/windows/user_window.h"
 
@@ -22,17 +23,6 @@ uint32_t PackedTopLeft(const ShortRect& r) {
 }
 uint32_t PackedBottomRight(const ShortRect& r) {
   return uint16_t(r.bottom) | uint32_t(uint16_t(r.right)) << 16;
-}
-
-std::u16string Units(StringRecord* text) {
-  if (!text) return {};
-  StringRecord* source = text;
-  StringRecord* wide = nullptr;
-  StringToUTF16(&source, &wide);
-  if (!wide) return {};
-  std::u16string units(reinterpret_cast<const char16_t*>(StringBytes(wide)), wide->length / 2);
-  StringRelease(wide);
-  return units;
 }
 
 void PagedConstruct(void* privateData, RuntimeObject*) {
@@ -461,7 +451,7 @@ bool TabPanelPeer::MouseDownAt(int32_t x, int32_t y, uint32_t) noexcept {
 }
 
 bool TabPanelPeer::TabNativeInsert(int32_t index, StringRecord* caption) noexcept {
-  const std::u16string units = Units(caption);
+  const std::u16string units = StringUnitsOf(caption);
   const bool done = ItemInsert(index, units.c_str()) >= 0;
   Refresh();
   return done;
@@ -474,7 +464,7 @@ void TabPanelPeer::TabNativeRemove(int32_t index) noexcept {
 
 void TabPanelPeer::TabCaptionStore(int32_t index, StringRecord* caption) noexcept {
   if (!Control()) return;
-  const std::u16string units = Units(caption);
+  const std::u16string units = StringUnitsOf(caption);
   TCITEMW item{};
   item.mask = TCIF_TEXT;
   item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(units.c_str()));
@@ -518,7 +508,7 @@ void TabPanelPeer::TabTextStyleSet(TextStyleRecord record) noexcept {
   if (!Control()) return;
   HFONT font = nullptr;
   if (record.fontName || record.size > 0 || record.bold || record.italic || record.underline) {
-    const std::u16string face = Units(record.fontName);
+    const std::u16string face = StringUnitsOf(record.fontName);
     LOGFONTW lf{};
     // Points at the screen's 96 dots per inch; 0 keeps the system size.
     lf.lfHeight = record.size > 0 ? -LONG(record.size * 96.0f / 72.0f + 0.5f) : 0;

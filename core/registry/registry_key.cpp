@@ -38,12 +38,9 @@ bool EqualsFolded(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-std::u16string UnitsOf(const StringRecord* record) {
-  std::u16string units;
-  if (record && record->length && !StringDecodeToUTF16(record, units)) units.clear();
-  return units;
+std::u16string UnitsOfHolder(StringRecord** holder) {
+  return StringUnitsOf(holder ? *holder : nullptr);
 }
-std::u16string UnitsOfHolder(StringRecord** holder) { return UnitsOf(holder ? *holder : nullptr); }
 
 const wchar_t* W(const std::u16string& units) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -165,11 +162,11 @@ bool ValidChildName(const std::u16string& name) {
 
 RegistryKeyWrapper* Child(RegistryKeyWrapper* wrapper, StringRecord* name, bool create) {
   OwnedString owned = OwnedString::Adopt(name);
-  const std::u16string sub = UnitsOf(owned.get());
+  const std::u16string sub = StringUnitsOf(owned.get());
   if (!KeyOf(wrapper) || !ValidChildName(sub)) return nullptr;
   HKEY key = nullptr;
   if (OpenKey(KeyOf(wrapper), sub, create, &key) != ERROR_SUCCESS) return nullptr;
-  return NewWrapper(key, UnitsOf(wrapper->path) + u"\\" + sub);
+  return NewWrapper(key, StringUnitsOf(wrapper->path) + u"\\" + sub);
 }
 
 }  // namespace
@@ -213,7 +210,7 @@ RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringByValue p
                                     int32_t create) noexcept {
   OwnedString owned = OwnedString::Adopt(path);
   if (!wrapper) return 0;
-  std::u16string units = UnitsOf(owned.get());
+  std::u16string units = StringUnitsOf(owned.get());
   while (!units.empty() && units.back() == u'\\') units.pop_back();
   const size_t slash = units.find(u'\\');
   const std::u16string_view rootName = std::u16string_view(units).substr(0, slash);
@@ -233,7 +230,7 @@ RT_ENTRY RtBool RegistryKeyOpenPath(RegistryKeyWrapper* wrapper, StringByValue p
 
 RT_ENTRY RegistryKeyWrapper* RegistryKeyParent(RegistryKeyWrapper* wrapper) noexcept {
   if (!KeyOf(wrapper)) return nullptr;
-  const std::u16string path = UnitsOf(wrapper->path);
+  const std::u16string path = StringUnitsOf(wrapper->path);
   const size_t slash = path.rfind(u'\\');
   if (slash == std::u16string::npos) return nullptr;  // a root has no parent
   auto* parent = static_cast<RegistryKeyWrapper*>(RtCalloc(1, sizeof(RegistryKeyWrapper)));
@@ -311,14 +308,14 @@ RT_ENTRY StringRecord** RegistryKeySubKeyNameAt(RegistryKeyWrapper* wrapper, Str
 RT_ENTRY RtBool RegistryKeyValueExists(RegistryKeyWrapper* wrapper, StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   if (!KeyOf(wrapper)) return 0;
-  return RtBoolOf(RegQueryValueExW(KeyOf(wrapper), W(UnitsOf(owned.get())), nullptr, nullptr,
+  return RtBoolOf(RegQueryValueExW(KeyOf(wrapper), W(StringUnitsOf(owned.get())), nullptr, nullptr,
                                    nullptr, nullptr) == ERROR_SUCCESS);
 }
 
 RT_ENTRY int32_t RegistryKeyValueType(RegistryKeyWrapper* wrapper, StringByValue name) noexcept {
   OwnedString owned = OwnedString::Adopt(name);
   DWORD type = REG_NONE;
-  if (!KeyOf(wrapper) || RegQueryValueExW(KeyOf(wrapper), W(UnitsOf(owned.get())), nullptr, &type,
+  if (!KeyOf(wrapper) || RegQueryValueExW(KeyOf(wrapper), W(StringUnitsOf(owned.get())), nullptr, &type,
                                           nullptr, nullptr) != ERROR_SUCCESS)
     return RegistryValueType::Other;
   return CodeOfType(type);
@@ -450,7 +447,7 @@ RT_ENTRY RtBool RegistryKeyValueWrite(RegistryKeyWrapper* wrapper,
   if (!value || (!value->data && value->size)) return 0;
   static const DWORD kTypes[] = {REG_SZ, REG_DWORD, REG_BINARY, REG_MULTI_SZ, REG_NONE, REG_QWORD};
   const DWORD type = value->type >= 0 && value->type <= 5 ? kTypes[value->type] : REG_NONE;
-  return SetRaw(wrapper, UnitsOf(value->name), type, value->data, value->size);
+  return SetRaw(wrapper, StringUnitsOf(value->name), type, value->data, value->size);
 }
 
 void RegistryValueRecordFree(RegistryValueRecord* value) noexcept {

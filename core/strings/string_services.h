@@ -101,6 +101,13 @@ inline uint32_t ReadCodeUnit(const uint8_t* text, uint32_t size, bool big) {
 // The text of a record as UTF-16 units (0xFFFF read in the system encoding).
 // False when it cannot be read.
 bool StringDecodeToUTF16(const StringRecord* record, std::u16string& units) noexcept;
+// The same as a value: empty for null, for an empty record and for one that
+// cannot be read.
+inline std::u16string StringUnitsOf(const StringRecord* record) noexcept {
+  std::u16string units;
+  if (record && record->length && !StringDecodeToUTF16(record, units)) units.clear();
+  return units;
+}
 // A new record holding `units` in `encoding` (0xFFFF: the system code page,
 // tagged 0xFFFF). *lossless (when given) tells whether every character fitted.
 // Null when memory is short or the encoding is unknown.

@@ -5,18 +5,10 @@
 #include <string>
 
 #include "core/strings/string_core.h"
+#include "core/strings/string_services.h"
 #include "shell/platform/platform_hooks.h"
 
 namespace {
-
-std::u16string UnitsOf(StringRecord* s) {
-  if (!s) return std::u16string();
-  StringRecord* wide = nullptr;
-  StringToUTF16(&s, &wide);
-  std::u16string units(StringUTF16Pointer(&wide));
-  StringRelease(wide);
-  return units;
-}
 
 StringRecord* Caption(const char* text) {
   return StringMake(text, uint32_t(std::char_traits<char>::length(text)), Encoding::ASCII);
@@ -101,13 +93,13 @@ RT_ENTRY int32_t AlertDialogShow(AlertDialog* dialog, void* parent) noexcept {
   if (!dialog) return 0;
   std::u16string text, title;
   try {
-    text = UnitsOf(dialog->message);
-    const std::u16string explanation = UnitsOf(dialog->explanation);
+    text = StringUnitsOf(dialog->message);
+    const std::u16string explanation = StringUnitsOf(dialog->explanation);
     if (!explanation.empty()) {
       if (!text.empty()) text += u"\r\n\r\n";
       text += explanation;
     }
-    title = UnitsOf(dialog->title);
+    title = StringUnitsOf(dialog->title);
   } catch (...) {
     return 0;  // no memory for the texts: as if the box could not be shown
   }

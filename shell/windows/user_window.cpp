@@ -83,17 +83,6 @@ void Raise(RuntimeObject* window, int event) {
     handler(window);
 }
 
-std::u16string TitleUnits(StringRecord* title) {
-  if (!title) return {};
-  StringRecord* source = title;
-  StringRecord* wide = nullptr;
-  StringToUTF16(&source, &wide);
-  if (!wide) return {};
-  std::u16string units(reinterpret_cast<const char16_t*>(StringBytes(wide)), wide->length / 2);
-  StringRelease(wide);
-  return units;
-}
-
 // Deletes every closed view that no message and no close is using any more.
 void ReapClosedViews() {
   for (bool again = true; again;) {
@@ -247,7 +236,7 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
   if (!d) return;
   ++messageDepth;  // the build: a handler that closes the window must not free the view
   NativeWindowClassesRegister();
-  const std::u16string title = TitleUnits(d->title);
+  const std::u16string title = StringUnitsOf(d->title);
   const RECT client{d->requested.left, d->requested.top, d->requested.right, d->requested.bottom};
   Open(title.c_str(), code, client, nullptr, d->visible != 0);
   shown = Handle() && d->visible ? 1 : 0;
@@ -729,7 +718,7 @@ RT_ENTRY void WindowTitleSet(RuntimeObject* window, int32_t, StringRecordRef tit
   if (!d) return;
   StringAssign(&d->title, &title);
   if (d->view && d->view->Handle()) {
-    const std::u16string units = TitleUnits(title);
+    const std::u16string units = StringUnitsOf(title);
     SetWindowTextW(d->view->Handle(), reinterpret_cast<LPCWSTR>(units.c_str()));
   }
 }
