@@ -64,6 +64,7 @@ int main() {
   });
   std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
               raised / kN * 1e9, direct / kN * 1e9, raised / direct);
+  BenchRecord("a raise through the control raiser / direct call", raised / direct, 1.5);
   std::printf("a whole native click to the handler: %.2f us\n", clicks / kClicks * 1e6);
   WindowClose(window, 1);
   ObjectRelease(button);

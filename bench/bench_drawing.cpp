@@ -31,6 +31,7 @@ double BestDrawnSeconds(int runs, Work&& work) {
 void Report(const char* what, double context, double direct) {
   std::printf("%-40s context %8.2f ms   direct GDI %8.2f ms   ratio %5.2f\n", what, context * 1e3,
               direct * 1e3, context / direct);
+  BenchRecord(what, context / direct);
 }
 
 struct Segment {
