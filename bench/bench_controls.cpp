@@ -30,8 +30,12 @@ AppClasses g_classes;
 
 int main() {
   LibraryInstall();
-  g_classes.Events(g_classes.pushButton)[3].handler = reinterpret_cast<void*>(&Handler);
   g_classes.Register();
+  // The slot as the library resolves it by name, so that the handler sits
+  // where the raiser looks whatever events the base classes gain.
+  const int32_t slot = ControlEventSlot(kPushButton, kButtonEventAction);
+  if (slot < 1) return 1;
+  g_classes.Events(g_classes.pushButton)[slot - 1].handler = reinterpret_cast<void*>(&Handler);
 
   RuntimeObject* window = NewObject(g_classes.window);
   RuntimeObject* button = NewObject(g_classes.pushButton);
@@ -42,7 +46,6 @@ int main() {
   d->bounds = {10, 10, 40, 110};
   WindowControlInsert(window, button);
   WindowCreateView(window);
-  const int32_t slot = ControlEventSlot(kPushButton, kButtonEventAction);
 
   constexpr int kN = 1000000;
   ControlPeer bare(nullptr, nullptr, 0, nullptr, 0, 0, true, 0, 0);
@@ -57,14 +60,16 @@ int main() {
       ObjectRelease(button);
     }
   });
-  constexpr int kClicks = 20000;
+  std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
+              raised / kN * 1e9, direct / kN * 1e9, raised / direct);
+  BenchRecord("a raise through the control raiser / direct call", raised / direct, 1.5);
+  std::fflush(stdout);
+  // A click costs milliseconds under Wine: a thousand say enough.
+  constexpr int kClicks = 1000;
   HWND native = dynamic_cast<ButtonPeer*>(d->peer)->Control();
   const double clicks = BestSeconds(3, [&] {
     for (int i = 0; i < kClicks; ++i) SendMessageW(native, BM_CLICK, 0, 0);
   });
-  std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
-              raised / kN * 1e9, direct / kN * 1e9, raised / direct);
-  BenchRecord("a raise through the control raiser / direct call", raised / direct, 1.5);
   std::printf("a whole native click to the handler: %.2f us\n", clicks / kClicks * 1e6);
   WindowClose(window, 1);
   ObjectRelease(button);
