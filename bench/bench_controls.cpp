@@ -1,8 +1,10 @@
 // Times raising a control's event through the raiser (handler lookup in the
 // event slot, the control held, the peer's begin and end brackets) against
-// calling the same handler directly, and a whole native click (a BM_CLICK
-// to the button, through the window procedures to the handler). Prints the
-// ratio of the raiser to the direct call (below 1 is faster). Best of runs.
+// calling the same handler directly, the same raise as a button makes it
+// (the slot looked up by the event's name, through the sink), and a whole
+// native click (a BM_CLICK to the button, through the window procedures to
+// the handler). Prints the ratios to the direct call (below 1 is faster).
+// Best of runs.
 #include <windows.h>
 
 #include <cstdio>
@@ -52,6 +54,13 @@ int main() {
   const double raised = BestSeconds(5, [&] {
     for (int i = 0; i < kN; ++i) RaiseBracketed(button, slot, &bare);
   });
+  // As a button raises its action: the slot looked up by the event's name,
+  // through the sink.
+  ControlEventSink sink(button);
+  const double named = BestSeconds(5, [&] {
+    for (int i = 0; i < kN; ++i)
+      sink.Bracketed(&bare, ControlEventSlot(kPushButton, kButtonEventAction));
+  });
   const double direct = BestSeconds(5, [&] {
     auto h = reinterpret_cast<int32_t (*)(RuntimeObject*)>(button->eventSlots[slot - 1].handler);
     for (int i = 0; i < kN; ++i) {
@@ -63,6 +72,9 @@ int main() {
   std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
               raised / kN * 1e9, direct / kN * 1e9, raised / direct);
   BenchRecord("a raise through the control raiser / direct call", raised / direct, 1.5);
+  std::printf("the same by event name through the sink: %.1f ns, ratio %.2f\n", named / kN * 1e9,
+              named / direct);
+  BenchRecord("a raise by event name through the sink / direct call", named / direct);
   std::fflush(stdout);
   // A click costs milliseconds under Wine: a thousand say enough.
   constexpr int kClicks = 1000;
