@@ -52,8 +52,28 @@ screenshot: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every program runs, then one table gathers the figures they recorded
+# ("summary: name | ratio | aim" lines; aim "-" when none was set): a ratio
+# at or below its aim is met. A program that fails still fails the target,
+# after the table of what the others measured.
 bench: build
-	@for program in $(BUILD)/bin/bench_*.exe; do echo "== $$(basename $$program)"; $(BUILD)/wine-run $$program || exit 1; done
+	@log=$$(mktemp); failed=$$(mktemp); \
+	for program in $(BUILD)/bin/bench_*.exe; do \
+	  echo "== $$(basename $$program)"; \
+	  { $(BUILD)/wine-run $$program || basename $$program >> $$failed; } | tee -a $$log; \
+	done; \
+	tr -d '\r' < $$log | awk -F ' [|] ' ' \
+	  /^summary: / { n++; name[n] = substr($$1, 10); ratio[n] = $$2; aim[n] = $$3; \
+	                 if (length(name[n]) > width) width = length(name[n]) } \
+	  END { if (!n) exit; \
+	        format = "%-" width "s  %6s  %6s"; \
+	        printf "\n" format "\n", "benchmark", "ratio", "aim"; \
+	        for (i = 1; i <= n; i++) { \
+	          printf format, name[i], ratio[i], aim[i]; \
+	          if (aim[i] != "-") printf "  %s", ratio[i] + 0 <= aim[i] + 0 ? "met" : "not met"; \
+	          printf "\n" } }'; \
+	status=0; if [ -s $$failed ]; then echo "failed:" $$(cat $$failed); status=1; fi; \
+	rm -f $$log $$failed; exit $$status
 
 # A native build of its own (fuzz/CMakeLists.txt), never part of the cross
 # build or of the suite.

@@ -102,6 +102,7 @@ int main() {
   std::printf("tracked move over 100 controls: %.2f us, the same done directly: %.2f us, "
               "ratio %.1f\n",
               walk / kMoves * 1e6, direct / kMoves * 1e6, walk / direct);
+  BenchRecord("tracked move over 100 controls / direct", walk / direct);
   std::printf("as a WM_MOUSEMOVE to the view: %.2f us (the platform's key-state and capture "
               "reads included)\n",
               tracked / kMoves * 1e6);

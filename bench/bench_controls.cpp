@@ -1,8 +1,10 @@
 // Times raising a control's event through the raiser (handler lookup in the
 // event slot, the control held, the peer's begin and end brackets) against
-// calling the same handler directly, and a whole native click (a BM_CLICK
-// to the button, through the window procedures to the handler). Prints the
-// ratio of the raiser to the direct call (below 1 is faster). Best of runs.
+// calling the same handler directly, the same raise as a button makes it
+// (the slot looked up by the event's name, through the sink), and a whole
+// native click (a BM_CLICK to the button, through the window procedures to
+// the handler). Prints the ratios to the direct call (below 1 is faster).
+// Best of runs.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,8 +32,12 @@ AppClasses g_classes;
 
 int main() {
   LibraryInstall();
-  g_classes.Events(g_classes.pushButton)[3].handler = reinterpret_cast<void*>(&Handler);
   g_classes.Register();
+  // The slot as the library resolves it by name, so that the handler sits
+  // where the raiser looks whatever events the base classes gain.
+  const int32_t slot = ControlEventSlot(kPushButton, kButtonEventAction);
+  if (slot < 1) return 1;
+  g_classes.Events(g_classes.pushButton)[slot - 1].handler = reinterpret_cast<void*>(&Handler);
 
   RuntimeObject* window = NewObject(g_classes.window);
   RuntimeObject* button = NewObject(g_classes.pushButton);
@@ -42,12 +48,18 @@ int main() {
   d->bounds = {10, 10, 40, 110};
   WindowControlInsert(window, button);
   WindowCreateView(window);
-  const int32_t slot = ControlEventSlot(kPushButton, kButtonEventAction);
 
   constexpr int kN = 1000000;
   ControlPeer bare(nullptr, nullptr, 0, nullptr, 0, 0, true, 0, 0);
   const double raised = BestSeconds(5, [&] {
     for (int i = 0; i < kN; ++i) RaiseBracketed(button, slot, &bare);
+  });
+  // As a button raises its action: the slot looked up by the event's name,
+  // through the sink.
+  ControlEventSink sink(button);
+  const double named = BestSeconds(5, [&] {
+    for (int i = 0; i < kN; ++i)
+      sink.Bracketed(&bare, ControlEventSlot(kPushButton, kButtonEventAction));
   });
   const double direct = BestSeconds(5, [&] {
     auto h = reinterpret_cast<int32_t (*)(RuntimeObject*)>(button->eventSlots[slot - 1].handler);
@@ -57,13 +69,19 @@ int main() {
       ObjectRelease(button);
     }
   });
-  constexpr int kClicks = 20000;
+  std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
+              raised / kN * 1e9, direct / kN * 1e9, raised / direct);
+  BenchRecord("a raise through the control raiser / direct call", raised / direct, 1.5);
+  std::printf("the same by event name through the sink: %.1f ns, ratio %.2f\n", named / kN * 1e9,
+              named / direct);
+  BenchRecord("a raise by event name through the sink / direct call", named / direct);
+  std::fflush(stdout);
+  // A click costs milliseconds under Wine: a thousand say enough.
+  constexpr int kClicks = 1000;
   HWND native = dynamic_cast<ButtonPeer*>(d->peer)->Control();
   const double clicks = BestSeconds(3, [&] {
     for (int i = 0; i < kClicks; ++i) SendMessageW(native, BM_CLICK, 0, 0);
   });
-  std::printf("raise through the raiser: %.1f ns, direct call: %.1f ns, ratio %.2f\n",
-              raised / kN * 1e9, direct / kN * 1e9, raised / direct);
   std::printf("a whole native click to the handler: %.2f us\n", clicks / kClicks * 1e6);
   WindowClose(window, 1);
   ObjectRelease(button);

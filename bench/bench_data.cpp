@@ -21,6 +21,7 @@ namespace {
 void Report(const char* what, double library, double other, const char* otherName) {
   std::printf("%-46s library %9.2f ms   %s %9.2f ms   ratio %5.2f\n", what, library * 1e3, otherName,
               other * 1e3, library / other);
+  BenchRecord((std::string(what) + ", library / " + otherName).c_str(), library / other);
 }
 
 void Search() {

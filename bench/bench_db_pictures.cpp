@@ -76,6 +76,9 @@ int main() {
               fieldFile / fieldBlock, fieldFile * 1e3 / kCalls);
   std::printf("field stored in PNG / encoding the block alone: %.2f (%.1f / %.1f ms)\n",
               fieldStore / encodeAlone, fieldStore * 1e3 / kCalls, encodeAlone * 1e3 / kCalls);
+  BenchRecord("picture field read through a block / decoding alone", fieldBlock / decodeAlone);
+  BenchRecord("picture field read through a file / through a block", fieldFile / fieldBlock);
+  BenchRecord("picture field stored as PNG / encoding alone", fieldStore / encodeAlone);
 
   ObjectRelease(&field->header);
   DbCursorClose(cursor);

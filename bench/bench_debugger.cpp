@@ -32,8 +32,10 @@ Loop MakeLoop(uint8_t* code, const void* target) {
   return reinterpret_cast<Loop>(code);
 }
 
+// The best of several runs: a single one on a busy machine says more about
+// the machine than about the hook.
 double Seconds(void (*run)(void*), void* context) {
-  return ::Seconds([&] { run(context); });
+  return BestSeconds(5, [&] { run(context); });
 }
 
 // An endpoint that frames what it is given and drops it.
@@ -52,7 +54,7 @@ class DroppingEndpoint final : public PeerEndpoint {
   void TransportShutDown() noexcept override {}
 };
 
-constexpr uint32_t kCalls = 20000000;
+constexpr uint32_t kCalls = 5000000;
 constexpr uint32_t kRequests = 200000;
 constexpr uint32_t kMessages = 1000000;
 
@@ -73,6 +75,7 @@ int main() {
   const double tHook = Seconds(runLoop, reinterpret_cast<void*>(hooked));
   std::printf("statement hook, nothing stops: %.2f ns a statement; empty call %.2f ns; ratio %.1f\n",
               tHook * 1e9 / kCalls, tEmpty * 1e9 / kCalls, tHook / tEmpty);
+  BenchRecord("the debugger's statement hook when nothing stops / empty call", tHook / tEmpty, 2);
 
   static const std::string message = "12|STEPOVER|0040A1B0";
   static volatile uint32_t sink = 0;
@@ -94,6 +97,7 @@ int main() {
   const double tCopy = Seconds(copy, nullptr);
   std::printf("command message read: %.0f ns; copying it %.0f ns; ratio %.1f\n",
               tParse * 1e9 / kMessages, tCopy * 1e9 / kMessages, tParse / tCopy);
+  BenchRecord("debugger command message read / copying it", tParse / tCopy);
 
   // A read request served: dispatch, guarded read, reply, framing.
   agent.host = DebugHostMake();
@@ -121,6 +125,7 @@ int main() {
   const double tPlain = Seconds(plain, nullptr);
   std::printf("read command served: %.0f ns; unguarded reply %.0f ns; ratio %.1f\n",
               tServe * 1e9 / kRequests, tPlain * 1e9 / kRequests, tServe / tPlain);
+  BenchRecord("debugger read command served / unguarded reply", tServe / tPlain);
   DebugAgentReset();
   VirtualFree(code, 0, MEM_RELEASE);
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -31,6 +32,7 @@ double BestDrawnSeconds(int runs, Work&& work) {
 void Report(const char* what, double context, double direct) {
   std::printf("%-40s context %8.2f ms   direct GDI %8.2f ms   ratio %5.2f\n", what, context * 1e3,
               direct * 1e3, context / direct);
+  BenchRecord((std::string(what) + ", context / direct GDI").c_str(), context / direct);
 }
 
 struct Segment {

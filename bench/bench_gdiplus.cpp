@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -191,6 +192,11 @@ int main() {
                 kFigureNames[figure], gdiOpaque / rawGdi, plusOpaque / rawPlusOpaque,
                 plusOpaque / rawGdi, plusAlpha / rawPlusAlpha, rawGdi * 1e3, rawPlusOpaque * 1e3,
                 rawPlusAlpha * 1e3);
+    const std::string name = kFigureNames[figure];
+    BenchRecord((name + ", GDI context / GDI").c_str(), gdiOpaque / rawGdi);
+    BenchRecord((name + ", GDI+ context opaque / GDI+").c_str(), plusOpaque / rawPlusOpaque);
+    BenchRecord((name + ", GDI+ context opaque / GDI").c_str(), plusOpaque / rawGdi);
+    BenchRecord((name + ", GDI+ context alpha / GDI+ alpha").c_str(), plusAlpha / rawPlusAlpha);
   }
   DrawingContextRelease(plus);
   DrawingContextRelease(gdi);

@@ -116,6 +116,7 @@ int main() {
   });
   std::printf("PNG file into picture and mask / GDI+ read and lock alone: %.2f (%.1f ms / %.1f ms)\n",
               ours / raw, ours * 1e3, raw * 1e3);
+  BenchRecord("PNG file into picture and mask / GDI+ read and lock", ours / raw);
   const double wicOurs = BestSeconds(5, [&] {
     ObjectRelease(PictureDecodeWic(pngBytes.data(), int32_t(pngBytes.size())));
   });
@@ -123,6 +124,7 @@ int main() {
   const double wicRaw = BestSeconds(5, [&] { WicDecode(pngBytes, &decoded); });
   std::printf("PNG bytes into picture and mask / imaging decode alone: %.2f (%.1f ms / %.1f ms)\n",
               wicOurs / wicRaw, wicOurs * 1e3, wicRaw * 1e3);
+  BenchRecord("PNG bytes into picture and mask / imaging decode", wicOurs / wicRaw);
   StringRelease(path);
 
   // 16 MB of bytes that hold no frame header.
@@ -156,6 +158,8 @@ int main() {
               scan / whole, scan * 1e3, whole * 1e3);
   std::printf("16 MB scan in blocks / scan in 4-byte reads: %.3f (%.1f ms / %.1f ms)\n",
               scan / small, scan * 1e3, small * 1e3);
+  BenchRecord("16 MB frame scan in blocks / whole file at once", scan / whole);
+  BenchRecord("16 MB frame scan in blocks / in 4-byte reads", scan / small);
   ObjectRelease(item);
   DeleteFileW(png.c_str());
   DeleteFileW(plain.c_str());

@@ -81,9 +81,11 @@ int main() {
   }) / (2 * kShapes);
   std::printf("state change written in place: %.2f us, bare EnableMenuItem: %.2f us, ratio %.2f\n",
               inPlace * 1e6, bare * 1e6, inPlace / bare);
+  BenchRecord("menu state change in place / bare EnableMenuItem", inPlace / bare);
   std::printf("shape change (a submenu of 20 items filled again): %.1f us, "
               "%.0f times a state change\n",
               shape * 1e6, shape / inPlace);
+  BenchRecord("menu shape change / state change", shape / inPlace);
 
   RuntimeObject* app = ClassRefNewInstance(ApplicationClassRef());
   StringRecord* name = StringMake("Item", 4, 0x0600);
@@ -99,6 +101,7 @@ int main() {
   }) / kActions;
   std::printf("menu action through the chain: %.2f us, direct handler call: %.3f us\n",
               chain * 1e6, direct * 1e6);
+  BenchRecord("menu action through the chain / direct call", chain / direct);
   ObjectRelease(lastMenu);
   ObjectRelease(app);
   NativeWindowsCloseAll();

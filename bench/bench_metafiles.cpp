@@ -103,6 +103,9 @@ int main() {
               import * 1e3, play * 1e3);
   std::printf("imported shapes drawn / PlayEnhMetaFile: %.2f (%.2f ms / %.2f ms)\n", draw / play,
               draw * 1e3, play * 1e3);
+  BenchRecord("metafile record replay / EnumEnhMetaFile walk", ours / enumerate);
+  BenchRecord("metafile import / PlayEnhMetaFile", import / play);
+  BenchRecord("imported metafile shapes drawn / PlayEnhMetaFile", draw / play);
   DrawingContextRelease(context);
   ObjectRelease(group);
   StringRelease(text);

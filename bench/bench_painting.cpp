@@ -98,6 +98,8 @@ int main() {
 
   std::printf("buffered paint / direct paint:            %.2f\n", buffered / direct);
   std::printf("kept offscreen / fresh offscreen per paint: %.2f\n", buffered / fresh);
+  BenchRecord("buffered paint / direct paint", buffered / direct);
+  BenchRecord("kept offscreen / fresh offscreen per paint", buffered / fresh);
   ctx->DrawEnd();
   DrawingContextRelease(ctx);
   PicturePortRelease(surface);

@@ -72,6 +72,7 @@ int main() {
   target->PictureDcUnlock(cookie);
   std::printf("masked picture, screen compositing / AlphaBlend: %.2f (%.1f ms / %.1f ms)\n",
               ours / raw, ours * 1e3, raw * 1e3);
+  BenchRecord("masked picture compositing / AlphaBlend", ours / raw);
 
   // A 1024 x 1024 24-bit BMP file.
   constexpr int32_t kBig = 1024;
@@ -100,6 +101,7 @@ int main() {
   });
   std::printf("1024x1024 BMP, decode to picture / CreateDIBSection+SetDIBits: %.2f (%.1f ms / %.1f ms)\n",
               decode / blit, decode * 1e3, blit * 1e3);
+  BenchRecord("1024x1024 BMP decode / CreateDIBSection+SetDIBits", decode / blit);
   DrawingContextRelease(context);
   PicturePortRelease(source);
   PicturePortRelease(mask);

@@ -13,12 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "graphics/objects/picture_object.h"
 #include "graphics/surface/pixel_surface.h"
 
 namespace {
 
-double BestSeconds(int runs, const std::function<void()>& before, const std::function<void()>& work) {
+// As BestSeconds, with GDI's batch flushed inside the timing.
+double BestFlushedSeconds(int runs, const std::function<void()>& before,
+                          const std::function<void()>& work) {
   double best = 1e30;
   for (int r = 0; r < runs; ++r) {
     before();
@@ -47,11 +50,12 @@ int main() {
       for (int32_t x = 0; x < side; ++x) row[x] = (x % 4 == 1 && y % 4 == 1) ? 0 : 0xFFFFFFFF;
     }
   };
-  const double ours = BestSeconds(5, reset, [&] { PixelFloodFill(surface, 0, 0, 0x00FF00); });
+  const double ours =
+      BestFlushedSeconds(5, reset, [&] { PixelFloodFill(surface, 0, 0, 0x00FF00); });
   // The baseline: the direct pixel-stack fill over the raw buffer
   // (ExtFloodFill does not fill DIB sections under Wine).
   std::vector<std::pair<int32_t, int32_t>> stack;
-  const double gdi = BestSeconds(5, reset, [&] {
+  const double gdi = BestFlushedSeconds(5, reset, [&] {
     auto at = [&](int32_t x, int32_t y) {
       return reinterpret_cast<uint32_t*>(bits + size_t(y) * size_t(rowBytes)) + x;
     };
@@ -69,13 +73,14 @@ int main() {
   });
   std::printf("flood fill 1024x1024 lattice, surface / pixel-stack fill: %.2f (%.1f ms / %.1f ms)\n",
               ours / gdi, ours * 1e3, gdi * 1e3);
+  BenchRecord("flood fill 1024x1024, surface / pixel-stack fill", ours / gdi);
 
   RuntimeArray* map = ArrayNew1(kArrayKindInt32, 255);
   for (int i = 0; i < 256; ++i) static_cast<int32_t*>(map->data)[i] = 255 - i;
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = uint8_t(255 - i);
-  const double mapped = BestSeconds(5, [] {}, [&] { ChannelMapApplyAll(surface, map); });
-  const double loop = BestSeconds(5, [] {}, [&] {
+  const double mapped = BestFlushedSeconds(5, [] {}, [&] { ChannelMapApplyAll(surface, map); });
+  const double loop = BestFlushedSeconds(5, [] {}, [&] {
     for (int32_t y = 0; y < side; ++y) {
       uint8_t* p = bits + size_t(y) * size_t(rowBytes);
       for (int32_t x = 0; x < side; ++x, p += 4) {
@@ -87,6 +92,7 @@ int main() {
   });
   std::printf("channel map 1024x1024, surface / direct loop: %.2f (%.1f ms / %.1f ms)\n",
               mapped / loop, mapped * 1e3, loop * 1e3);
+  BenchRecord("channel map 1024x1024, surface / direct loop", mapped / loop);
   port->PixelBufferRelease();
   ArrayRelease(map);
   ObjectRelease(surface);

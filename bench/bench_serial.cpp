@@ -74,6 +74,7 @@ int main() {
   const double perPortBaseline = baseline / kPasses / kPorts * 1e9;
   std::printf("serial poll of %d idle ports: %.1f ns a port, plain loop %.1f ns (ratio %.2f)\n",
               kPorts, perPortLibrary, perPortBaseline, library / baseline);
+  BenchRecord("serial poll of idle ports / plain loop", library / baseline);
   for (RuntimeObject* port : ports) ObjectRelease(port);
   ArrayRelease(watch);
   return 0;

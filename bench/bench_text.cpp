@@ -36,6 +36,7 @@ void Race(int runs, const std::function<void()>& library, const std::function<vo
 void Report(const char* what, double library, double icu) {
   std::printf("%-48s library %9.3f ms   ICU %9.3f ms   ratio %5.2f\n", what, library * 1e3,
               icu * 1e3, library / icu);
+  BenchRecord((std::string(what) + ", library / ICU").c_str(), library / icu);
 }
 
 // Lines of mixed scripts: Latin with combining marks, CJK, emoji with

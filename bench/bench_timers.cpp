@@ -55,6 +55,7 @@ int main() {
   });
   std::printf("%-44s library %9.2f ms   plain %9.2f ms   ratio %5.2f\n",
               "poll of 32 idle timers x 200000", library * 1e3, baseline * 1e3, library / baseline);
+  BenchRecord("poll of 32 idle timers / plain loop", library / baseline);
   for (auto& t : timers) TimerDestruct(&t);
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
-#include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "shell/drag/drag_package.h"
 
@@ -12,20 +11,44 @@ using PlainHandler = int32_t (*)(RuntimeObject*);
 
 bool LowByte(int32_t value) { return (value & 0xFF) != 0; }
 
+// The lookup every raise starts with, in line: through the exported lookup
+// it cost two calls a raise, and only a slot past the class's own needs
+// that lookup's failed check.
+inline void* HandlerOf(RuntimeObject* control, int32_t slot) {
+  if (!control || slot < 1) return nullptr;
+  const RuntimeClass* cls = control->cls;
+  if (!cls || uint32_t(slot) > cls->eventSlotCount) return EventHandlerGet(control, slot);
+  return control->eventSlots ? control->eventSlots[slot - 1].handler : nullptr;
+}
+
+// ObjectHold for the raisers (the control, a dragged package), with the
+// count changed in line.
+class RaiseHold {
+ public:
+  explicit RaiseHold(RuntimeObject* object) noexcept : object_(object) {
+    ObjectRetainInline(object_);
+  }
+  ~RaiseHold() { ObjectReleaseInline(object_); }
+  RaiseHold(const RaiseHold&) = delete;
+  RaiseHold& operator=(const RaiseHold&) = delete;
+
+ private:
+  RuntimeObject* object_;
+};
+
 }  // namespace
 
 void* ControlHandler(RuntimeObject* control, int32_t slot) noexcept {
-  if (!control || slot < 1) return nullptr;
-  return EventHandlerGet(control, slot);
+  return HandlerOf(control, slot);
 }
 
 bool RaiseMouseDown(RuntimeObject* control, int32_t slot, ControlPeer* peer, int32_t x, int32_t y,
                     bool needsEnabled) noexcept {
   if (!peer) return false;
   if (needsEnabled && !peer->enabled) return false;
-  auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<XYHandler>(HandlerOf(control, slot));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   peer->EventBegin();
   const bool taken = LowByte(h(control, x - peer->bounds.left, y - peer->bounds.top));
   if (peer->EventEnd()) return true;
@@ -37,9 +60,9 @@ bool RaiseMouseDown(RuntimeObject* control, int32_t slot, ControlPeer* peer, int
 bool RaiseMouseDownEnterLeave(RuntimeObject* control, int32_t slot, ControlPeer* peer, int32_t x,
                               int32_t y) noexcept {
   if (!peer) return false;
-  auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<XYHandler>(HandlerOf(control, slot));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   if (!peer->EventEnter()) return true;
   const bool taken = LowByte(h(control, x - peer->bounds.left, y - peer->bounds.top));
   if (peer->EventLeave()) return true;
@@ -50,9 +73,9 @@ bool RaiseMouseDownEnterLeave(RuntimeObject* control, int32_t slot, ControlPeer*
 bool RaiseBracketedXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, int32_t x,
                       int32_t y) noexcept {
   if (!peer) return false;
-  auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<XYHandler>(HandlerOf(control, slot));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   peer->EventBegin();
   h(control, x - peer->bounds.left, y - peer->bounds.top);
   return peer->EventEnd();
@@ -61,9 +84,9 @@ bool RaiseBracketedXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, i
 bool RaiseEnterLeaveXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, int32_t x,
                        int32_t y) noexcept {
   if (!peer) return false;
-  auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<XYHandler>(HandlerOf(control, slot));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   if (!peer->EventEnter()) return false;
   h(control, x - peer->bounds.left, y - peer->bounds.top);
   return peer->EventLeave();
@@ -71,18 +94,18 @@ bool RaiseEnterLeaveXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, 
 
 int32_t RaiseUnbracketedXY(RuntimeObject* control, int32_t slot, ControlPeer* peer, int32_t x,
                            int32_t y) noexcept {
-  auto h = reinterpret_cast<XYHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<XYHandler>(HandlerOf(control, slot));
   if (!h) return 0;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   const int32_t dx = peer ? peer->bounds.left : 0, dy = peer ? peer->bounds.top : 0;
   return h(control, x - dx, y - dy);
 }
 
 bool RaiseBracketed(RuntimeObject* control, int32_t slot, ControlPeer* peer) noexcept {
   if (!peer) return false;
-  auto h = reinterpret_cast<PlainHandler>(ControlHandler(control, slot));
+  auto h = reinterpret_cast<PlainHandler>(HandlerOf(control, slot));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   peer->EventBegin();
   h(control);
   return peer->EventEnd();
@@ -146,7 +169,7 @@ int32_t RaiseText(RuntimeObject* control, int event, StringRecord* text) {
   auto h = reinterpret_cast<TextHandler>(BoundedControlHandler(control, event));
   int32_t r = 0;
   if (h) {
-    ObjectHold hold(control);
+    RaiseHold hold(control);
     r = h(control, text);
   }
   StringRelease(text);
@@ -156,8 +179,8 @@ int32_t RaiseText(RuntimeObject* control, int event, StringRecord* text) {
 int32_t RaiseDrag(RuntimeObject* control, int event, RuntimeObject* package) {
   auto h = reinterpret_cast<DragHandler>(BoundedControlHandler(control, event));
   if (!h) return 0;
-  ObjectHold hold(control);
-  ObjectHold keep(package);
+  RaiseHold hold(control);
+  RaiseHold keep(package);
   return h(control, package, ActionOf(package));
 }
 }  // namespace
@@ -176,7 +199,7 @@ bool ControlEventSink::MouseWheel(ControlPeer*, int32_t x, int32_t y, int32_t dx
   RuntimeObject* control = control_;
   auto h = reinterpret_cast<WheelHandler>(BoundedControlHandler(control, kBoundedEventMouseWheel));
   if (!h) return false;
-  ObjectHold hold(control);
+  RaiseHold hold(control);
   return LowByte(h(control, x, y, dx, dy));
 }
 
@@ -198,7 +221,7 @@ bool ControlEventSink::DragOver(ControlPeer*, int32_t x, int32_t y,
   RuntimeObject* control = control_;
   auto h = reinterpret_cast<DragOverHandler>(BoundedControlHandler(control, kBoundedEventDragOver));
   if (!h) return false;
-  ObjectHold hold(control);
-  ObjectHold keep(package);
+  RaiseHold hold(control);
+  RaiseHold keep(package);
   return h(control, x, y, package, ActionOf(package)) == 1;
 }

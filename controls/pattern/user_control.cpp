@@ -99,8 +99,12 @@ int32_t ControlEventSlot(ControlClassId id, int number) noexcept {
   if (id < 0 || id >= kControlClassCount || number < 1 ||
       number > kControlClassNames[id].eventCount)
     return 0;
-  ControlClassRefOf(id);
-  return g_refs[id].pairs[number - 1].slot;
+  // Every raise asks for its slot here. Once the class is found and named,
+  // the getter would change nothing: only until then is it asked again.
+  const ClassRefState& s = g_refs[id];
+  const ClassRef& ref = s.ref.ref;
+  if (!s.named || !ref.cls || !ref.name || ref.name->length == 0) ControlClassRefOf(id);
+  return s.pairs[number - 1].slot;
 }
 
 const char* ControlClassName(ControlClassId id) noexcept {

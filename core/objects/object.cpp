@@ -116,14 +116,9 @@ void* ObjectPrivateDataUnchecked(RuntimeObject* object, const ClassDescriptor* d
   return reinterpret_cast<void*>(AlignUp(address, alignment));
 }
 
-RT_ENTRY void ObjectRetain(RuntimeObject* object) noexcept {
-  if (object && object->count != 0) ++object->count;
-}
+RT_ENTRY void ObjectRetain(RuntimeObject* object) noexcept { ObjectRetainInline(object); }
 
-RT_ENTRY void ObjectRelease(RuntimeObject* object) noexcept {
-  if (!object || object->count <= 0) return;
-  if (--object->count == 0) ObjectDestroy(object);
-}
+RT_ENTRY void ObjectRelease(RuntimeObject* object) noexcept { ObjectReleaseInline(object); }
 
 RT_ENTRY void ObjectHolderRelease(RuntimeObject** holder) noexcept {
   if (holder && *holder) ObjectRelease(*holder);

@@ -197,6 +197,17 @@ RT_ENTRY RuntimeObject* ObjectRegister(RuntimeObject* object) noexcept;
 // object. Nobody touches it afterwards. Null does nothing.
 RT_ENTRY void ObjectDestroy(RuntimeObject* object) noexcept;
 
+// ObjectRetain and ObjectRelease in line, for paths that hold an object
+// around every call they make (the control event raisers), where the two
+// calls would cost as much as the rest.
+inline void ObjectRetainInline(RuntimeObject* object) noexcept {
+  if (object && object->count != 0) ++object->count;
+}
+inline void ObjectReleaseInline(RuntimeObject* object) noexcept {
+  if (!object || object->count <= 0) return;
+  if (--object->count == 0) ObjectDestroy(object);
+}
+
 // Called with every object ObjectDestroy is about to clean up (the debugger
 // reports freed objects it watches). Null (the start) calls nothing.
 // Returns the previous hook.

@@ -31,7 +31,7 @@ class FiberThread final : public RuntimeThread {};
 
 // All scheduler state, in one place so that the thread records can befriend it.
 struct ThreadScheduler {
-  static inline RuntimeThread* current = nullptr;
+  static inline RuntimeThread*& current = RunningThreadSlot::record;
   static inline RuntimeThread* main = nullptr;
   static inline RuntimeThread* zombies = nullptr;  // finished, fiber not yet deleted
   static inline DWORD windowsThread = 0;
@@ -210,10 +210,6 @@ void ThreadRelease(RuntimeThread* thread) noexcept {
 }
 
 int32_t ThreadLiveCount() noexcept { return ThreadScheduler::live; }
-
-void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept {
-  if (thread) thread->latestFrame_ = record;
-}
 
 RuntimeThread* ThreadListAt(int32_t index) noexcept {
   RuntimeThread* main = ThreadScheduler::main;

@@ -67,6 +67,13 @@ class RuntimeThread {
   friend void ThreadLatestFrameSet(RuntimeThread*, const FrameRecord&) noexcept;
 };
 
+// The framework thread now running, where the scheduler keeps it. In the
+// header so that the debugger's statement hook, which runs before every
+// statement of debug-compiled code, notes its frame without a call.
+struct RunningThreadSlot {
+  static inline RuntimeThread* record = nullptr;
+};
+
 // Builds the main thread's record for the calling (Windows) thread; the
 // scheduler's current-thread pointer then points at it. Called once by the
 // start-up code before any framework code runs; later calls return at once.
@@ -108,7 +115,13 @@ int32_t ThreadLiveCount() noexcept;
 // Keeps `record` as `thread`'s latest stop (a zero record: none). Null is
 // ignored. The exported form for the running thread is ThreadFrameNote
 // (core/threads/thread_services.h).
-void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept;
+inline void ThreadLatestFrameSet(RuntimeThread* thread, const FrameRecord& record) noexcept {
+  if (thread) thread->latestFrame_ = record;
+}
+// The same for the running thread (what ThreadFrameNote does), in line.
+inline void RunningThreadFrameNote(const FrameRecord& record) noexcept {
+  ThreadLatestFrameSet(RunningThreadSlot::record, record);
+}
 
 // ---- The thread list, for the debugger ----------------------------------------------
 // The exported form with numbers and framework objects is ThreadListEntryGet

@@ -112,6 +112,8 @@ bool DebugStart(DebugAgentState& agent) {
     } catch (...) {
       agent.codeSize = 0;  // no breakpoints rather than out-of-range bits
     }
+    agent.breakpointCount = 0;
+    DebugHookArmedUpdate(agent);
   }
   return true;
 }
@@ -168,12 +170,39 @@ void DebugWaitForResume(DebugAgentState& agent) {
 
 void SendStopEvent() { DebugSend(DebugProtocol::CommandName(DebugProtocol::Command::Pause)); }
 
+// The statement hook's tests, once something may stop it.
+__attribute__((noinline)) void StatementStopTest(DebugAgentState& agent, uintptr_t framePosition,
+                                                 uintptr_t returnAddress) {
+  const FrameRecord frame{framePosition, returnAddress};
+  agent.guard = 1;
+  const int32_t position = int32_t(frame.framePosition);
+  bool stop = agent.stepMode == kStepInto ||
+              (agent.stepMode == kStepOver && position >= agent.savedStackPosition) ||
+              (agent.stepMode == kStepOut && position > agent.savedStackPosition);
+  if (stop && CurrentThreadGet() != agent.targetThread) stop = false;
+  // The 5-byte call that brought us here starts the statement.
+  const uintptr_t k = frame.returnAddress - 5 - reinterpret_cast<uintptr_t>(agent.codeBase);
+  if (!stop && k < agent.codeSize && BreakpointBit(agent, uint32_t(k))) stop = true;
+  if (stop && agent.endpoint) {
+    DebugStepModeSet(agent, kStepRun);
+    SendStopEvent();
+    DebugWaitForResume(agent);
+  }
+  agent.guard = 0;
+}
+
 }  // namespace
 
-DebugAgentState& DebugAgent() noexcept {
+namespace {
+// In line in the statement hook, where a call to reach the state would cost
+// as much as the rest of its work.
+__attribute__((always_inline)) inline DebugAgentState& AgentState() noexcept {
   static DebugAgentState state;
   return state;
 }
+}  // namespace
+
+DebugAgentState& DebugAgent() noexcept { return AgentState(); }
 
 // ---- Listener ---------------------------------------------------------------------------
 
@@ -285,25 +314,17 @@ RT_ENTRY void DebugSetAddress(StringRecord** address) noexcept {
 }
 
 RT_ENTRY __attribute__((noinline)) void DebugStatementHook() noexcept {
-  if (!DebugGuardEnter()) return;  // the agent itself runs compiled code
-  DebugAgentState& agent = DebugAgent();
-  const FrameRecord frame = FrameRecordOf(CallerFrameGet());
+  DebugAgentState& agent = AgentState();
+  if (agent.guard) return;  // the agent itself runs compiled code
+  // The frame is noted at every statement, stop or not: a step command and
+  // the other threads' stacks are read from it. Our own frame holds what
+  // CallerFrameGet would report (the generated code's frame and the return
+  // address behind its call), read here without the calls.
+  const auto* own = static_cast<const uintptr_t*>(__builtin_frame_address(0));
+  const FrameRecord frame{own[0], own[1]};
   agent.frameRecord = frame;
-  ThreadFrameNote(&frame);
-  const int32_t position = int32_t(frame.framePosition);
-  bool stop = agent.stepMode == kStepInto ||
-              (agent.stepMode == kStepOver && position >= agent.savedStackPosition) ||
-              (agent.stepMode == kStepOut && position > agent.savedStackPosition);
-  if (stop && CurrentThreadGet() != agent.targetThread) stop = false;
-  // The 5-byte call that brought us here starts the statement.
-  const uintptr_t k = frame.returnAddress - 5 - reinterpret_cast<uintptr_t>(agent.codeBase);
-  if (!stop && k < agent.codeSize && BreakpointBit(agent, uint32_t(k))) stop = true;
-  if (stop && agent.endpoint) {
-    agent.stepMode = kStepRun;
-    SendStopEvent();
-    DebugWaitForResume(agent);
-  }
-  DebugGuardLeave(true);
+  RunningThreadFrameNote(frame);
+  if (agent.hookArmed) StatementStopTest(agent, frame.framePosition, frame.returnAddress);
 }
 
 RT_ENTRY __attribute__((noinline)) void DebugBreakNow() noexcept {
@@ -324,7 +345,7 @@ RT_ENTRY __attribute__((noinline)) void DebugBreakNow() noexcept {
 
 RT_ENTRY void DebugPause() noexcept {
   DebugAgentState& agent = DebugAgent();
-  agent.stepMode = kStepInto;
+  DebugStepModeSet(agent, kStepInto);
   agent.savedStackPosition = 0;
   agent.targetThread = MainThreadGet();
   if (agent.breakRequested) return;

@@ -50,9 +50,11 @@ struct DebugAgentState {
   uint8_t breakRequested = 0;           // a pause is pending
   uint8_t guard = 0;                    // the agent itself is active
   uint8_t started = 0;                  // hooks registered, bitmap made
+  uint8_t hookArmed = 0;                // a step, a pause or a breakpoint may stop the hook
   uint8_t* codeBase = nullptr;
   uint32_t codeSize = 0;
   std::vector<uint8_t> bitmap;          // one bit per aligned 4 code bytes
+  uint32_t breakpointCount = 0;         // bits set in it (never fewer)
   int32_t stepMode = kStepRun;
   PeerEndpoint* endpoint = nullptr;     // owned
   int32_t savedStackPosition = 0;
@@ -142,6 +144,18 @@ void BreakpointSet(const std::string& message, bool set) noexcept;
 // The bit of code offset k (k < codeSize).
 inline bool BreakpointBit(const DebugAgentState& agent, uint32_t k) {
   return (agent.bitmap[k >> 5] >> ((k >> 2) & 7)) & 1;
+}
+// The statement hook runs before every statement and, with hookArmed 0,
+// only notes the frame. So every change of the step mode or of the
+// bitmap's bits goes through these: the flag is never 0 while a step, a
+// pause or a breakpoint is pending (a 1 with nothing pending only costs the
+// hook its full test).
+inline void DebugHookArmedUpdate(DebugAgentState& agent) {
+  agent.hookArmed = agent.stepMode != kStepRun || agent.breakpointCount != 0;
+}
+inline void DebugStepModeSet(DebugAgentState& agent, int32_t mode) {
+  agent.stepMode = mode;
+  DebugHookArmedUpdate(agent);
 }
 
 // The agent's share of each yield point pass (installed by DebuggerInstall):

@@ -114,7 +114,7 @@ uint8_t DebugCommandDispatch(const std::string& message) noexcept {
 
 void DebugStep(StepMode mode, const std::string& message) noexcept {
   DebugAgentState& agent = DebugAgent();
-  agent.stepMode = mode;
+  DebugStepModeSet(agent, mode);
   if (agent.endpoint) ++agent.endpoint->sequenceCounter;
   auto* thread = reinterpret_cast<RuntimeThread*>(uintptr_t(HexToUInt32(MessageArgumentField(message, 0))));
   if (!thread) thread = CurrentThreadGet();
@@ -124,7 +124,7 @@ void DebugStep(StepMode mode, const std::string& message) noexcept {
   // statement of the running thread rather than never.
   if (MainThreadGet() && !ThreadListContains(thread)) {
     RT_CHECK_FAILED("Step on a record that is no live thread");
-    agent.stepMode = kStepInto;
+    DebugStepModeSet(agent, kStepInto);
     agent.targetThread = CurrentThreadGet();
     return;
   }
@@ -138,7 +138,7 @@ void DebugResume() noexcept {
   DebugAgentState& agent = DebugAgent();
   if (agent.endpoint) ++agent.endpoint->sequenceCounter;
   if (agent.host) agent.host->ResumeNotify();
-  agent.stepMode = kStepRun;
+  DebugStepModeSet(agent, kStepRun);
   agent.breakRequested = 0;
 }
 
@@ -150,8 +150,14 @@ void BreakpointSet(const std::string& message, bool set) noexcept {
     return;
   }
   const uint8_t bit = uint8_t(1u << ((k >> 2) & 7));
-  if (set)
-    agent.bitmap[k >> 5] |= bit;
-  else
-    agent.bitmap[k >> 5] &= uint8_t(~bit);
+  uint8_t& byte = agent.bitmap[k >> 5];
+  const bool wasSet = (byte & bit) != 0;
+  if (set && !wasSet) {
+    byte |= bit;
+    ++agent.breakpointCount;
+  } else if (!set && wasSet) {
+    byte &= uint8_t(~bit);
+    if (agent.breakpointCount) --agent.breakpointCount;
+  }
+  DebugHookArmedUpdate(agent);
 }

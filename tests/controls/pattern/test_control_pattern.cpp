@@ -4,6 +4,7 @@
 #include "controls/pattern/control_event_sink.h"
 
 #include <string>
+#include <vector>
 
 #include "tests/controls/control_classes.h"
 #include "tests/support/harness.h"
@@ -137,6 +138,61 @@ TEST_F(ControlPatternTest, AnUnresolvedEventGivesNoHandlerAndNoFailedCheck) {
   }
   EXPECT_EQ(ControlEventSlot(kPushButton, 6), 0) << "past the class's events";
   ObjectRelease(c);
+}
+
+// The raiser's own lookup and hold: a slot past the class's, a control
+// without a table of its own, and a handler that drops the last other
+// reference to its control.
+std::vector<RuntimeObject*> g_freed;
+size_t g_freedInHandler = 0;
+bool g_dropInHandler = false;
+int32_t DroppingHandler(RuntimeObject* c) {
+  g_log += "handler,";
+  if (g_dropInHandler) ObjectRelease(c);
+  g_freedInHandler = g_freed.size();
+  return 0;
+}
+
+TEST_F(ControlPatternTest, RaisersLookUpTheSlotAndHoldTheControlAcrossTheHandler) {
+  const ObjectFreedHook old = ObjectFreedHookSet([](RuntimeObject* o) { g_freed.push_back(o); });
+  const int32_t action = ControlEventSlot(kPushButton, kButtonEventAction);
+  const int32_t past = int32_t(AppControls().pushButton->eventSlotCount) + 1;
+  struct Row {
+    const char* why;
+    int32_t slot;
+    bool noTable, drop;
+    std::string log;
+    int checks;
+  } rows[] = {
+      {"a slot past the class's: a failed check, nothing raised", past, false, false, "", 1},
+      {"no table of its own: nothing raised, no check", action, true, false, "", 0},
+      {"the handler drops the last other reference", action, false, true,
+       "begin,handler,end,", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    g_log.clear();
+    g_freed.clear();
+    g_dropInHandler = row.drop;
+    RuntimeObject* c = NewTestControl(AppControls().pushButton, "b", 0, 0, 10, 10);
+    SetControlHandler(c, kPushButton, kButtonEventAction, reinterpret_cast<void*>(&DroppingHandler));
+    EventSlotEntry* table = c->eventSlots;
+    if (row.noTable) c->eventSlots = nullptr;
+    const size_t checks = ChecksSinceStart();
+    ExpectChecks(size_t(row.checks));
+    LoggingPeer peer;
+    EXPECT_FALSE(RaiseBracketed(c, row.slot, &peer));
+    EXPECT_EQ(g_log, row.log);
+    EXPECT_EQ(ChecksSinceStart() - checks, size_t(row.checks));
+    if (row.drop) {
+      EXPECT_EQ(g_freedInHandler, 0u) << "alive while its handler runs";
+      EXPECT_EQ(g_freed, std::vector<RuntimeObject*>{c}) << "gone with the raise";
+    } else {
+      c->eventSlots = table;
+      ObjectRelease(c);
+    }
+  }
+  ObjectFreedHookSet(old);
 }
 
 TEST_F(ControlPatternTest, ShortRectIntersectNeedsAStrictOverlap) {

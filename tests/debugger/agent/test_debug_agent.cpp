@@ -12,6 +12,7 @@
 #include "core/exceptions/exception_classes.h"
 #include "core/exceptions/exception_dispatch.h"
 #include "core/startup/exit_cleanup.h"
+#include "core/threads/thread_services.h"
 #include "core/threads/yield_point.h"
 #include "debugger/agent/debug_agent.h"
 #include "shell/app/application.h"
@@ -157,6 +158,86 @@ TEST_F(DebugAgentTest, BreakpointBitmapCoversTheCodeInGroupsOfFour) {
   ExpectChecks(1);
   BreakpointSet("0|BPSET|00000064", true);  // offset 100 is past the code
   EXPECT_EQ(agent.bitmap, std::vector<uint8_t>(4, 0));
+}
+
+// Records the code offset of each stop and resumes at once.
+std::vector<int64_t> g_stops;
+class StopRecorder final : public TransportlessEndpoint {
+ public:
+  void Poll() noexcept override {
+    if (owner) owner->MessageReceived(std::to_string(sequenceCounter) + "|RESUME");
+  }
+
+ protected:
+  void Sent(std::string) noexcept override {
+    g_stops.push_back(int64_t(DebugAgent().frameRecord.returnAddress) - 5 -
+                      int64_t(reinterpret_cast<uintptr_t>(g_code->base())));
+  }
+};
+
+void Breakpoint(uint32_t k, bool set) {
+  BreakpointSet((set ? "0|BPSET|" : "0|BPCLEAR|") + BytesToHex(&k, 4), set);
+}
+
+TEST_F(DebugAgentTest, TheHookStopsOnlyWhileAStepAPauseOrABreakpointIsPending) {
+  MainThreadRecordInit();  // so that the running thread has a record to note frames in
+  HandCode code;
+  g_code = &code;
+  struct Row {
+    const char* why;
+    void (*arm)();
+    std::vector<int64_t> stops;  // over two runs of f
+  } rows[] = {
+      {"nothing pending", [] {}, {}},
+      {"a breakpoint", [] { Breakpoint(kG1, true); }, {kG1, kG1}},
+      {"two breakpoints, one cleared",
+       [] {
+         Breakpoint(kF1, true);
+         Breakpoint(kG2, true);
+         Breakpoint(kF1, false);
+       },
+       {kG2, kG2}},
+      {"a clear of a breakpoint never set leaves the set one",
+       [] {
+         Breakpoint(kG1, true);
+         Breakpoint(kF2, false);
+       },
+       {kG1, kG1}},
+      {"set through two offsets of one group, cleared through a third",
+       [] {
+         Breakpoint(kG2, true);
+         Breakpoint(kG2 + 1, true);
+         Breakpoint(kG2 + 2, false);
+       },
+       {}},
+      {"a pause: the next statement, once", [] { DebugPause(); }, {kF1}},
+      {"a step into: the next statement, once",
+       [] { DebugStep(kStepInto, "0|STEPIN|00000000"); }, {kF1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    DebugAgentReset();
+    DebugAgentState& agent = DebugAgent();
+    agent.codeBase = code.base();
+    agent.codeSize = kCodeSize;
+    agent.bitmap.assign((kCodeSize + 31) / 32, 0);
+    agent.endpoint = new StopRecorder;
+    agent.endpoint->owner = &agent.listener;
+    g_stops.clear();
+    row.arm();
+    code.RunF();
+    code.RunF();
+    EXPECT_EQ(g_stops, row.stops);
+    // Stop or not, each statement notes its frame: f's last one here.
+    EXPECT_EQ(int64_t(agent.frameRecord.returnAddress) - 5 -
+                  int64_t(reinterpret_cast<uintptr_t>(code.base())),
+              int64_t(kF2));
+    FrameRecord noted{};
+    ASSERT_TRUE(ThreadFrameRecordGet(nullptr, &noted)) << "the running thread's record too";
+    EXPECT_EQ(noted.returnAddress, agent.frameRecord.returnAddress);
+    EXPECT_EQ(noted.framePosition, agent.frameRecord.framePosition);
+  }
+  g_code = nullptr;
 }
 
 TEST_F(DebugAgentTest, ExceptionBreaksObeyTheModeTheClassAndTheGuard) {
