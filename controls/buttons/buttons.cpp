@@ -198,19 +198,30 @@ struct PeerTexts {
   }
 };
 
-bool CheckBoxOpen(RuntimeObject* control, ControlPeer* parentPeer) {
-  CheckBoxData* d = CheckBoxOf(control);
-  ButtonSink* sink = d ? SinkFor(&d->sink, control, kCheckBox) : nullptr;
-  if (!sink) return false;
+// Makes the control's sink (once) and a peer of kind Peer with the
+// control's caption and style, and opens it; `prepare` sees the peer before
+// it opens. Null, with nothing left behind, when any step fails.
+template <class Peer, class Data, class Prepare>
+Peer* ButtonOpenAs(RuntimeObject* control, ControlPeer* parentPeer, Data* d, ControlClassId id,
+                   Prepare prepare) {
+  ButtonSink* sink = d ? SinkFor(&d->sink, control, id) : nullptr;
+  if (!sink) return nullptr;
   PeerTexts texts(d->caption, &d->style);
   auto* peer = new (std::nothrow)
-      CheckBoxPeer(parentPeer, ViewFor(&d->base, parentPeer), *d, texts.caption, texts.style);
+      Peer(parentPeer, ViewFor(&d->base, parentPeer), *d, texts.caption, texts.style);
   if (!peer) {
     texts.Release();
-    return false;
+    return nullptr;
   }
-  peer->checkBox = control;
-  if (!PeerInstall(peer, control, &d->base, sink, parentPeer)) return false;
+  prepare(peer);
+  return PeerInstall(peer, control, &d->base, sink, parentPeer) ? peer : nullptr;
+}
+
+bool CheckBoxOpen(RuntimeObject* control, ControlPeer* parentPeer) {
+  CheckBoxData* d = CheckBoxOf(control);
+  CheckBoxPeer* peer = ButtonOpenAs<CheckBoxPeer>(
+      control, parentPeer, d, kCheckBox, [control](CheckBoxPeer* p) { p->checkBox = control; });
+  if (!peer) return false;
   StringRetainRecord(d->dataSource);
   peer->BinderNameSet(d->dataSource);
   peer->BinderResolve();
@@ -219,16 +230,9 @@ bool CheckBoxOpen(RuntimeObject* control, ControlPeer* parentPeer) {
 
 bool PushButtonOpen(RuntimeObject* control, ControlPeer* parentPeer) {
   PushButtonData* d = PushButtonOf(control);
-  ButtonSink* sink = d ? SinkFor(&d->sink, control, kPushButton) : nullptr;
-  if (!sink) return false;
-  PeerTexts texts(d->caption, &d->style);
-  auto* peer = new (std::nothrow)
-      PushButtonPeer(parentPeer, ViewFor(&d->base, parentPeer), *d, texts.caption, texts.style);
-  if (!peer) {
-    texts.Release();
-    return false;
-  }
-  if (!PeerInstall(peer, control, &d->base, sink, parentPeer)) return false;
+  PushButtonPeer* peer =
+      ButtonOpenAs<PushButtonPeer>(control, parentPeer, d, kPushButton, [](PushButtonPeer*) {});
+  if (!peer) return false;
   peer->DefaultButtonSet(d->defaultButton);
   peer->CancelButtonSet(d->cancelButton);
   peer->ButtonValueSet(d->buttonValue);
@@ -237,17 +241,8 @@ bool PushButtonOpen(RuntimeObject* control, ControlPeer* parentPeer) {
 }
 
 bool RadioButtonOpen(RuntimeObject* control, ControlPeer* parentPeer) {
-  RadioButtonData* d = RadioButtonOf(control);
-  ButtonSink* sink = d ? SinkFor(&d->sink, control, kRadioButton) : nullptr;
-  if (!sink) return false;
-  PeerTexts texts(d->caption, &d->style);
-  auto* peer = new (std::nothrow)
-      RadioButtonPeer(parentPeer, ViewFor(&d->base, parentPeer), *d, texts.caption, texts.style);
-  if (!peer) {
-    texts.Release();
-    return false;
-  }
-  return PeerInstall(peer, control, &d->base, sink, parentPeer);
+  return ButtonOpenAs<RadioButtonPeer>(control, parentPeer, RadioButtonOf(control), kRadioButton,
+                                       [](RadioButtonPeer*) {}) != nullptr;
 }
 
 TextStyleBlock* StyleOf(RuntimeObject* control) {

@@ -255,11 +255,7 @@ LRESULT PaintedControlView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
       return ControlPeer::OnMessage(message, wParam, lParam);
     case WM_PAINT: {
       HWND self = Handle();
-      HRGN region = CreateRectRgn(0, 0, 0, 0);
-      const bool hasRegion = region && GetUpdateRgn(self, region, FALSE) != ERROR;
-      std::vector<ShortRect> rects =
-          hasRegion ? UpdateRegionRects(region, bounds.left, bounds.top) : std::vector<ShortRect>{};
-      if (region) DeleteObject(region);
+      std::vector<ShortRect> rects = UpdateRegionRects(self, bounds.left, bounds.top);
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(self, &ps);
       if (dc) {

@@ -252,8 +252,8 @@ void DropForwardRevoke(HWND own) noexcept {
 }
 
 void DropForwardRevokeWithin(HWND ancestor) noexcept {
+  // From the back, so that revoking one leaves the earlier ones in place.
   for (size_t i = g_forwarders.size(); i-- > 0;) {
-    if (i >= g_forwarders.size()) continue;
     const HWND own = g_forwarders[i].first;
     if (own == ancestor || IsChild(ancestor, own)) DropForwardRevoke(own);
   }

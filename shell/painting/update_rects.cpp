@@ -88,11 +88,16 @@ RT_ENTRY RuntimeArray* PaintedControlUpdateRects(const ShortRect* rects, int32_t
   return array;
 }
 
-std::vector<ShortRect> UpdateRegionRects(HRGN region, int32_t dx, int32_t dy) noexcept {
+std::vector<ShortRect> UpdateRegionRects(HWND window, int32_t dx, int32_t dy) noexcept {
   std::vector<ShortRect> out;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
   if (!region) return out;
-  const DWORD bytes = GetRegionData(region, 0, nullptr);
-  if (bytes < sizeof(RGNDATAHEADER)) return out;
+  const DWORD bytes =
+      GetUpdateRgn(window, region, FALSE) != ERROR ? GetRegionData(region, 0, nullptr) : 0;
+  if (bytes < sizeof(RGNDATAHEADER)) {
+    DeleteObject(region);
+    return out;
+  }
   try {
     std::vector<uint8_t> buffer(bytes);
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
@@ -105,6 +110,7 @@ std::vector<ShortRect> UpdateRegionRects(HRGN region, int32_t dx, int32_t dy) no
   } catch (...) {
     out.clear();
   }
+  DeleteObject(region);
   return out;
 }
 

@@ -37,9 +37,11 @@ RT_ENTRY RuntimeArray* PaintedControlUpdateRects(const ShortRect* rects, int32_t
 // class after a lookup failed).
 void UpdateRectsLookupReset() noexcept;
 
-// The rectangles of an update region, in the region's own coordinates
-// shifted by (dx, dy), saturated to 16 bits. A null region gives none.
-std::vector<ShortRect> UpdateRegionRects(HRGN region, int32_t dx, int32_t dy) noexcept;
+// The rectangles of a window's update region (read before a paint
+// validates it), in the window's client coordinates shifted by (dx, dy),
+// saturated to 16 bits. None when the window has no update region or it
+// cannot be read.
+std::vector<ShortRect> UpdateRegionRects(HWND window, int32_t dx, int32_t dy) noexcept;
 
 // A drawing target over a native window's DC: coordinates are those of
 // the containing window (TargetBounds' top-left is where the DC's own

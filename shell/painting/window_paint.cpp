@@ -119,10 +119,7 @@ void WindowlessAreaInvalidate(ControlPeer* peer, const ShortRect& area, bool era
 
 void UserWindowView::PaintMessage() noexcept {
   HWND self = Handle();
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  std::vector<ShortRect> rects;
-  if (region && GetUpdateRgn(self, region, FALSE) != ERROR) rects = UpdateRegionRects(region, 0, 0);
-  if (region) DeleteObject(region);
+  const std::vector<ShortRect> rects = UpdateRegionRects(self, 0, 0);
   PAINTSTRUCT ps;
   if (HDC dc = BeginPaint(self, &ps)) {
     if (rects.empty())
