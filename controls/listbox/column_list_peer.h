@@ -164,6 +164,9 @@ class ColumnListPeer : public ControlPeer {
 
   int32_t ColumnCount() const noexcept { return columnCount; }
   ColumnHeader* Header() const noexcept { return header; }
+  // Opens the peer's window, then the header's in it when one was made
+  // before the list had a window.
+  bool OpenIn(ControlPeer* parentPeer) noexcept override;
 
   // The list's text style (the headings' and the cells').
   float fontSize = kDefaultTextStyleSize;
@@ -189,4 +192,14 @@ class ColumnListPeer : public ControlPeer {
   bool SpecSet(int32_t column, int which, StringRecord* spec) noexcept;
   StringRecord* SpecGet(int32_t column, int which) noexcept;
   int32_t ContentWidth() noexcept;
+  // The header's place: the top strip of the bounds inside the insets.
+  ShortRect HeaderRect() noexcept;
+
+  // The last header height and the style it was measured for.
+  uint8_t heightCached_ = 0;
+  uint8_t heightTextUnit_ = 0;
+  float heightFontSize_ = 0;
+  int32_t heightStyleBits_ = 0;
+  StringRecord* heightFontName_ = nullptr;  // owned
+  int32_t heightValue_ = 20;
 };
