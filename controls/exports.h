@@ -279,6 +279,7 @@ RT_EXPORT(TextMouseTextUnitSet)
 
 // ---- Bounded controls and input dispatch ---------------------------------------
 RT_EXPORT(BoundedControlClassRef)
+RT_EXPORT(ListBoxClassRef)
 
 // ---- Embedded containers ----------------------------------------------------------
 RT_EXPORT(WindowEmbedContainer)
