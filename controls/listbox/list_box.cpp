@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "controls/container/control_container.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/pattern/control_event_sink.h"
 #include "core/base/check.h"
@@ -41,7 +42,7 @@ enum : int {
   kHandlerMouseDown = kListEventMouseDown, kHandlerMouseDrag = kListEventMouseDrag,
   kHandlerMouseUp = kListEventMouseUp
 };
-static_assert(kListEventCount() == kListHandlerCount - 1);
+static_assert(kControlClassNames[kListBox].eventCount == kListHandlerCount - 1);
 
 using PlainHandler = int32_t (*)(RuntimeObject*);
 using XYHandler = int32_t (*)(RuntimeObject*, int32_t, int32_t);
@@ -454,6 +455,8 @@ bool MultiColumnListControl::PaintOffscreen() noexcept {
   HBRUSH highlight = CreateSolidBrush(SysColour(COLOR_HIGHLIGHT));
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
+  // The picture's DC draws text on its baseline; rows place it by its top.
+  const UINT oldAlign = SetTextAlign(dc, TA_TOP | TA_LEFT);
   const HRGN clip = CreateRectRgn(area.left - ox, area.top - oy, area.right - ox, area.bottom - oy);
   SelectClipRgn(dc, clip);
   TEXTMETRICW metrics{};
@@ -479,6 +482,7 @@ bool MultiColumnListControl::PaintOffscreen() noexcept {
   }
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);
+  SetTextAlign(dc, oldAlign);
   SelectObject(dc, oldFont);
   DeleteObject(highlight);
   offscreen_->PictureDcUnlock(cookie);
