@@ -106,7 +106,11 @@ int main() {
 
   // Select all after a scattered selection, against one invalidation.
   const double selectAll = BestSeconds(
-      5, [&] { for (int r = 0; r < kRows; r += 7) ListBoxSelectedSet(list, r, 1); },
+      5,
+      [&] {
+        ListBoxListIndexSet(list, 0, -1);
+        for (int r = 0; r < kRows; r += 7) ListBoxSelectedSet(list, r, 1);
+      },
       [&] { ListBoxSelectAll(list); });
   const HWND handle = peer->Handle();
   const double invalidate = BestSeconds(5, [&] {

@@ -57,14 +57,17 @@ void ListScroller::Flush(HWND window) noexcept {
 
 ScrollingListPeer::ScrollingListPeer(ControlPeer* parentPeer, WindowView* view, int32_t pageIndex,
                                      bool shown, uint32_t topLeft, uint32_t bottomRight) noexcept
-    : ColumnListPeer(parentPeer, view, pageIndex, shown, topLeft, bottomRight) {}
+    : ColumnListPeer(parentPeer, view, pageIndex, shown, topLeft, bottomRight),
+      // Asked once: every row operation measures the rows area.
+      barWidth_(GetSystemMetrics(SM_CXVSCROLL)),
+      barHeight_(GetSystemMetrics(SM_CYHSCROLL)) {}
 
 int32_t ScrollingListPeer::ListVerticalBarWidth() noexcept {
-  return vertical.Shown() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  return vertical.Shown() ? barWidth_ : 0;
 }
 
 int32_t ScrollingListPeer::HorizontalBarHeight() noexcept {
-  return horizontal.Shown() ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  return horizontal.Shown() ? barHeight_ : 0;
 }
 
 void ScrollingListPeer::ScrollersChanged() noexcept {

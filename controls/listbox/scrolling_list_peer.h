@@ -69,6 +69,7 @@ class ScrollingListPeer : public ColumnListPeer {
   int32_t topRow = 0;
 
  private:
+  int32_t barWidth_, barHeight_;
   uint8_t flushPosted_ = 0;
   uint8_t notifying_ = 0;  // a scroller notification is running
 };
