@@ -424,6 +424,34 @@ TEST_F(ListBoxTest, ScrollBarChangesReachThePlatformOncePerBatch) {
   EXPECT_FALSE(p->vertical.Shown()) << "hidden when every row fits";
 }
 
+// A scroll-bar control inside a peer reports to its own target, not to the
+// peer's bars.
+struct ScrollTarget final : NativeChildTarget {
+  std::string log;
+  bool ChildCommand(uint32_t) noexcept override { return false; }
+  bool ChildNotify(const NMHDR*, LRESULT*) noexcept override { return false; }
+  bool ChildScroll(bool vertical, uint32_t code) noexcept override {
+    log += (vertical ? "v" : "h") + std::to_string(code);
+    return true;
+  }
+};
+
+TEST_F(ListBoxTest, AScrollBarControlsRequestsReachItsTarget) {
+  MultiColumnListControl* p = MakeList(50);
+  ASSERT_NE(p, nullptr);
+  HWND bar = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | SBS_HORZ, 0, 0, 50, 10, p->Handle(),
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ScrollTarget target;
+  NativeChildTargetSet(bar, &target);
+  SendMessageW(p->Handle(), WM_HSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+  SendMessageW(p->Handle(), WM_VSCROLL, SB_PAGEUP, reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(target.log, "h1v2");
+  EXPECT_EQ(p->topRow, 0) << "the list's own bar did not move";
+  NativeChildTargetSet(bar, nullptr);
+  DestroyWindow(bar);
+}
+
 TEST_F(ListBoxTest, ThePictureShowsTheSelectedRow) {
   MultiColumnListControl* p = MakeList(3);
   ASSERT_NE(p, nullptr);
