@@ -3,6 +3,7 @@
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
 #include "controls/embedding/embedded_container.h"
+#include "controls/listbox/list_box.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
 #include "controls/movie/movie_object.h"
@@ -62,6 +63,7 @@ void ControlsInstall() noexcept {
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
   BoundedControlInstall();
+  ListBoxInstall();
   EmbeddedContainersInstall();
   PaintedControlsInstall();
   PanelsInstall();

@@ -14,7 +14,7 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -23,7 +23,7 @@ struct ControlClassNames {
   const char* name;
   int parent;  // the ControlClassId the application derives the class from, or kNoParentClass
   int eventCount;
-  const char* events[12];
+  const char* events[24];
 };
 
 // Indexed by ControlClassId; a parent always stands before its subclasses.
@@ -58,6 +58,15 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                           "KeyUp", "MouseWheel", "DropObject", "DragEnter",
                                           "DragExit", "DragOver", "ConstructContextualMenu",
                                           "ContextualMenuAction"}},
+    // The multi-column list box; its key-down event is the bounded
+    // control's, which the list caches third among its handlers.
+    {"ListBox", kBoundedControl, 23, {"SelectionChanged", "DoubleClick", "MenuItemsEnable",
+                                      "RowExpand", "RowCollapse", "CellAction", "Sort",
+                                      "TwoValue", "FocusReceived", "FocusLost",
+                                      "CellBackgroundDraw", "CellTextDraw", "CellPress", "CellKey",
+                                      "CellTextChanged", "CellEditFocus", "CellEditEnd",
+                                      "MouseDown", "MouseDrag", "MouseUp", "RowsDropped",
+                                      "HeadingPress", "RowCompare"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -91,4 +100,12 @@ enum BoundedControlEvent : int {
   kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
   kBoundedEventDragExit, kBoundedEventDragOver, kBoundedEventContextualMenuConstruct,
   kBoundedEventContextualMenuAction
+};
+enum ListBoxEvent : int {
+  kListEventSelectionChanged = 1, kListEventDoubleClick, kListEventMenuItemsEnable,
+  kListEventRowExpand, kListEventRowCollapse, kListEventCellAction, kListEventSort,
+  kListEventTwoValue, kListEventFocusReceived, kListEventFocusLost, kListEventCellBackgroundDraw,
+  kListEventCellTextDraw, kListEventCellPress, kListEventCellKey, kListEventCellTextChanged,
+  kListEventCellEditFocus, kListEventCellEditEnd, kListEventMouseDown, kListEventMouseDrag,
+  kListEventMouseUp, kListEventRowsDropped, kListEventHeadingPress, kListEventRowCompare
 };

@@ -19,7 +19,7 @@ static_assert(sizeof("Canvas") - 1 == 6 && sizeof("EmbeddedWindowControl") - 1 =
 
 struct ClassRefState {
   ClassRefStatic ref;
-  EventIndexPair pairs[12];
+  EventIndexPair pairs[sizeof(ControlClassNames::events) / sizeof(const char*)];
   bool named;
 };
 ClassRefState g_refs[kControlClassCount];
@@ -142,6 +142,7 @@ RT_ENTRY ClassRef* RadioButtonBinderClassRef() noexcept {
 }
 RT_ENTRY ClassRef* ItemListBinderClassRef() noexcept { return ControlClassRefOf(kItemListBinder); }
 RT_ENTRY ClassRef* BoundedControlClassRef() noexcept { return ControlClassRefOf(kBoundedControl); }
+RT_ENTRY ClassRef* ListBoxClassRef() noexcept { return ControlClassRefOf(kListBox); }
 
 void* BoundedControlHandler(RuntimeObject* control, int number) noexcept {
   if (!control) return nullptr;

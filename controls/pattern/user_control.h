@@ -95,6 +95,8 @@ RT_ENTRY ClassRef* ItemListBinderClassRef() noexcept;
 // The bounded-control class (controls with a rectangle: mouse tracking,
 // keys and drops through the generic sink).
 RT_ENTRY ClassRef* BoundedControlClassRef() noexcept;
+// The multi-column list box class.
+RT_ENTRY ClassRef* ListBoxClassRef() noexcept;
 // The handler of bounded-control event `number` of `control`, or null
 // (also for a control whose class is not a bounded control: slots of that
 // class mean other events in other classes).

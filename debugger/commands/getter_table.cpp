@@ -3,6 +3,7 @@
 // as the development environment's debugger asks for them.
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/listbox/list_box.h"
 #include "controls/panels/panels.h"
 #include "debugger/commands/getter_map.h"
 #include "graphics/objects/graphics_object.h"
@@ -114,9 +115,9 @@ const GetterRow kLibraryGetters[] = {
     {"TextEdit.SelLength.Get()", kGetterNotYetBound},
     {"Button.Caption.Get()", Bound(&ButtonCaptionGet)},
     {"CheckBox.Value.Get()", Bound(&ButtonValueGet)},
-    {"ListBox.ListIndex.Get()", kGetterNotYetBound},
-    {"ListBox.ListCount.Get()", kGetterNotYetBound},
-    {"ListBox.ColumnCount.Get()", kGetterNotYetBound},
+    {"ListBox.ListIndex.Get()", Bound(&ListBoxListIndexGet)},
+    {"ListBox.ListCount.Get()", Bound(&ListBoxListCountGet)},
+    {"ListBox.ColumnCount.Get()", Bound(&ListBoxColumnCountGet)},
     {"PopupMenu.ListIndex.Get()", kGetterNotYetBound},
     {"TabPanel.Value.Get()", Bound(&TabCurrentGet)},
 };

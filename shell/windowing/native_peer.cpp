@@ -254,6 +254,15 @@ LRESULT NativePeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexce
           if (target->ChildCommand(HIWORD(wParam))) return 0;
       }
       break;
+    case WM_VSCROLL: case WM_HSCROLL: {
+      const bool vertical = message == WM_VSCROLL;
+      if (lParam == 0) {
+        if (ScrollRequested(vertical, LOWORD(wParam))) return 0;
+      } else if (NativeChildTarget* target = NativeChildTargetGet(reinterpret_cast<HWND>(lParam))) {
+        if (target->ChildScroll(vertical, LOWORD(wParam))) return 0;
+      }
+      break;
+    }
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header) {

@@ -27,6 +27,8 @@
 //     WM_PAINT -> Paint, WM_CONTEXTMENU -> ContextMenu, WM_MOUSEWHEEL -> MouseWheel
 //     WM_MOUSELEAVE -> MouseLeft
 //     WM_GETMINMAXINFO -> SizeLimits, WM_SETCURSOR -> CursorWanted
+//     WM_VSCROLL/WM_HSCROLL of the window's own bars -> ScrollRequested,
+//     of a scroll-bar control -> the control's NativeChildTarget
 //     WM_COMMAND from a menu -> MenuCommand (the menu builder's dispatch),
 //     from a child control -> ChildCommand, then the control's own
 //     NativeChildTarget; WM_NOTIFY -> the control's target;
@@ -61,6 +63,12 @@ class NativeChildTarget {
   virtual bool ChildCommand(uint32_t code) noexcept = 0;
   // A WM_NOTIFY of the control; true with *result when handled.
   virtual bool ChildNotify(const NMHDR* header, LRESULT* result) noexcept = 0;
+  // A WM_VSCROLL/WM_HSCROLL of a scroll-bar control with its request code
+  // (SB_*); true when handled. Default: not handled.
+  virtual bool ChildScroll(bool vertical, uint32_t code) noexcept {
+    (void)vertical, (void)code;
+    return false;
+  }
 };
 // Records (or with null, forgets) the target of a child control.
 void NativeChildTargetSet(HWND control, NativeChildTarget* target) noexcept;
@@ -118,6 +126,13 @@ class NativePeer {
   // The mouse left the window (WM_MOUSELEAVE, after TrackMouseEvent).
   virtual void MouseLeft() noexcept {}
   virtual bool ChildCommand(HWND child, uint32_t code, uint32_t id) noexcept;
+  // A request of the window's own vertical or horizontal scroll bar (the
+  // SB_* code; the thumb's 32-bit position is the bar's SIF_TRACKPOS).
+  // True when handled. Base: not handled.
+  virtual bool ScrollRequested(bool vertical, uint32_t code) noexcept {
+    (void)vertical, (void)code;
+    return false;
+  }
   // The native window is gone (WM_NCDESTROY); the handle is already null.
   virtual void NativeDestroyed() noexcept {}
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/container/control_container.h"
+#include "controls/listbox/list_box.h"
 #include "controls/panels/panels.h"
 #include "debugger/protocol/debug_text_value.h"
 #include "files/system/mouse_cursor.h"
@@ -86,8 +87,16 @@ class LibraryGetters : public CommandSessionTest {
     WindowControlInsert(window_, button_);
     WindowControlInsert(window_, check_);
     WindowControlInsert(window_, tabs_);
+    list_ = NewTestControl(AppControls().Of(kListBox).Build(), "List", 20, 100, 120, 80);
+    WindowControlInsert(window_, list_);
     WindowCreateView(window_);
     TabCurrentSet(tabs_, 0, 2);
+    for (const char* row : {"a", "b", "c"}) {
+      Str text(NewAscii(row));
+      ListBoxRowAdd(list_, text.get());
+    }
+    ListBoxColumnCountSet(list_, 0, 4);
+    ListBoxListIndexSet(list_, 0, 1);
     WindowFrameTypeSet(window_, 0, 2);
     ControlEnabledSet(button_, 0, 0);
   }
@@ -95,7 +104,7 @@ class LibraryGetters : public CommandSessionTest {
     ReleaseRetained();
     WindowClose(window_, 1);
     for (RuntimeObject* o :
-         {tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
+         {list_, tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
       ObjectRelease(o);
     CommandSessionTest::TearDown();
   }
@@ -109,6 +118,7 @@ class LibraryGetters : public CommandSessionTest {
   RuntimeObject* button_ = nullptr;
   RuntimeObject* check_ = nullptr;
   RuntimeObject* tabs_ = nullptr;
+  RuntimeObject* list_ = nullptr;
 };
 
 TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
@@ -187,6 +197,9 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
        TextField(caption.get())},
       {"checked", "GETI32", "CheckBox.Value.Get()", check_, P(1)},
       {"the tab chosen", "GETI32", "TabPanel.Value.Get()", tabs_, P(2)},
+      {"the selected row", "GETI32", "ListBox.ListIndex.Get()", list_, P(1)},
+      {"the rows", "GETI32", "ListBox.ListCount.Get()", list_, P(3)},
+      {"the columns as set", "GETI32", "ListBox.ColumnCount.Get()", list_, P(4)},
   };
   const int32_t windowCount = window_->count;
   const int32_t menuCount = windowMenu_->count;
@@ -220,7 +233,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
   for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()",
-                           "ListBox.ListIndex.Get()", "PopupMenu.ListIndex.Get()"})
+                           "Window.MouseX.Get()", "PopupMenu.ListIndex.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
 

@@ -1,0 +1,166 @@
+// The multi-column list box: the framework class "ListBox" and its peer,
+// MultiColumnListControl, at the end of the peer chain
+// ControlPeer -> ColumnListPeer -> ScrollingListPeer -> SelectableRowList.
+//
+// The peer is a child window of the library's own class that paints
+// itself through an offscreen picture of its size: the background, each
+// visible row's first cell and the selection colour. Rows live in the
+// peer: a list that is not open has none, and the row entry points do
+// nothing on it.
+//
+// Handlers that user code sets may close the list while the peer is busy:
+// every message and entry point holds the peer in its event bracket, and
+// the peer's deletion waits for the outermost bracket to close.
+#pragma once
+
+#include "controls/listbox/list_rows.h"
+#include "controls/listbox/selectable_row_list.h"
+#include "controls/pattern/user_control.h"
+#include "graphics/pictures/dib_picture.h"
+
+// Private data of the list class, after the control base.
+struct ListBoxData {
+  UserControlData base;
+  int32_t selectionMode;            // 0 one row, 1 any rows, other: one range
+  int32_t rowHeight;                // negative (or 0): the font's height
+  int32_t defaultHorizontalBorder;  // border styles where a cell sets none
+  int32_t defaultVerticalBorder;
+  int32_t rowsUnavailable;          // set while the framework tears the list down
+  int32_t fillEmptyArea;
+  int32_t columnCount;              // kept for a list that is not open yet
+  uint8_t hasBorder, hierarchical, reserved[2];
+  uint8_t columnTypes[64];          // 0 text, 2 check box, 3 and 4 editable
+};
+static_assert(sizeof(ListBoxData) == 60 + 32 + 64);
+
+RT_DECLARE_BUILTIN_CLASS(ListBox);
+
+// The list data of a list box, or null.
+ListBoxData* ListBoxOf(RuntimeObject* control) noexcept;
+// Registers the class's open operation (ControlsInstall).
+void ListBoxInstall() noexcept;
+
+// The cached handler of each event, in the order of the list's slot table
+// (the third is the bounded control's key down).
+inline constexpr int kListHandlerCount = 24;
+
+class MultiColumnListControl final : public SelectableRowList,
+                                     private SelectionListener,
+                                     private RowMouseListener {
+ public:
+  // control: the framework object (null: a list without events).
+  MultiColumnListControl(RuntimeObject* control, ControlPeer* owner, WindowView* view,
+                         int32_t page, uint32_t topLeft, uint32_t bottomRight) noexcept;
+  ~MultiColumnListControl() override;
+
+  // ---- Rows and cells
+  // Null when rows are unavailable or past the end.
+  ListRow* ListRowGet(int32_t row) noexcept;
+  ListCellNode* ListRowFirstCell(int32_t row) noexcept;
+  // Inserts a row (text borrowed) at 0..count (-1 appends): its index, or
+  // -1 when memory is short, the index is outside or rows are unavailable.
+  int32_t ListRowInsert(int32_t row, StringRecord* text) noexcept;
+  bool ListRowRemove(int32_t row) noexcept;
+  void ListRowsRemoveAll() noexcept;
+  // The cell's text (one reference for the caller; null when empty).
+  StringRecord* ListCellText(int32_t row, int32_t column) noexcept;
+  // False when there is no such row or memory is short.
+  bool ListCellTextSet(int32_t row, int32_t column, StringRecord* text) noexcept;
+
+  int32_t ListRowHeight() noexcept override;
+  // Forgets the cached default height (the font changed).
+  void ListFontChanged() noexcept { rowHeightCached = 0; }
+  void ListColumnCountSet(int32_t count) noexcept override;
+  // False (OutOfBoundsException raised) for a column outside the count;
+  // the entry takes the given reference.
+  bool ListColumnObjectSet(int32_t column, RuntimeObject* object) noexcept;
+  RuntimeObject* ListColumnObject(int32_t column) const noexcept;
+
+  void* Handler(int index) const noexcept { return handlers_[index]; }
+  DibPicture* Offscreen() const noexcept { return offscreen_; }
+
+  // ---- The window
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept override;
+  bool MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept override;
+  bool MouseDown(int32_t x, int32_t y, int32_t button) noexcept override;
+  bool MouseUp(int32_t x, int32_t y, int32_t button) noexcept override;
+  bool MouseMove(int32_t x, int32_t y) noexcept override;
+  bool MouseWheel(int32_t x, int32_t y, int32_t delta) noexcept override;
+  bool KeyDown(uint32_t virtualKey) noexcept override;
+  void FocusGained() noexcept override;
+  void FocusLost() noexcept override;
+  bool FocusTake() noexcept override { return ListCanFocus(); }
+  // Ends the press without events, then the rows, then the base close.
+  void Close() noexcept override;
+  void UserObjectAttach(RuntimeObject* userControl) noexcept override;
+
+  // Paints the whole peer into its offscreen picture (window coordinates
+  // shifted to the picture's corner); false without a picture.
+  bool PaintOffscreen() noexcept;
+
+  ListRowStore rows;
+  uint8_t userMouse = 0;  // the list's mouse-down handler took the press
+  uint8_t hierarchical = 0;
+  uint8_t rowHeightCached = 0;
+  int32_t defaultRowHeight = 0;
+  int32_t defaultHorizontalBorder = 0, defaultVerticalBorder = 0;
+  int32_t editRow = -1, editColumn = -1;
+
+ private:
+  ListBoxData* Data() const noexcept;
+  bool RowsUnavailable() const noexcept;
+  // The three bracket ends around a raise (true: the peer went away).
+  bool RaisePlain(int index) noexcept;
+  int32_t RaiseXY(int index, int32_t x, int32_t y) noexcept;
+
+  // SelectionListener
+  void SelectionDoubleClick(SelectableRowList* list) noexcept override;
+  void SelectionChangeBegin(SelectableRowList* list) noexcept override;
+  void SelectionChangeEnd(SelectableRowList* list) noexcept override;
+  void SelectionScrolled(SelectableRowList* list, int32_t pixels) noexcept override;
+  bool SelectionRowsDropped(SelectableRowList* list, int32_t newIndex,
+                            int32_t parentRow) noexcept override;
+  // RowMouseListener
+  void ListOutsideClick(int32_t x, int32_t y, uint32_t modifiers) noexcept override;
+  bool ListRowClick(int32_t row, int32_t x, int32_t y, uint32_t modifiers) noexcept override;
+
+  void* handlers_[kListHandlerCount] = {};
+  RuntimeObject** columnObjects_ = nullptr;  // one retained entry per column
+  int32_t columnObjectCount_ = 0;
+  DibPicture* offscreen_ = nullptr;
+};
+
+// ---- Exported entry points: (list, ...) ----
+// Rows: a text argument is lent; a list that is not open has no rows.
+RT_ENTRY void ListBoxRowAdd(RuntimeObject* list, StringRecordRef text) noexcept;
+RT_ENTRY void ListBoxRowInsert(RuntimeObject* list, int32_t row, StringRecordRef text) noexcept;
+// A row outside the list raises OutOfBoundsException.
+RT_ENTRY void ListBoxRowRemove(RuntimeObject* list, int32_t row) noexcept;
+RT_ENTRY void ListBoxRowsRemoveAll(RuntimeObject* list) noexcept;
+// out = the cell's text (the empty string for an empty cell or no row);
+// returns out.
+RT_ENTRY StringRecord** ListBoxCellGet(StringRecord** out, RuntimeObject* list, int32_t row,
+                                       int32_t column) noexcept;
+// A row outside the list raises OutOfBoundsException.
+RT_ENTRY void ListBoxCellSet(RuntimeObject* list, int32_t row, int32_t column,
+                             StringRecordRef text) noexcept;
+// Properties: (list, ignored word[, value]).
+RT_ENTRY int32_t ListBoxListCountGet(RuntimeObject* list, int32_t) noexcept;
+// The first selected row, -1 for none.
+RT_ENTRY int32_t ListBoxListIndexGet(RuntimeObject* list, int32_t) noexcept;
+// Selects the one row (-1 or a row outside: no selection) and shows it.
+RT_ENTRY void ListBoxListIndexSet(RuntimeObject* list, int32_t, int32_t row) noexcept;
+RT_ENTRY int32_t ListBoxSelectionCountGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY int32_t ListBoxColumnCountGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxColumnCountSet(RuntimeObject* list, int32_t, int32_t count) noexcept;
+RT_ENTRY int32_t ListBoxSelectionModeGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxSelectionModeSet(RuntimeObject* list, int32_t, int32_t mode) noexcept;
+RT_ENTRY int32_t ListBoxRowHeightGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxRowHeightSet(RuntimeObject* list, int32_t, int32_t height) noexcept;
+// The top row.
+RT_ENTRY int32_t ListBoxScrollPositionGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxScrollPositionSet(RuntimeObject* list, int32_t, int32_t row) noexcept;
+// Per-row selection: (list, row[, value]); rows outside read false.
+RT_ENTRY RtBool ListBoxSelectedGet(RuntimeObject* list, int32_t row) noexcept;
+RT_ENTRY void ListBoxSelectedSet(RuntimeObject* list, int32_t row, RtBool value) noexcept;
+RT_ENTRY void ListBoxSelectAll(RuntimeObject* list) noexcept;
