@@ -3,6 +3,7 @@
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
 #include "controls/embedding/embedded_container.h"
+#include "controls/items/item_list.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
 #include "controls/movie/movie_object.h"
@@ -61,6 +62,7 @@ void ControlsInstall() noexcept {
   WindowContextualClickSet(&ContextualClick);
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
+  ItemListsInstall();
   BoundedControlInstall();
   EmbeddedContainersInstall();
   PaintedControlsInstall();
