@@ -3,6 +3,7 @@
 // as the development environment's debugger asks for them.
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/items/item_list.h"
 #include "controls/panels/panels.h"
 #include "debugger/commands/getter_map.h"
 #include "graphics/objects/graphics_object.h"
@@ -117,7 +118,7 @@ const GetterRow kLibraryGetters[] = {
     {"ListBox.ListIndex.Get()", kGetterNotYetBound},
     {"ListBox.ListCount.Get()", kGetterNotYetBound},
     {"ListBox.ColumnCount.Get()", kGetterNotYetBound},
-    {"PopupMenu.ListIndex.Get()", kGetterNotYetBound},
+    {"PopupMenu.ListIndex.Get()", Bound(&ItemListListIndex)},
     {"TabPanel.Value.Get()", Bound(&TabCurrentGet)},
 };
 static_assert(sizeof(kLibraryGetters) / sizeof(kLibraryGetters[0]) == 72,
