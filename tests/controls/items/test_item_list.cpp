@@ -45,11 +45,33 @@ int32_t ChangeHandler(RuntimeObject* control) {
   return 0;
 }
 
+// The navigator's side of the binding seam: a stand-in class and calls
+// that record.
+std::vector<std::string> g_calls;
+
+std::string NameOf(RuntimeObject* control) {
+  UserControlData* d = UserControlOf(control);
+  return d ? BytesOf(d->name) : "?";
+}
+void BindCall(RuntimeObject* n, RuntimeObject* c, int32_t kind) {
+  g_calls.push_back("bind " + NameOf(n) + " " + NameOf(c) + " " + std::to_string(kind));
+}
+void UnbindCall(RuntimeObject* n, RuntimeObject* c, int32_t kind) {
+  g_calls.push_back("unbind " + NameOf(n) + " " + NameOf(c) + " " + std::to_string(kind));
+}
+void RowCall(RuntimeObject*) {}
+
+ClassRef* FakeNavigatorClass() {
+  static ClassRefStatic s;
+  return ClassRefGetterEnsure(&s.ref, "BoundedControl", nullptr, 0);
+}
+
 class ItemListTest : public ControlWindowTest {
  protected:
   void SetUp() override {
     Observers();
     InterfaceClassRefD();
+    FakeNavigatorClass();
     ControlWindowTest::SetUp();
     g_log.clear();
     g_selectInChange = -1;
@@ -330,29 +352,7 @@ TEST_F(ItemListTest, TheEditableListKeepsTypedTextAndRaisesTextChange) {
   EXPECT_EQ(changes, 1);
 }
 
-// ---- The navigator binding -------------------------------------------------------------
-
-std::vector<std::string> g_calls;
-
-std::string NameOf(RuntimeObject* control) {
-  UserControlData* d = UserControlOf(control);
-  return d ? BytesOf(d->name) : "?";
-}
-void BindCall(RuntimeObject* n, RuntimeObject* c, int32_t kind) {
-  g_calls.push_back("bind " + NameOf(n) + " " + NameOf(c) + " " + std::to_string(kind));
-}
-void UnbindCall(RuntimeObject* n, RuntimeObject* c, int32_t kind) {
-  g_calls.push_back("unbind " + NameOf(n) + " " + NameOf(c) + " " + std::to_string(kind));
-}
-void RowCall(RuntimeObject*) {}
-
-ClassRef* FakeNavigatorClass() {
-  static ClassRefStatic s;
-  return ClassRefGetterEnsure(&s.ref, "BoundedControl", nullptr, 0);
-}
-
 TEST_F(ItemListTest, TheListBindsToItsNavigatorAsAPopupList) {
-  FakeNavigatorClass();
   static const NavigatorBindingHooks hooks = {FakeNavigatorClass(), &BindCall, &UnbindCall, &RowCall};
   NavigatorBindingHooksSet(&hooks);
   g_calls.clear();

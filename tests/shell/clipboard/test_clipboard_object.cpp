@@ -38,12 +38,16 @@ class ClipboardObjectTest : public LeakCheckedTest {
     CloseClipboard();
     return text;
   }
-  // True when another thread can open the clipboard now.
+  // True when another party (a window of another thread) can open the
+  // clipboard now.
   static bool OthersCanOpen() {
     bool opened = false;
     std::thread other([&opened] {
-      opened = OpenClipboard(nullptr) != FALSE;
+      HWND own = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+      opened = own && OpenClipboard(own) != FALSE;
       if (opened) CloseClipboard();
+      if (own) DestroyWindow(own);
     });
     other.join();
     return opened;
