@@ -177,6 +177,29 @@ TEST_F(ItemListTest, TheIndexSetWhileClosedIsSelectedOnOpeningWithoutAChange) {
   EXPECT_EQ(TakeLog(), Log{}) << "opening is no change";
 }
 
+TEST_F(ItemListTest, AStringArrayAddsItsElementsAsRows) {
+  RuntimeObject* list = ListBox();
+  Open();
+  RuntimeArray* texts = ArrayNew1(kArrayKindString, 2);
+  ASSERT_NE(texts, nullptr);
+  auto* elements = static_cast<StringRecord**>(texts->data);
+  elements[0] = NewAscii("A");
+  elements[2] = NewUtf8("\xC3\xA9");  // element 1 stays null: an empty row
+  ItemListRowsAdd(list, texts);
+  EXPECT_EQ(Rows(list), (Rows_{"A", "", "\xC3\xA9"}));
+  RuntimeArray* empty = ArrayNew1(kArrayKindString, -1);
+  RuntimeArray* numbers = ArrayNew1(kArrayKindInt32, 0);
+  {
+    RaiseCapture raises;
+    ItemListRowsAdd(list, empty);
+    EXPECT_EQ(raises.count(), 0u) << "an upper bound below 0 adds nothing";
+    ItemListRowsAdd(list, numbers);
+    EXPECT_EQ(raises.lastClassName(), "TypeMismatchException") << "not texts";
+  }
+  EXPECT_EQ(ItemListRowCount(list), 3);
+  for (RuntimeArray* a : {texts, empty, numbers}) ArrayRelease(a);
+}
+
 TEST_F(ItemListTest, RowIndexesOutsideTheRowsRaiseAndChangeNothing) {
   RuntimeObject* list = ListBox();
   for (const char* t : {"A", "B", "C"}) Add(list, t);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/container/control_container.h"
+#include "controls/items/item_list.h"
 #include "controls/panels/panels.h"
 #include "debugger/protocol/debug_text_value.h"
 #include "files/system/mouse_cursor.h"
@@ -86,6 +87,11 @@ class LibraryGetters : public CommandSessionTest {
     WindowControlInsert(window_, button_);
     WindowControlInsert(window_, check_);
     WindowControlInsert(window_, tabs_);
+    popup_ = NewTestControl(AppControls().Of(kItemList), "Popup", 20, 110, 100, 20);
+    Str rows(NewAscii("A\rB\rC"));
+    ItemListInitialRowsSet(popup_, 0, rows.get());
+    ItemListListIndexSet(popup_, 1);
+    WindowControlInsert(window_, popup_);
     WindowCreateView(window_);
     TabCurrentSet(tabs_, 0, 2);
     WindowFrameTypeSet(window_, 0, 2);
@@ -95,7 +101,7 @@ class LibraryGetters : public CommandSessionTest {
     ReleaseRetained();
     WindowClose(window_, 1);
     for (RuntimeObject* o :
-         {tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
+         {popup_, tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
       ObjectRelease(o);
     CommandSessionTest::TearDown();
   }
@@ -109,6 +115,7 @@ class LibraryGetters : public CommandSessionTest {
   RuntimeObject* button_ = nullptr;
   RuntimeObject* check_ = nullptr;
   RuntimeObject* tabs_ = nullptr;
+  RuntimeObject* popup_ = nullptr;
 };
 
 TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
@@ -187,6 +194,8 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
        TextField(caption.get())},
       {"checked", "GETI32", "CheckBox.Value.Get()", check_, P(1)},
       {"the tab chosen", "GETI32", "TabPanel.Value.Get()", tabs_, P(2)},
+      {"the row chosen before the list opened", "GETI32", "PopupMenu.ListIndex.Get()", popup_,
+       P(1)},
   };
   const int32_t windowCount = window_->count;
   const int32_t menuCount = windowMenu_->count;
@@ -220,7 +229,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
   for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()",
-                           "ListBox.ListIndex.Get()", "PopupMenu.ListIndex.Get()"})
+                           "ListBox.ListIndex.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
 
