@@ -245,3 +245,12 @@ RT_EXPORT(WindowHasBackdropColourSet)
 
 // ---- Drag bounds for controls ----------------------------------------------------
 RT_EXPORT(DragPackageSetBoundsForControl)
+
+// ---- Clipboard object --------------------------------------------------------------
+RT_EXPORT(ClipboardClassRef)
+RT_EXPORT(ClipboardInit)
+RT_EXPORT(ClipboardDestroy)
+RT_EXPORT(ClipboardClose)
+RT_EXPORT(ClipboardSetText)
+RT_EXPORT(ClipboardTextGet)
+RT_EXPORT(ClipboardTextAvailable)

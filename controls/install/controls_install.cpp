@@ -4,6 +4,7 @@
 #include "controls/container/control_container.h"
 #include "controls/embedding/embedded_container.h"
 #include "controls/listbox/list_box.h"
+#include "controls/items/item_list.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
 #include "controls/movie/movie_object.h"
@@ -62,6 +63,7 @@ void ControlsInstall() noexcept {
   WindowContextualClickSet(&ContextualClick);
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
+  ItemListsInstall();
   BoundedControlInstall();
   ListBoxInstall();
   EmbeddedContainersInstall();

@@ -4,6 +4,7 @@
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
 #include "controls/listbox/list_box.h"
+#include "controls/items/item_list.h"
 #include "controls/panels/panels.h"
 #include "debugger/commands/getter_map.h"
 #include "graphics/objects/graphics_object.h"
@@ -118,7 +119,7 @@ const GetterRow kLibraryGetters[] = {
     {"ListBox.ListIndex.Get()", Bound(&ListBoxListIndexGet)},
     {"ListBox.ListCount.Get()", Bound(&ListBoxListCountGet)},
     {"ListBox.ColumnCount.Get()", Bound(&ListBoxColumnCountGet)},
-    {"PopupMenu.ListIndex.Get()", kGetterNotYetBound},
+    {"PopupMenu.ListIndex.Get()", Bound(&ItemListListIndex)},
     {"TabPanel.Value.Get()", Bound(&TabCurrentGet)},
 };
 static_assert(sizeof(kLibraryGetters) / sizeof(kLibraryGetters[0]) == 72,

@@ -18,6 +18,9 @@ bool CommonControlsReady() {
   return g_commonControls;
 }
 
+// Room for the rows of a combo box's dropped list.
+constexpr int kDroppedListHeight = 160;
+
 bool IsButton(int32_t kind) {
   return kind == kNativePushButton || kind == kNativeCheckBox || kind == kNativeRadioButton;
 }
@@ -87,13 +90,16 @@ bool NativeControlPeer::OpenControl(const char16_t* caption) noexcept {
       styles |= WS_CLIPCHILDREN;
       break;
     case kNativeListBox: cls = L"LISTBOX"; styles |= LBS_NOTIFY | WS_VSCROLL | WS_BORDER; break;
-    case kNativeComboBox: cls = L"COMBOBOX"; styles |= CBS_DROPDOWNLIST | WS_VSCROLL; break;
+    case kNativeComboBox:
+      cls = L"COMBOBOX";
+      styles |= ((style & 3) ? (style & 3) : CBS_DROPDOWNLIST) | WS_VSCROLL | CBS_AUTOHSCROLL;
+      break;
     default: return false;
   }
   const POINT origin = NativeOrigin();
   control_ = CreateWindowExW(0, cls, reinterpret_cast<LPCWSTR>(caption ? caption : u""), styles,
                              bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
-                             bounds.bottom - bounds.top, host, nullptr,
+                             NativeHeight(), host, nullptr,
                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(host, GWLP_HINSTANCE)),
                              nullptr);
   if (!control_) return false;
@@ -207,11 +213,21 @@ void NativeControlPeer::SelectionSet(int32_t index) noexcept {
   }
 }
 
+int NativeControlPeer::NativeHeight() const noexcept {
+  const int height = bounds.bottom - bounds.top;
+  const bool drops = kind == kNativeComboBox && (style & 3) != CBS_SIMPLE;
+  return drops ? height + kDroppedListHeight : height;
+}
+
 void NativeControlPeer::BoundsChanged(bool repaint) noexcept {
   if (!control_) return;
   const POINT origin = NativeOrigin();
   MoveWindow(control_, bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
-             bounds.bottom - bounds.top, repaint ? TRUE : FALSE);
+             NativeHeight(), repaint ? TRUE : FALSE);
+}
+
+bool NativeControlPeer::SelectionCheckPost() noexcept {
+  return control_ && PostMessageW(control_, kNativeSelectionCheckMessage, 0, 0) != FALSE;
 }
 
 bool NativeControlPeer::BaseFinish() noexcept {
@@ -327,6 +343,11 @@ LRESULT NativeControlPeer::SubclassMessage(UINT message, WPARAM wParam, LPARAM l
       if (gone() || taken) return 0;
       return DefSubclassProc(self, message, wParam, lParam);
     }
+    case kNativeSelectionCheckMessage:
+      hold();
+      SelectionCheck();
+      gone();
+      return 0;
     case WM_NCDESTROY:
       // Destroyed with its parent's window, not by the peer: the peer lets
       // go of the handle.

@@ -29,6 +29,11 @@ enum NativeControlKind : int32_t {
   kNativeComboBox = 6,
 };
 
+// The private message a list or combo box posts itself when its selection
+// may have changed: the check runs once the change is complete, after the
+// platform and every handler of the change are done with the control.
+inline constexpr UINT kNativeSelectionCheckMessage = 2000;
+
 class NativeControlPeer : public ControlPeer, public NativeChildTarget {
  public:
   using ControlPeer::ControlPeer;
@@ -38,7 +43,10 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   // Makes the system control of the peer's kind with `caption` (UTF-16,
   // NUL-terminated, may be null) at the peer's bounds. False when the kind
   // is not one of NativeControlKind, there is no parent window, the control
-  // exists already, or the platform refused.
+  // exists already, or the platform refused. A combo box takes its CBS_
+  // kind from the low two bits of the peer's `style` (none: a drop-down
+  // list); one whose list drops down is made taller by the dropped list,
+  // which the platform sizes from the window's height.
   bool OpenControl(const char16_t* caption) noexcept;
   HWND Control() const noexcept { return control_; }
   void* WindowViewHandleGet() noexcept override { return control_; }
@@ -74,6 +82,11 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   // buttons) and a selection change by the user (tabs, lists, combos).
   virtual void Clicked() noexcept {}
   virtual void SelectionChanged() noexcept {}
+  // kNativeSelectionCheckMessage arrived (posted by SelectionCheckPost),
+  // under the peer's hold.
+  virtual void SelectionCheck() noexcept {}
+  // Posts kNativeSelectionCheckMessage to the control; false without one.
+  bool SelectionCheckPost() noexcept;
 
   bool ChildCommand(uint32_t code) noexcept override;
   bool ChildNotify(const NMHDR* header, LRESULT* result) noexcept override;
@@ -122,6 +135,8 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   void NativeFocusChanged(bool gained) noexcept;
   // True when the control handles `code` (Tab, Enter, Escape) itself.
   bool KeyWanted(uint32_t code) noexcept;
+  // The window's height: the peer's, and a combo box's dropped list.
+  int NativeHeight() const noexcept;
   // The point of a control's client coordinates in window coordinates.
   POINT WindowPoint(int32_t x, int32_t y) const noexcept;
 

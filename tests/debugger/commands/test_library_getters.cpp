@@ -7,6 +7,7 @@
 
 #include "controls/container/control_container.h"
 #include "controls/listbox/list_box.h"
+#include "controls/items/item_list.h"
 #include "controls/panels/panels.h"
 #include "debugger/protocol/debug_text_value.h"
 #include "files/system/mouse_cursor.h"
@@ -89,6 +90,11 @@ class LibraryGetters : public CommandSessionTest {
     WindowControlInsert(window_, tabs_);
     list_ = NewTestControl(AppControls().Of(kListBox).Build(), "List", 20, 100, 120, 80);
     WindowControlInsert(window_, list_);
+    popup_ = NewTestControl(AppControls().Of(kItemList), "Popup", 20, 110, 100, 20);
+    Str rows(NewAscii("A\rB\rC"));
+    ItemListInitialRowsSet(popup_, 0, rows.get());
+    ItemListListIndexSet(popup_, 1);
+    WindowControlInsert(window_, popup_);
     WindowCreateView(window_);
     TabCurrentSet(tabs_, 0, 2);
     for (const char* row : {"a", "b", "c"}) {
@@ -104,7 +110,7 @@ class LibraryGetters : public CommandSessionTest {
     ReleaseRetained();
     WindowClose(window_, 1);
     for (RuntimeObject* o :
-         {list_, tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
+         {list_, popup_, tabs_, check_, button_, windowMenu_, window_, picture_, appMenu_, cursor_, app_})
       ObjectRelease(o);
     CommandSessionTest::TearDown();
   }
@@ -119,6 +125,7 @@ class LibraryGetters : public CommandSessionTest {
   RuntimeObject* check_ = nullptr;
   RuntimeObject* tabs_ = nullptr;
   RuntimeObject* list_ = nullptr;
+  RuntimeObject* popup_ = nullptr;
 };
 
 TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
@@ -200,6 +207,8 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
       {"the selected row", "GETI32", "ListBox.ListIndex.Get()", list_, P(1)},
       {"the rows", "GETI32", "ListBox.ListCount.Get()", list_, P(3)},
       {"the columns as set", "GETI32", "ListBox.ColumnCount.Get()", list_, P(4)},
+      {"the row chosen before the list opened", "GETI32", "PopupMenu.ListIndex.Get()", popup_,
+       P(1)},
   };
   const int32_t windowCount = window_->count;
   const int32_t menuCount = windowMenu_->count;
@@ -232,8 +241,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 }
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
-  for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()",
-                           "Window.MouseX.Get()", "PopupMenu.ListIndex.Get()"})
+  for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
 

@@ -2,6 +2,7 @@
 // enumeration's stop, the message map, focus, the clipboard, the menu
 // builder's command ids and the drag seam. Headless under the null driver.
 // test-alone: its checks follow the keyboard focus and the active window
+// test-lock: clipboard
 #include "shell/windowing/native_peer.h"
 
 #include <windows.h>
