@@ -42,6 +42,10 @@ WindowView::~WindowView() {
 }
 
 void WindowView::NativeStyles(int32_t code, DWORD* style, DWORD* exStyle) const noexcept {
+  DefaultNativeStyles(code, style, exStyle);
+}
+
+void WindowView::DefaultNativeStyles(int32_t code, DWORD* style, DWORD* exStyle) noexcept {
   switch (code) {
     case 1: case 2: case 11:  // movable modal, modal, modeless dialog
       *style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

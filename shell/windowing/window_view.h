@@ -29,6 +29,8 @@ class WindowView : public NativePeer {
   // Win32 styles for a framework style code (document windows and the
   // dialog-like codes; a derived view may choose otherwise).
   virtual void NativeStyles(int32_t styleCode, DWORD* style, DWORD* exStyle) const noexcept;
+  // The styles the base view gives a style code.
+  static void DefaultNativeStyles(int32_t styleCode, DWORD* style, DWORD* exStyle) noexcept;
   // Turns client bounds into window bounds for the style code, in place.
   void RectAdjust(RECT* rect, int32_t styleCode) const noexcept;
   // The client area in screen coordinates; false without a native window.

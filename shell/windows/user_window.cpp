@@ -271,9 +271,38 @@ UserWindowView::UserWindowView(RuntimeObject* w, int32_t code) noexcept {
   }
   if (window) WindowContainerServicesGet().panelsRefresh(w);
   if (window) WindowMenuBarAttach(w, Handle());
+  if (window && d->fullScreenRequested && !d->fullScreen && Handle()) {
+    d->fullScreen = 1;
+    FullScreenEnter();
+  }
   if (window) Raise(w, kWindowEventOpen);
   if (window && d->visible && Handle()) InvalidateRect(Handle(), nullptr, TRUE);
   --messageDepth;
+}
+
+void UserWindowView::FullScreenEnter() noexcept {
+  HWND h = Handle();
+  if (!h) return;
+  savedStyle = GetWindowLongW(h, GWL_STYLE);
+  GetWindowRect(h, &savedFrame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &monitor))
+    SetRect(&monitor.rcMonitor, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  SetWindowLongW(h, GWL_STYLE, (savedStyle & ~(WS_CAPTION | WS_THICKFRAME | WS_BORDER)) | WS_POPUP);
+  const RECT& m = monitor.rcMonitor;
+  SetWindowPos(h, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+               SWP_FRAMECHANGED | SWP_NOACTIVATE);
+}
+
+void UserWindowView::FullScreenLeave() noexcept {
+  HWND h = Handle();
+  if (!h || !savedStyle) return;
+  SetWindowLongW(h, GWL_STYLE, savedStyle);
+  const RECT& r = savedFrame;
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+  savedStyle = 0;
 }
 
 UserWindowView::~UserWindowView() {
@@ -485,6 +514,7 @@ void WindowCloseFinish(UserWindowView* view) noexcept {
     if (d->menuHandlers) StringHashTableDelete(d->menuHandlers, 1);
     d->menuHandlers = nullptr;
     if (d->view == view) d->view = nullptr;
+    d->fullScreen = 0;
   }
   view->window = nullptr;
   if (view->shown && view->Handle()) ShowWindow(view->Handle(), SW_HIDE);
@@ -734,4 +764,93 @@ RT_ENTRY void WindowBoundsSet(RuntimeObject* window, int32_t left, int32_t top, 
   if (!d) return;
   d->requested = {ShortClamp(top), ShortClamp(left), ShortClamp(int64_t(top) + height),
                   ShortClamp(int64_t(left) + width)};
+}
+RT_ENTRY int32_t WindowLeftGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->requested.left : 0;
+}
+RT_ENTRY int32_t WindowTopGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->requested.top : 0;
+}
+RT_ENTRY int32_t WindowWidthGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->requested.right - d->requested.left : 0;
+}
+RT_ENTRY int32_t WindowHeightGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->requested.bottom - d->requested.top : 0;
+}
+RT_ENTRY int32_t WindowMinWidthGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->sizeLimits[0] : 0;
+}
+RT_ENTRY int32_t WindowMinHeightGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->sizeLimits[1] : 0;
+}
+RT_ENTRY int32_t WindowMaxWidthGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->sizeLimits[2] : 0;
+}
+RT_ENTRY int32_t WindowMaxHeightGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  return d ? d->sizeLimits[3] : 0;
+}
+RT_ENTRY RtBool WindowResizeableGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d || d->fullScreen) return 0;
+  if (d->view && d->view->Handle())
+    return RtBoolOf((GetWindowLongW(d->view->Handle(), GWL_STYLE) & WS_THICKFRAME) != 0);
+  DWORD style = 0, exStyle = 0;
+  WindowView::DefaultNativeStyles(WindowFrameFor(d->frameType).styleCode, &style, &exStyle);
+  return RtBoolOf((style & WS_THICKFRAME) != 0);
+}
+RT_ENTRY RtBool WindowFullScreenGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d) return 0;
+  return RtBoolOf((d->view ? d->fullScreen : d->fullScreenRequested) != 0);
+}
+RT_ENTRY void WindowFullScreenSet(RuntimeObject* window, int32_t, RtBool value) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d) return;
+  const bool on = (value & 0xFF) != 0;
+  d->fullScreenRequested = on ? 1 : 0;
+  UserWindowView* view = d->view;
+  if (!view || !view->Handle() || (d->fullScreen != 0) == on) return;
+  d->fullScreen = on ? 1 : 0;
+  if (on)
+    view->FullScreenEnter();
+  else
+    view->FullScreenLeave();
+}
+RT_ENTRY RuntimeObject* WindowFocusGet(RuntimeObject* window, int32_t) noexcept {
+  UserWindowData* d = UserWindowOf(window);
+  if (!d || !d->view || !d->view->focusedPeer) return nullptr;
+  RuntimeObject* control = d->view->focusedPeer->control;
+  ObjectRetain(control);
+  return control;
+}
+RT_ENTRY int32_t WindowControlCountGet(RuntimeObject* window, int32_t) noexcept {
+  if (!UserWindowOf(window)) return 0;
+  DynArray controls{};
+  ControlTreeCollectControls(window, &controls);
+  const auto count = int32_t(controls.count);
+  RtFree(controls.items);
+  return count;
+}
+namespace {
+POINT MouseInClient(RuntimeObject* window) noexcept {
+  POINT p{};
+  UserWindowData* d = UserWindowOf(window);
+  if (!d || !d->view || !d->view->Handle() || !GetCursorPos(&p)) return POINT{};
+  ScreenToClient(d->view->Handle(), &p);
+  return p;
+}
+}  // namespace
+RT_ENTRY int32_t WindowMouseXGet(RuntimeObject* window, int32_t) noexcept {
+  return MouseInClient(window).x;
+}
+RT_ENTRY int32_t WindowMouseYGet(RuntimeObject* window, int32_t) noexcept {
+  return MouseInClient(window).y;
 }

@@ -198,6 +198,11 @@ class UserWindowView final : public WindowView {
   // Ends a held press without telling the control (the capture went
   // elsewhere, or the window closes).
   void PressForget() noexcept;
+
+  // Full-screen state: the frame is taken off and the window covers its
+  // monitor; leaving puts the frame and the window's place back.
+  void FullScreenEnter() noexcept;
+  void FullScreenLeave() noexcept;
   // Drags over the window's controls (client point). The topmost shown
   // control under the point whose peer accepts a type the package carries
   // gets the drag: its sink's drag enter when the drag reaches it, drag
@@ -222,6 +227,9 @@ class UserWindowView final : public WindowView {
   void* maximiseHandler = nullptr;
   void* minimiseHandler = nullptr;
   void* restoreHandler = nullptr;
+  // What full screen took away, put back when it is left.
+  LONG savedStyle = 0;
+  RECT savedFrame{};
   int32_t messageDepth = 0;
   void* dropTarget = nullptr;        // the view's OLE drop target (shell/drag/drag_data.h)
   RuntimeObject* pressControl = nullptr;  // counted: the windowless control holding the press
@@ -330,3 +338,29 @@ RT_ENTRY RuntimeObject* WindowBackdropGet(RuntimeObject* window, int32_t) noexce
 // Requested client bounds (screen coordinates), saturated to 16 bits.
 RT_ENTRY void WindowBoundsSet(RuntimeObject* window, int32_t left, int32_t top, int32_t width,
                               int32_t height) noexcept;
+// The client bounds in screen coordinates (the requested ones while
+// closed; an open window's moves and resizes update them).
+RT_ENTRY int32_t WindowLeftGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowTopGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowWidthGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowHeightGet(RuntimeObject* window, int32_t) noexcept;
+// The size limits (0: none).
+RT_ENTRY int32_t WindowMinWidthGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowMinHeightGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowMaxWidthGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowMaxHeightGet(RuntimeObject* window, int32_t) noexcept;
+// True when the user can resize the window: an open window's native frame,
+// else the frame its frame type gives; never while full screen.
+RT_ENTRY RtBool WindowResizeableGet(RuntimeObject* window, int32_t) noexcept;
+// The full-screen state. Set on a closed window, it is requested and
+// entered when the window is built; cleared, the request goes too.
+RT_ENTRY RtBool WindowFullScreenGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY void WindowFullScreenSet(RuntimeObject* window, int32_t, RtBool value) noexcept;
+// The control that has the window's focus (one reference for the caller),
+// or null.
+RT_ENTRY RuntimeObject* WindowFocusGet(RuntimeObject* window, int32_t) noexcept;
+// The number of controls in the window, nested ones included.
+RT_ENTRY int32_t WindowControlCountGet(RuntimeObject* window, int32_t) noexcept;
+// The mouse position in the window's client coordinates (0 while closed).
+RT_ENTRY int32_t WindowMouseXGet(RuntimeObject* window, int32_t) noexcept;
+RT_ENTRY int32_t WindowMouseYGet(RuntimeObject* window, int32_t) noexcept;

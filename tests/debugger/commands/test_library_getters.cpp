@@ -140,6 +140,11 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
   POINT mouse{};
   GetCursorPos(&mouse);
   ScreenToClient(view, &mouse);
+  RECT client{};
+  GetClientRect(view, &client);
+  MapWindowPoints(view, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  UserWindowOf(window_)->sizeLimits[1] = 90;
+  UserWindowOf(window_)->sizeLimits[2] = 700;
 
   RuntimeObject* graphics = PictureGraphics(picture_);
   ASSERT_NE(graphics, nullptr);
@@ -182,6 +187,24 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
       {"the view's native window", "GETI32", "Window.Handle.Get()", window_, P(view)},
       {"the window's bar, not the application's", "GETOBJ", "Window.MenuBar.Get()", window_,
        object(windowMenu_)},
+      {"the client area's left", "GETI32", "Window.Left.Get()", window_, P(uint32_t(client.left))},
+      {"the client area's top", "GETI32", "Window.Top.Get()", window_, P(uint32_t(client.top))},
+      {"the client area's width", "GETI32", "Window.Width.Get()", window_,
+       P(uint32_t(client.right - client.left))},
+      {"the client area's height", "GETI32", "Window.Height.Get()", window_,
+       P(uint32_t(client.bottom - client.top))},
+      {"no minimum width", "GETI32", "Window.MinWidth.Get()", window_, P(0u)},
+      {"the minimum height, not the width", "GETI32", "Window.MinHeight.Get()", window_, P(90)},
+      {"the maximum width, not the height", "GETI32", "Window.MaxWidth.Get()", window_, P(700)},
+      {"no maximum height", "GETI32", "Window.MaxHeight.Get()", window_, P(0u)},
+      {"the open window's own frame", "GETI32", "Window.Resizeable.Get()", window_,
+       P(uint32_t((GetWindowLongW(view, GWL_STYLE) & WS_THICKFRAME) ? 1 : 0))},
+      {"not full screen", "GETI32", "Window.FullScreen.Get()", window_, P(0u)},
+      {"the three controls", "GETI32", "Window.ControlCount.Get()", window_, P(3)},
+      {"mouse x in the window's client area", "GETI32", "Window.MouseX.Get()", window_,
+       P(uint32_t(mouse.x))},
+      {"mouse y in the window's client area", "GETI32", "Window.MouseY.Get()", window_,
+       P(uint32_t(mouse.y))},
       {"the control's name, not its caption", "GETSTR", "Control.Name.Get()", button_,
        TextField(name.get())},
       {"its index in the control array", "GETI32", "Control.Index.Get()", button_, P(2)},
@@ -241,7 +264,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 }
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
-  for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()"})
+  for (const char* name : {"TextEdit.Text.Get()", "TextEdit.SelStart.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
 
