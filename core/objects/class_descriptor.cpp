@@ -35,13 +35,17 @@ void LinkClass(RuntimeClass* cls, ClassDescriptor* descriptors) {
 }
 
 // The descriptor's parent must serve one of its class's ancestors (or the
-// class itself).
+// class itself). A built-in class keeps its own descriptor after the
+// application's class of that name took the link over, so a descriptor
+// still linked to its built-in class is served through the built-in chain:
+// an application that registers its classes after the start-up pass, parent
+// first, passes through that state.
 void CheckParentServesAnAncestor(ClassDescriptor* d) {
   ClassDescriptor* p = d->parent;
   if (!p) return;
   bool found = false;
   for (RuntimeClass* c = d->linkedClass; c && !found; c = c->parent)
-    found = p->linkedClass && c == p->linkedClass;
+    found = (p->linkedClass && c == p->linkedClass) || c->descriptor == p;
   if (!found)
     CheckFailedFormat(__FILE__, __LINE__, "descriptor's parent is not its class's ancestor", "",
                       "descriptor %s, parent %s", d->name, NameOr(p->name));
