@@ -2,12 +2,14 @@
 // hand-assembled x86 that works with the library's strings, catches an
 // exception raised inside the library with a handler marker, adds a class of
 // its own, makes an object of it and calls its event handler, printing what
-// it did through the C run-time's printf.
+// it did through the C run-time's printf; then runs the window program
+// (window_program.h), whose failures are the exit code.
 //
 //   sample_image <out file>
 #include <cstdio>
 #include <fstream>
 
+#include "sample/window_program.h"
 #include "tools/imagetool/image_writer.h"
 
 namespace {
@@ -76,12 +78,13 @@ int main(int argc, char** argv) {
 
   // int main(CodeImage* image)
   // locals: [ebp-4] greeting, [ebp-8] name, [ebp-12] joined, [ebp-16] digits,
-  //         [ebp-20] label + digits, [ebp-24] trimmed, [ebp-28] label
+  //         [ebp-20] label + digits, [ebp-24] trimmed, [ebp-28] label,
+  //         [ebp-32] the window program's failures
   CodeWriter& c = w.code();
   const size_t main = c.size();
   c.PushEbp();
   c.MovEbpEsp();
-  c.SubEsp(32);
+  c.SubEsp(36);
   for (int8_t k = -4; k >= -28; k -= 4) c.MovEbpDispImm32(k, 0);
 
   c.PushDataAddress(banner);
@@ -142,11 +145,14 @@ int main(int argc, char** argv) {
   c.CallRel32(0);  // RiskyPart, placed below
   const size_t callObjects = c.size() + 1;
   c.CallRel32(0);  // ObjectPart
+  const size_t callWindow = c.size() + 1;
+  c.CallRel32(0);  // the window program
+  c.MovEbpDispEax(-32);
 
   c.PushDataAddress(done);
   c.ExtCall("msvcrt.dll", "printf");
   c.AddEsp(4);
-  c.XorEaxEax();
+  c.MovEaxEbpDisp(-32);
   c.Leave();
   c.Ret();
 
@@ -226,6 +232,8 @@ int main(int argc, char** argv) {
   c.AddEsp(4);
   c.Leave();
   c.Ret();
+
+  c.PatchRel32(callWindow, sample::WriteWindowProgram(w));
 
   w.AddSymbol(uint32_t(main), "SampleMain");
   w.AddSymbol(uint32_t(risky), "RiskyPart");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace imagetool {
 
@@ -46,6 +47,8 @@ void CodeWriter::MovEbpDispImm32(int8_t k, uint32_t v) {
 }
 void CodeWriter::MovEbpDispEax(int8_t k) { Bytes({0x89, 0x45, uint8_t(k)}); }
 void CodeWriter::MovEaxEaxDisp(int8_t k) { Bytes({0x8B, 0x40, uint8_t(k)}); }
+void CodeWriter::MovEdxEbpDisp(int8_t k) { Bytes({0x8B, 0x55, uint8_t(k)}); }
+void CodeWriter::MovEaxDispEdx(int8_t k) { Bytes({0x89, 0x50, uint8_t(k)}); }
 void CodeWriter::TestEaxEax() { Bytes({0x85, 0xC0}); }
 size_t CodeWriter::JccRel32(uint8_t condition) {
   Bytes({0x0F, uint8_t(0x80 | (condition & 15))});
@@ -64,6 +67,80 @@ void CodeWriter::MovDataWordAddress(uint32_t dataOffset, uint32_t valueOffset, b
 }
 void CodeWriter::XorEaxEax() { Bytes({0x31, 0xC0}); }
 void CodeWriter::MovEaxImm32(uint32_t v) { Byte(0xB8); Word32(v); }
+void CodeWriter::CmpEaxImm32(uint32_t v) { Byte(0x3D); Word32(v); }
+void CodeWriter::TestAlImm8(uint8_t v) { Bytes({0xA8, v}); }
+void CodeWriter::SetEaxIf(uint8_t condition) {
+  Bytes({0x0F, uint8_t(0x90 | (condition & 15)), 0xC0, 0x0F, 0xB6, 0xC0});
+}
+void CodeWriter::MovzxEaxByteAtEax() { Bytes({0x0F, 0xB6, 0x00}); }
+
+void CodeWriter::MovEaxDataWord(uint32_t dataOffset) { Byte(0xA1); DataRef(dataOffset); }
+void CodeWriter::MovDataWordEax(uint32_t dataOffset) { Byte(0xA3); DataRef(dataOffset); }
+void CodeWriter::PushDataWord(uint32_t dataOffset) {
+  Bytes({0xFF, 0x35});
+  DataRef(dataOffset);
+}
+void CodeWriter::MovDataWordImm32(uint32_t dataOffset, uint32_t v) {
+  Bytes({0xC7, 0x05});
+  DataRef(dataOffset);
+  Word32(v);
+}
+void CodeWriter::IncDataWord(uint32_t dataOffset) {
+  Bytes({0xFF, 0x05});
+  DataRef(dataOffset);
+}
+void CodeWriter::CmpDataWordImm32(uint32_t dataOffset, uint32_t v) {
+  Bytes({0x81, 0x3D});
+  DataRef(dataOffset);
+  Word32(v);
+}
+void CodeWriter::CmpEaxDataWord(uint32_t dataOffset) {
+  Bytes({0x3B, 0x05});
+  DataRef(dataOffset);
+}
+void CodeWriter::DecDataWord(uint32_t dataOffset) {
+  Bytes({0xFF, 0x0D});
+  DataRef(dataOffset);
+}
+void CodeWriter::MovEaxDispCodeAddress(int32_t disp, uint32_t codeOffset) {
+  Bytes({0xC7, 0x80});
+  Word32(uint32_t(disp));
+  CodeRef(codeOffset);
+}
+void CodeWriter::MovEaxDataAddress(uint32_t dataOffset) { Byte(0xB8); DataRef(dataOffset); }
+
+void CodeWriter::Push(const Arg& arg) {
+  switch (arg.kind) {
+    case Arg::kImm: PushImm32(arg.value); break;
+    case Arg::kDataAddress: PushDataAddress(arg.value); break;
+    case Arg::kConstString: PushConstString(arg.value); break;
+    case Arg::kDataWord: PushDataWord(arg.value); break;
+    case Arg::kFrameWord: PushEbpDisp(int8_t(arg.value)); break;
+    case Arg::kFrameAddress:
+      LeaEaxEbpDisp(int8_t(arg.value));
+      PushEax();
+      break;
+    case Arg::kEax: PushEax(); break;
+    case Arg::kCodeAddress: Byte(0x68); CodeRef(arg.value); break;
+  }
+}
+namespace {
+// The caller pops with one `add esp, n`, whose n is a byte.
+uint8_t ArgumentBytes(std::initializer_list<CodeWriter::Arg> args) {
+  return uint8_t(4 * args.size());
+}
+}  // namespace
+void CodeWriter::CallLib(const std::string& name, std::initializer_list<Arg> args) {
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) Push(*it);
+  CallLib(name);
+  if (args.size()) AddEsp(ArgumentBytes(args));
+}
+void CodeWriter::ExtCall(const std::string& library, const std::string& symbol,
+                         std::initializer_list<Arg> args) {
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) Push(*it);
+  ExtCall(library, symbol);
+  if (args.size()) AddEsp(ArgumentBytes(args));
+}
 void CodeWriter::Leave() { Byte(0xC9); }
 void CodeWriter::Ret() { Byte(0xC3); }
 

@@ -116,6 +116,8 @@ class CodeWriter {
   void MovEbpDispImm32(int8_t k, uint32_t v);  // C7 45 k v   [ebp+k] = v
   void MovEbpDispEax(int8_t k);    // 89 45 k      [ebp+k] = eax
   void MovEaxEaxDisp(int8_t k);    // 8B 40 k      eax = [eax+k]
+  void MovEdxEbpDisp(int8_t k);    // 8B 55 k      edx = [ebp+k]
+  void MovEaxDispEdx(int8_t k);    // 89 50 k      [eax+k] = edx
   void TestEaxEax();               // 85 C0
   void CallEax();                  // FF D0
   // C7 05: the data word at `dataOffset` = the data address `valueOffset`
@@ -123,10 +125,17 @@ class CodeWriter {
   // (kind 3) when `codeValue`. Generated code fills pointers inside its
   // data section this way: fix-ups patch code words only.
   void MovDataWordAddress(uint32_t dataOffset, uint32_t valueOffset, bool codeValue = false);
-  // Jcc rel32 (0F 8x): `condition` is the low nibble (4 = e/z, 5 = ne/nz).
+  // Jcc rel32 (0F 8x): `condition` is the low nibble (4 = e/z, 5 = ne/nz,
+  // 0xC = l, 0xD = ge).
   // Returns the offset of its rel32, for PatchRel32 once the target is known.
   size_t JccRel32(uint8_t condition);
   void XorEaxEax();                // 31 C0
+  void CmpEaxImm32(uint32_t v);    // 3D v
+  void TestAlImm8(uint8_t v);      // A8 v
+  // eax = 1 when `condition` (a Jcc low nibble) holds, else 0: setcc al,
+  // movzx eax, al (0F 9x C0 0F B6 C0).
+  void SetEaxIf(uint8_t condition);
+  void MovzxEaxByteAtEax();        // 0F B6 00     eax = byte [eax]
   void MovEaxImm32(uint32_t v);    // B8 v
   void Leave();                    // C9
   void Ret();                      // C3
@@ -134,6 +143,21 @@ class CodeWriter {
   void JmpRel32(size_t target);    // E9
   // Patches the rel32 whose 4 bytes start at `site` to reach `target`.
   void PatchRel32(size_t site, size_t target);
+
+  // Words of the data section as variables (each address fixed up with
+  // kind 2): what generated code does with its globals.
+  void MovEaxDataWord(uint32_t dataOffset);                 // A1      eax = [d]
+  void MovDataWordEax(uint32_t dataOffset);                 // A3      [d] = eax
+  void PushDataWord(uint32_t dataOffset);                   // FF 35   push [d]
+  void MovDataWordImm32(uint32_t dataOffset, uint32_t v);   // C7 05   [d] = v
+  void IncDataWord(uint32_t dataOffset);                    // FF 05   [d] += 1
+  void CmpDataWordImm32(uint32_t dataOffset, uint32_t v);   // 81 3D   cmp [d], v
+  void CmpEaxDataWord(uint32_t dataOffset);                 // 3B 05   cmp eax, [d]
+  void DecDataWord(uint32_t dataOffset);                    // FF 0D   [d] -= 1
+  void MovEaxDataAddress(uint32_t dataOffset);              // B8      eax = &d
+  // C7 80: [eax+disp] = the code address `codeOffset` (kind 3); how code
+  // puts a generated handler into an object's own event slot table.
+  void MovEaxDispCodeAddress(int32_t disp, uint32_t codeOffset);
 
   // Calls and addresses that the loader fixes up.
   // E8 + a relative site on the chain of library entry point `name`.
@@ -153,6 +177,32 @@ class CodeWriter {
   // A 4-byte word holding `dataOffset` of a record whose word +4 is its
   // buffer, 24 bytes in (kind 5).
   void Record24Ref(uint32_t dataOffset);
+  // One argument word of a call, pushed as it is. Only a frame address
+  // touches EAX (lea eax, then push eax), so an argument may be EAX wherever
+  // it stands in a list without frame addresses.
+  struct Arg {
+    enum Kind : uint8_t {
+      kImm, kDataAddress, kConstString, kDataWord, kFrameWord, kFrameAddress, kEax, kCodeAddress
+    };
+    Kind kind;
+    uint32_t value;
+    static Arg Imm(uint32_t v) { return {kImm, v}; }
+    static Arg DataAddress(uint32_t dataOffset) { return {kDataAddress, dataOffset}; }
+    static Arg ConstString(uint32_t dataOffset) { return {kConstString, dataOffset}; }
+    static Arg DataWord(uint32_t dataOffset) { return {kDataWord, dataOffset}; }
+    static Arg FrameWord(int8_t k) { return {kFrameWord, uint32_t(int32_t(k))}; }
+    // ebp+k: a holder of the frame passed by address.
+    static Arg FrameAddress(int8_t k) { return {kFrameAddress, uint32_t(int32_t(k))}; }
+    static Arg Eax() { return {kEax, 0}; }
+    static Arg CodeAddress(uint32_t codeOffset) { return {kCodeAddress, codeOffset}; }
+  };
+  void Push(const Arg& arg);
+  // The C calling convention in one line: pushes `args` right to left,
+  // calls the library entry point (or the other DLL's symbol), pops them.
+  void CallLib(const std::string& name, std::initializer_list<Arg> args);
+  void ExtCall(const std::string& library, const std::string& symbol,
+               std::initializer_list<Arg> args);
+
   // push imm32 of a data address / of a constant string record address.
   void PushDataAddress(uint32_t dataOffset) { Byte(0x68); DataRef(dataOffset); }
   void PushConstString(uint32_t dataOffset) { Byte(0x68); ConstStringRef(dataOffset); }

@@ -1,0 +1,841 @@
+#include "sample/window_program.h"
+
+#include <string>
+#include <vector>
+
+#include "controls/pattern/control_names.h"
+#include "shell/app/shell_names.h"
+
+namespace sample {
+namespace {
+
+using imagetool::CodeWriter;
+using imagetool::ImageWriter;
+using A = CodeWriter::Arg;
+
+constexpr uint8_t kJz = 4, kJnz = 5, kJl = 0xC, kJle = 0xE;
+constexpr uint32_t kObjectHeaderSize = 24;
+constexpr uint32_t kClassRecordSize = 80;
+constexpr uint32_t kSlotSize = 24;
+constexpr uint32_t kSlotHandler = 16;
+constexpr uint32_t kObjectSlots = 8;
+constexpr uint32_t kMethodSize = 28;
+
+// A class the application brings, laid out in the data section the way a
+// compiler lays out its class records; the pointers inside are filled by
+// the registration code (the loader fixes up code words only).
+struct AppClass {
+  std::string name;
+  int parent;  // index into the class list, or -1
+  std::vector<std::string> events;
+  uint32_t record = 0, slots = 0, nameText = 0;
+  std::vector<uint32_t> eventTexts;
+  uint32_t instanceSize = kObjectHeaderSize;
+  // One named method at most (the rectangle's constructor).
+  std::string methodName, methodSignature;
+  uint32_t methodFlags = 0, methods = 0, methodNameText = 0, methodSignatureText = 0;
+  size_t method = 0;
+};
+
+class Program {
+ public:
+  explicit Program(ImageWriter& w) : w_(w), c_(w.code()) {}
+
+  size_t Write();
+
+ private:
+  // ---- Data ----
+  uint32_t Var(uint32_t initial = 0) {
+    w_.AlignData(4);
+    return w_.AddData32(initial);
+  }
+  uint32_t Str(const std::string& text) { return w_.AddConstString(text); }
+  uint32_t Text(const std::string& text) { return w_.AddCString(text); }
+
+  // ---- Code structure ----
+  size_t Begin(const std::string& name, uint8_t locals = 0) {
+    const size_t at = c_.size();
+    w_.AddSymbol(uint32_t(at), name);
+    c_.PushEbp();
+    c_.MovEbpEsp();
+    if (locals) c_.SubEsp(locals);
+    return at;
+  }
+  void End() {
+    c_.Leave();
+    c_.Ret();
+  }
+  size_t Jump(uint8_t condition) { return c_.JccRel32(condition); }
+  size_t Jump() {
+    c_.JmpRel32(c_.size());
+    return c_.size() - 4;
+  }
+  void Here(size_t site) { c_.PatchRel32(site, c_.size()); }
+  void Call(size_t target, std::initializer_list<A> args) {
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it) c_.Push(*it);
+    c_.CallRel32(target);
+    if (args.size()) c_.AddEsp(uint8_t(4 * args.size()));
+  }
+  void Printf(uint32_t format, std::initializer_list<A> rest = {}) {
+    std::vector<A> args{A::DataAddress(format)};
+    args.insert(args.end(), rest.begin(), rest.end());
+    for (auto it = args.rbegin(); it != args.rend(); ++it) c_.Push(*it);
+    c_.ExtCall("msvcrt.dll", "printf");
+    c_.AddEsp(uint8_t(4 * args.size()));
+    // Redirected output is buffered: a line must be out before the next
+    // page shows (the screenshot script waits for it).
+    c_.ExtCall("msvcrt.dll", "fflush", {A::Imm(0)});
+  }
+
+  // ---- Classes ----
+  void MakeClasses();
+  int ClassIndex(const std::string& name) const {
+    for (size_t i = 0; i < classes_.size(); ++i)
+      if (classes_[i].name == name) return int(i);
+    return -1;
+  }
+  uint32_t ClassRecord(const std::string& name) const { return classes_[size_t(ClassIndex(name))].record; }
+  // The 0-based slot of the first event of that name in the class's table
+  // (its parents' events first), as the compiler numbers them.
+  uint32_t Slot(const std::string& cls, const std::string& event) const {
+    const AppClass& k = classes_[size_t(ClassIndex(cls))];
+    for (size_t i = 0; i < k.events.size(); ++i)
+      if (k.events[i] == event) return uint32_t(i);
+    return 0;
+  }
+  size_t WriteRegistration();
+  // The object in `object` gets `handler` for its event: every object has a
+  // copy of its class's slot table.
+  void Handle(uint32_t object, const std::string& cls, const std::string& event, size_t handler) {
+    c_.MovEaxDataWord(object);
+    c_.MovEaxEaxDisp(int8_t(kObjectSlots));
+    c_.MovEaxDispCodeAddress(int32_t(Slot(cls, event) * kSlotSize + kSlotHandler),
+                             uint32_t(handler));
+  }
+
+  // ---- Shared functions ----
+  void WriteHelpers();
+  void WriteHandlers();
+  // A control named after its class and its number among the window's.
+  void NewControl(uint32_t into, const std::string& cls, int left, int top, int width, int height,
+                  int page);
+  void Report(uint32_t family, uint32_t detail) {
+    // eax holds the condition.
+    Call(report_, {A::DataAddress(family), detail ? A::DataAddress(detail) : A::Imm(0), A::Eax()});
+  }
+  // eax = 1 when [word] >= v, else 0.
+  void AtLeast(uint32_t word, uint32_t v) {
+    c_.XorEaxEax();
+    c_.CmpDataWordImm32(word, v);
+    const size_t below = Jump(kJl);
+    c_.MovEaxImm32(1);
+    Here(below);
+  }
+  // eax = what `then` leaves in eax when eax == v, else 0.
+  template <typename Then>
+  void IfEaxIs(uint32_t v, Then then) {
+    c_.CmpEaxImm32(v);
+    const size_t other = Jump(kJnz);
+    then();
+    const size_t done = Jump();
+    Here(other);
+    c_.XorEaxEax();
+    Here(done);
+  }
+  void Status(uint32_t text) { Call(setStatus_, {A::ConstString(text)}); }
+
+  ImageWriter& w_;
+  CodeWriter& c_;
+  std::vector<AppClass> classes_;
+  int controls_ = 0;
+
+  // Globals.
+  uint32_t app_ = 0, window_ = 0, tabs_ = 0, status_ = 0, failures_ = 0, worked_ = 0;
+  uint32_t pause_ = 0, holder_ = 0, loop_ = 0, pumpLeft_ = 0;
+  uint32_t push_ = 0, raise_ = 0, check_ = 0, radioA_ = 0, radioB_ = 0, popup_ = 0, list_ = 0;
+  uint32_t canvas_ = 0, oval_ = 0, roundRect_ = 0, line_ = 0, styledShow_ = 0;
+  uint32_t picture_ = 0, styled_ = 0, clipboard_ = 0;
+  uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
+  uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
+  uint32_t selections_ = 0, menuHits_ = 0, paints_ = 0, ticks_ = 0;
+  uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0;
+
+  // Functions.
+  size_t setStatus_ = 0, statusJoin_ = 0, report_ = 0, newControl_ = 0, pump_ = 0;
+  size_t showPage_ = 0, announce_ = 0, register_ = 0;
+  size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
+  size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
+  size_t timerAction_ = 0, timerNothing_ = 0;
+};
+
+void Program::MakeClasses() {
+  auto add = [&](const std::string& name, int parent, std::vector<std::string> own) {
+    AppClass k;
+    k.name = name;
+    k.parent = parent;
+    if (parent >= 0) k.events = classes_[size_t(parent)].events;
+    k.events.insert(k.events.end(), own.begin(), own.end());
+    classes_.push_back(k);
+  };
+  add(kApplicationClassName, -1, {std::begin(kApplicationEventNames), std::end(kApplicationEventNames)});
+  add(kWindowClassName, -1, {std::begin(kWindowEventNames), std::end(kWindowEventNames)});
+  add("EmbeddedContainer", ClassIndex(kWindowClassName), {});
+  add("MenuItem", -1, {"Action", "EnableMenu"});
+  const int firstControl = int(classes_.size());
+  for (int id = 0; id < kControlClassCount; ++id) {
+    const ControlClassNames& n = kControlClassNames[id];
+    add(n.name, n.parent == kNoParentClass ? -1 : firstControl + n.parent,
+        std::vector<std::string>(n.events, n.events + n.eventCount));
+  }
+  // The rectangles of paint events: four Int32 fields after the header,
+  // made by a constructor (left, top, width, height).
+  add("Rect", -1, {});
+  classes_.back().instanceSize = kObjectHeaderSize + 16;
+  classes_.back().methodName = "Constructor";
+  classes_.back().methodSignature = "Constructor|i4i4i4i4|";
+  classes_.back().methodFlags = 1;  // a constructor
+  for (AppClass& k : classes_) {
+    k.nameText = Text(k.name);
+    if (!k.methodName.empty()) {
+      k.methodNameText = Text(k.methodName);
+      k.methodSignatureText = Text(k.methodSignature);
+    }
+    for (const std::string& e : k.events) k.eventTexts.push_back(Text(e));
+    k.record = w_.AlignData(8);
+    for (uint32_t i = 0; i < kClassRecordSize; ++i) w_.data().push_back(0);
+    imagetool::Set32(w_.data(), k.record + 12, k.instanceSize);
+    imagetool::Set32(w_.data(), k.record + 52, uint32_t(k.events.size()));
+    k.slots = w_.AlignData(8);
+    for (uint32_t i = 0; i < kSlotSize * k.events.size(); ++i) w_.data().push_back(0);
+    if (!k.methodName.empty()) {
+      imagetool::Set32(w_.data(), k.record + 44, 1);
+      k.methods = w_.AlignData(8);
+      for (uint32_t i = 0; i < kMethodSize; ++i) w_.data().push_back(0);
+      imagetool::Set32(w_.data(), k.methods + 4, k.methodFlags);
+    }
+  }
+}
+
+size_t Program::WriteRegistration() {
+  const size_t at = Begin("RegisterClasses");
+  for (const AppClass& k : classes_) {
+    c_.MovDataWordAddress(k.record + 8, k.nameText);
+    if (k.parent >= 0) c_.MovDataWordAddress(k.record + 4, classes_[size_t(k.parent)].record);
+    if (!k.events.empty()) c_.MovDataWordAddress(k.record + 56, k.slots);
+    for (size_t i = 0; i < k.events.size(); ++i)
+      c_.MovDataWordAddress(k.slots + uint32_t(kSlotSize * i), k.eventTexts[i]);
+    if (k.methods) {
+      c_.MovDataWordAddress(k.record + 48, k.methods);
+      c_.MovDataWordAddress(k.methods + 0, k.methodNameText);
+      c_.MovDataWordAddress(k.methods + 16, k.methodSignatureText);
+      c_.MovDataWordAddress(k.methods + 20, uint32_t(k.method), true);
+    }
+  }
+  // Parents stand before their subclasses in the list.
+  for (const AppClass& k : classes_) c_.CallLib("ClassRegister", {A::DataAddress(k.record)});
+  c_.CallLib("ClassDescriptorsLink", {});
+  End();
+  return at;
+}
+
+void Program::WriteHelpers() {
+  // void SetStatus(StringRecord* text): the caption at the foot of the window.
+  setStatus_ = Begin("SetStatus");
+  c_.CallLib("TextMouseCaptionSet", {A::DataWord(status_), A::Imm(0), A::FrameWord(8)});
+  End();
+
+  // void StatusJoin(StringRecord* prefix, StringRecord* piece): status =
+  // prefix + piece; the piece's reference is the callee's.
+  statusJoin_ = Begin("StatusJoin", 12);
+  c_.MovEaxEbpDisp(8);
+  c_.MovEbpDispEax(-4);
+  c_.MovEaxEbpDisp(12);
+  c_.MovEbpDispEax(-8);
+  c_.MovEbpDispImm32(-12, 0);
+  c_.CallLib("StringConcat", {A::FrameAddress(-12), A::FrameAddress(-4), A::FrameAddress(-8)});
+  Call(setStatus_, {A::FrameWord(-12)});
+  c_.CallLib("StringRelease", {A::FrameWord(-8)});
+  c_.CallLib("StringRelease", {A::FrameWord(-12)});
+  End();
+
+  // void Report(const char* family, const char* detail, int worked): one
+  // line per family; without a detail, the status caption says what the
+  // family did.
+  const uint32_t okLine = Text("  ok      %-30s %s\n");
+  const uint32_t failedLine = Text("  FAILED  %s\n");
+  report_ = Begin("Report", 8);
+  c_.MovEbpDispImm32(-4, 0);
+  c_.MovEaxEbpDisp(16);
+  c_.TestEaxEax();
+  const size_t failed = Jump(kJz);
+  c_.MovEaxEbpDisp(12);
+  c_.TestEaxEax();
+  const size_t haveDetail = Jump(kJnz);
+  c_.CallLib("TextMouseCaptionGet", {A::DataWord(status_), A::Imm(0)});
+  c_.MovEbpDispEax(-4);
+  c_.CallLib("StringTextPointer", {A::FrameAddress(-4)});
+  Here(haveDetail);
+  Printf(okLine, {A::FrameWord(8), A::Eax()});
+  c_.CallLib("StringRelease", {A::FrameWord(-4)});
+  c_.IncDataWord(worked_);
+  const size_t out = Jump();
+  Here(failed);
+  Printf(failedLine, {A::FrameWord(8)});
+  c_.IncDataWord(failures_);
+  Here(out);
+  End();
+
+  // RuntimeObject* NewControl(cls, name, left, top, width, height, page):
+  // a visible, enabled control entered into the window; page 0 is the
+  // window itself, others the tab panel's (1-based).
+  newControl_ = Begin("NewControl", 8);
+  c_.CallLib("NewObject", {A::FrameWord(8)});
+  c_.MovEbpDispEax(-4);
+  c_.CallLib("ControlNameSet", {A::FrameWord(-4), A::Imm(0), A::FrameWord(12)});
+  c_.CallLib("ControlBoundsSet", {A::FrameWord(-4), A::FrameWord(16), A::FrameWord(20),
+                                  A::FrameWord(24), A::FrameWord(28)});
+  c_.CallLib("ControlVisibleSet", {A::FrameWord(-4), A::Imm(0), A::Imm(1)});
+  c_.CallLib("ControlEnabledSet", {A::FrameWord(-4), A::Imm(0), A::Imm(1)});
+  c_.MovEaxEbpDisp(32);
+  c_.TestEaxEax();
+  const size_t onWindow = Jump(kJz);
+  c_.CallLib("ControlParentControlSet", {A::FrameWord(-4), A::Imm(0), A::DataWord(tabs_)});
+  c_.CallLib("ControlPageNumberSet", {A::FrameWord(-4), A::Imm(0), A::FrameWord(32)});
+  Here(onWindow);
+  c_.CallLib("WindowControlInsert", {A::DataWord(window_), A::FrameWord(-4)});
+  c_.MovEaxEbpDisp(-4);
+  End();
+
+  // void Pump(int slices): lets events run for that many slices of 50 ms.
+  pump_ = Begin("Pump");
+  c_.MovEaxEbpDisp(8);
+  c_.MovDataWordEax(pumpLeft_);
+  const size_t top = c_.size();
+  c_.CmpDataWordImm32(pumpLeft_, 0);
+  const size_t done = Jump(kJle);
+  c_.CallLib("ProcessEventsEntry", {A::Imm(0), A::Imm(50)});
+  c_.DecDataWord(pumpLeft_);
+  c_.JmpRel32(top);
+  Here(done);
+  End();
+
+  // void ShowPage(int index): brings the tab page to the front and lets it
+  // paint.
+  showPage_ = Begin("ShowPage");
+  c_.CallLib("TabCurrentSet", {A::DataWord(tabs_), A::Imm(0), A::FrameWord(8)});
+  Call(pump_, {A::Imm(2)});
+  End();
+
+  // void Announce(const char* page): with a pause asked for, says which page
+  // is on screen and keeps it there.
+  const uint32_t pageLine = Text("page: %s\n");
+  announce_ = Begin("Announce");
+  c_.CmpDataWordImm32(pause_, 0);
+  const size_t none = Jump(kJle);
+  Printf(pageLine, {A::FrameWord(8)});
+  Call(pump_, {A::DataWord(pause_)});
+  Here(none);
+  End();
+}
+
+void Program::WriteHandlers() {
+  // Buttons: the status says which was clicked, checked or chosen.
+  const uint32_t clicked = Str("Clicked ");
+  onPush_ = Begin("PushMe_Action");
+  c_.CallLib("ButtonCaptionGet", {A::FrameWord(8), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(clicked), A::Eax()});
+  c_.IncDataWord(pushes_);
+  c_.XorEaxEax();
+  End();
+
+  // A raise inside the library, caught at the handler marker after the call.
+  const uint32_t exceptionName = Text("OutOfBoundsException");
+  const uint32_t caughtText = Str("Caught OutOfBoundsException in the button's handler");
+  onRaise_ = Begin("RaiseButton_Action", 8);
+  c_.MovEbpDispImm32(-4, 0);
+  c_.CallLib("RaiseOutOfBounds");
+  const size_t handler = c_.HandlerBegin(-4);
+  c_.MovEaxEbpDisp(-4);
+  c_.MovEaxEaxDisp(4);  // the exception's class
+  c_.MovEaxEaxDisp(8);  // its name
+  c_.ExtCall("msvcrt.dll", "strcmp", {A::Eax(), A::DataAddress(exceptionName)});
+  c_.TestEaxEax();
+  const size_t other = Jump(kJnz);
+  c_.IncDataWord(caught_);
+  Status(caughtText);
+  Here(other);
+  c_.CallLib("ObjectRelease", {A::FrameWord(-4)});
+  c_.XorEaxEax();
+  End();
+  c_.HandlerEnd(handler);
+  c_.XorEaxEax();
+  End();
+
+  const uint32_t checked = Str("Checked ");
+  onCheck_ = Begin("Details_Action");
+  c_.CallLib("CheckBoxCaptionGet", {A::FrameWord(8), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(checked), A::Eax()});
+  c_.IncDataWord(checks_);
+  c_.XorEaxEax();
+  End();
+
+  const uint32_t chose = Str("Chose ");
+  onRadio_ = Begin("Size_Action");
+  c_.CallLib("RadioButtonCaptionGet", {A::FrameWord(8), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(chose), A::Eax()});
+  c_.IncDataWord(radios_);
+  c_.XorEaxEax();
+  End();
+
+  const uint32_t pageWord = Str("Page ");
+  onTabChange_ = Begin("Pages_Change");
+  c_.CallLib("TabCurrentGet", {A::FrameWord(8), A::Imm(0)});
+  c_.CallLib("TabCaptionGet", {A::FrameWord(8), A::Eax()});
+  Call(statusJoin_, {A::ConstString(pageWord), A::Eax()});
+  c_.IncDataWord(tabChanges_);
+  c_.XorEaxEax();
+  End();
+
+  const uint32_t picked = Str("Picked ");
+  onPick_ = Begin("Colour_Change");
+  c_.CallLib("ItemListText", {A::FrameWord(8)});
+  Call(statusJoin_, {A::ConstString(picked), A::Eax()});
+  c_.IncDataWord(picks_);
+  c_.XorEaxEax();
+  End();
+
+  const uint32_t selected = Str("Selected row ");
+  onSelect_ = Begin("Rows_SelectionChanged", 8);
+  c_.MovEbpDispImm32(-4, 0);
+  c_.CallLib("ListBoxListIndexGet", {A::FrameWord(8), A::Imm(0)});
+  c_.CallLib("IntegerToString", {A::FrameAddress(-4), A::Eax()});
+  Call(statusJoin_, {A::ConstString(selected), A::FrameWord(-4)});
+  c_.IncDataWord(selections_);
+  c_.XorEaxEax();
+  End();
+
+  // Menus: handlers return true when they handled the item.
+  const uint32_t contextual = Str("Contextual menu: ");
+  onContext_ = Begin("Rows_ContextualMenuAction");
+  c_.CallLib("MenuItemTextGet", {A::FrameWord(12), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(contextual), A::Eax()});
+  c_.IncDataWord(menuHits_);
+  c_.MovEaxImm32(1);
+  End();
+
+  const uint32_t copyText = Str("Menu: Edit > Copy");
+  onMenuCopy_ = Begin("EditCopy_Handler");
+  Status(copyText);
+  c_.IncDataWord(menuHits_);
+  c_.MovEaxImm32(1);
+  End();
+
+  onMenuQuit_ = Begin("FileQuit_Handler");
+  c_.CallLib("WindowClose", {A::DataWord(window_), A::Imm(0)});
+  c_.MovEaxImm32(1);
+  End();
+
+  // Paint(canvas, graphics, rectangles): a filled panel, a caption and the
+  // half-transparent picture over both.
+  onPaint_ = Begin("Canvas_Paint");
+  c_.CallLib("GraphicsColourSet", {A::FrameWord(12), A::Imm(0), A::Imm(0x00305890)});
+  c_.CallLib("GraphicsFillRect", {A::FrameWord(12), A::Imm(0), A::Imm(0), A::Imm(300), A::Imm(200)});
+  c_.CallLib("GraphicsColourSet", {A::FrameWord(12), A::Imm(0), A::Imm(0x00FFFFFF)});
+  c_.CallLib("GraphicsDrawString",
+             {A::FrameWord(12), A::DataAddress(paintText_), A::Imm(12), A::Imm(24), A::Imm(0)});
+  c_.CmpDataWordImm32(picture_, 0);
+  const size_t noPicture = Jump(kJz);
+  c_.CallLib("GraphicsDrawPicture", {A::FrameWord(12), A::DataWord(picture_), A::Imm(60), A::Imm(50),
+                                     A::Imm(128), A::Imm(128), A::Imm(0), A::Imm(0), A::Imm(64),
+                                     A::Imm(64)});
+  Here(noPicture);
+  c_.IncDataWord(paints_);
+  c_.XorEaxEax();
+  End();
+
+  // The timer's operation table: two destructor slots, Prepare, Action.
+  // Called as member functions (this in ECX, no stack arguments).
+  timerNothing_ = c_.size();
+  w_.AddSymbol(uint32_t(timerNothing_), "Ticker_Nothing");
+  c_.Ret();
+  timerAction_ = c_.size();
+  w_.AddSymbol(uint32_t(timerAction_), "Ticker_Action");
+  c_.IncDataWord(ticks_);
+  c_.Ret();
+}
+
+void Program::NewControl(uint32_t into, const std::string& cls, int left, int top, int width,
+                         int height, int page) {
+  const std::string name = cls + std::to_string(++controls_);
+  Call(newControl_, {A::DataAddress(ClassRecord(cls)), A::ConstString(Str(name)), A::Imm(uint32_t(left)),
+                     A::Imm(uint32_t(top)), A::Imm(uint32_t(width)), A::Imm(uint32_t(height)),
+                     A::Imm(uint32_t(page))});
+  c_.MovDataWordEax(into);
+}
+
+size_t Program::Write() {
+  MakeClasses();
+  for (uint32_t* v : {&app_, &window_, &tabs_, &status_, &failures_, &worked_, &pause_, &holder_,
+                      &loop_, &pumpLeft_, &push_, &raise_, &check_, &radioA_, &radioB_, &popup_,
+                      &list_, &canvas_, &oval_, &roundRect_, &line_, &styledShow_, &picture_,
+                      &styled_, &clipboard_, &menuBar_, &copyItem_, &contextItem_, &pushes_,
+                      &caught_, &checks_, &radios_, &tabChanges_, &picks_, &selections_,
+                      &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_})
+    *v = Var();
+  // The timer: {operation table, native id, last fire, period in ticks}.
+  timerTable_ = Var();
+  for (int i = 0; i < 3; ++i) Var();
+  timer_ = Var();
+  Var();
+  Var();
+  Var(1);
+
+  // Rect.Constructor(self, left, top, width, height): the fields in order.
+  classes_[size_t(ClassIndex("Rect"))].method = Begin("Rect_Constructor");
+  c_.MovEaxEbpDisp(8);
+  for (int8_t i = 0; i < 4; ++i) {
+    c_.MovEdxEbpDisp(int8_t(12 + 4 * i));
+    c_.MovEaxDispEdx(int8_t(kObjectHeaderSize + 4 * i));
+  }
+  End();
+  register_ = WriteRegistration();
+  WriteHelpers();
+  WriteHandlers();
+
+  // A few words of each family, printed in place of the status.
+  const uint32_t fWindows = Text("windows"), dWindows = Text("a window of 640 x 480 with a menu bar and five pages");
+  const uint32_t fTabs = Text("tab and paged panels");
+  const uint32_t fPush = Text("push buttons");
+  const uint32_t fExceptions = Text("exceptions at handler markers");
+  const uint32_t fCheck = Text("check boxes");
+  const uint32_t fRadio = Text("radio buttons");
+  const uint32_t fPopup = Text("item lists and popups");
+  const uint32_t fList = Text("multi-column list box");
+  const uint32_t fMenus = Text("menus");
+  const uint32_t fCanvas = Text("custom-drawn controls");
+  const uint32_t fShapes = Text("shapes"), dShapes = Text("an oval, a rounded rectangle and a line, in colour");
+  const uint32_t fPicture = Text("pictures with alpha"), dPicture = Text("a 64 x 64 picture with alpha, drawn on the canvas");
+  const uint32_t fTimers = Text("timers"), dTimers = Text("a timer of one tick fired while events ran");
+  const uint32_t fStyled = Text("styled text");
+  const uint32_t fClipboard = Text("clipboard");
+  const uint32_t summary = Text("Families: %d worked, %d failed\n");
+  const uint32_t interactiveLine = Text("The window stays open: close it or choose File > Quit.\n");
+  const uint32_t interactiveName = Text("APPRT_SAMPLE_INTERACTIVE");
+  const uint32_t pauseName = Text("APPRT_SAMPLE_PAUSE");
+  const uint32_t pButtons = Text("buttons"), pLists = Text("lists"), pListBox = Text("listbox"),
+                 pDrawing = Text("drawing"), pText = Text("text");
+
+  const size_t entry = Begin("WindowProgram", 8);
+  Call(register_, {});
+  c_.ExtCall("msvcrt.dll", "getenv", {A::DataAddress(pauseName)});
+  c_.TestEaxEax();
+  const size_t noPause = Jump(kJz);
+  c_.ExtCall("msvcrt.dll", "atoi", {A::Eax()});
+  c_.MovDataWordEax(pause_);
+  Here(noPause);
+
+  // The application object, then its window.
+  c_.CallLib("NewObject", {A::DataAddress(ClassRecord(kApplicationClassName))});
+  c_.MovDataWordEax(app_);
+  c_.CallLib("NewObject", {A::DataAddress(ClassRecord(kWindowClassName))});
+  c_.MovDataWordEax(window_);
+  c_.CallLib("WindowTitleSet", {A::DataWord(window_), A::Imm(0), A::ConstString(Str("Sample application"))});
+  c_.CallLib("WindowBoundsSet", {A::DataWord(window_), A::Imm(60), A::Imm(60), A::Imm(640), A::Imm(480)});
+  c_.CallLib("WindowVisibleSet", {A::DataWord(window_), A::Imm(0), A::Imm(1)});
+
+  // The menu bar: File > Quit (Ctrl+Q), Edit > Copy (Ctrl+C); menu handlers
+  // of the window, found by the items' names.
+  auto item = [&](uint32_t into, const char* text, const char* name, const char* shortcut) {
+    c_.CallLib("NewObject", {A::DataAddress(ClassRecord("MenuItem"))});
+    if (into) c_.MovDataWordEax(into);
+    c_.MovDataWordEax(holder_);
+    c_.CallLib("MenuItemTextSet", {A::DataWord(holder_), A::Imm(0), A::ConstString(Str(text))});
+    c_.CallLib("MenuItemNameSet", {A::DataWord(holder_), A::Imm(0), A::ConstString(Str(name))});
+    if (shortcut)
+      c_.CallLib("MenuItemShortcutSet", {A::DataWord(holder_), A::Imm(0), A::ConstString(Str(shortcut))});
+  };
+  const uint32_t fileMenu = Var(), editMenu = Var(), quitItem = Var();
+  item(menuBar_, "", "MenuBar", nullptr);
+  item(fileMenu, "&File", "FileMenu", nullptr);
+  item(quitItem, "&Quit", "FileQuit", "Q");
+  item(editMenu, "&Edit", "EditMenu", nullptr);
+  item(copyItem_, "&Copy", "EditCopy", "C");
+  item(contextItem_, "Copy row", "RowCopy", nullptr);
+  c_.CallLib("MenuItemAppend", {A::DataWord(fileMenu), A::DataWord(quitItem)});
+  c_.CallLib("MenuItemAppend", {A::DataWord(editMenu), A::DataWord(copyItem_)});
+  c_.CallLib("MenuItemAppend", {A::DataWord(menuBar_), A::DataWord(fileMenu)});
+  c_.CallLib("MenuItemAppend", {A::DataWord(menuBar_), A::DataWord(editMenu)});
+  c_.CallLib("WindowMenuBarSet", {A::DataWord(window_), A::Imm(0), A::DataWord(menuBar_)});
+  auto menuHandler = [&](const char* name, size_t handler) {
+    c_.PushConstString(Str(name));
+    c_.PopEax();
+    c_.MovDataWordEax(holder_);
+    c_.CallLib("WindowMenuHandlerAdd", {A::DataWord(window_), A::DataAddress(holder_), A::CodeAddress(uint32_t(handler))});
+  };
+  menuHandler("FileQuit", onMenuQuit_);
+  menuHandler("EditCopy", onMenuCopy_);
+
+  // The tab panel and the status caption below it.
+  NewControl(tabs_, "TabPanel", 10, 10, 620, 400, 0);
+  c_.CallLib("TabCaptionsSet", {A::DataWord(tabs_), A::Imm(0),
+                                A::ConstString(Str("Buttons\nLists\nList box\nDrawing\nText"))});
+  Handle(tabs_, "TabPanel", "Change", onTabChange_);
+  NewControl(status_, "TextItem", 14, 418, 612, 22, 0);
+  Status(Str("Ready"));
+
+  // Page 1: buttons.
+  NewControl(push_, "PushButton", 30, 50, 140, 30, 1);
+  c_.CallLib("ButtonCaptionSet", {A::DataWord(push_), A::Imm(0), A::ConstString(Str("Push me"))});
+  Handle(push_, "PushButton", "Action", onPush_);
+  NewControl(raise_, "PushButton", 190, 50, 200, 30, 1);
+  c_.CallLib("ButtonCaptionSet", {A::DataWord(raise_), A::Imm(0), A::ConstString(Str("Raise and catch"))});
+  Handle(raise_, "PushButton", "Action", onRaise_);
+  NewControl(check_, "CheckBox", 30, 100, 200, 24, 1);
+  c_.CallLib("CheckBoxCaptionSet", {A::DataWord(check_), A::Imm(0), A::ConstString(Str("Show details"))});
+  Handle(check_, "CheckBox", "Action", onCheck_);
+  NewControl(radioA_, "RadioButton", 30, 140, 160, 24, 1);
+  c_.CallLib("RadioButtonCaptionSet", {A::DataWord(radioA_), A::Imm(0), A::ConstString(Str("Small"))});
+  Handle(radioA_, "RadioButton", "Action", onRadio_);
+  NewControl(radioB_, "RadioButton", 30, 170, 160, 24, 1);
+  c_.CallLib("RadioButtonCaptionSet", {A::DataWord(radioB_), A::Imm(0), A::ConstString(Str("Large"))});
+  Handle(radioB_, "RadioButton", "Action", onRadio_);
+
+  // Page 2: a popup of colours.
+  NewControl(popup_, "PopupMenu", 30, 50, 200, 24, 2);
+  for (const char* colour : {"Red", "Green", "Blue"})
+    c_.CallLib("ItemListRowAdd", {A::DataWord(popup_), A::ConstString(Str(colour))});
+  Handle(popup_, "PopupMenu", "Change", onPick_);
+
+  // Page 3: the multi-column list box with 1,000 rows.
+  NewControl(list_, "ListBox", 20, 40, 580, 350, 3);
+  Handle(list_, "ListBox", "SelectionChanged", onSelect_);
+  Handle(list_, "ListBox", "ContextualMenuAction", onContext_);
+  // Page 4: drawing. The picture with alpha needs the GDI+ back end.
+  c_.CallLib("AppUseGdiPlusSet", {A::DataWord(app_), A::Imm(1)});
+  c_.CallLib("PictureClassRef", {});
+  c_.CallLib("ClassRefNewInstance", {A::Eax()});
+  c_.MovDataWordEax(picture_);
+  c_.CallLib("PictureInitArgb", {A::DataWord(picture_), A::Imm(64), A::Imm(64)});
+  c_.CallLib("PictureGraphics", {A::DataWord(picture_)});
+  c_.MovEbpDispEax(-8);
+  c_.CallLib("GraphicsColourSet", {A::FrameWord(-8), A::Imm(0), A::Imm(0x80E04020)});
+  c_.CallLib("GraphicsFillOval", {A::FrameWord(-8), A::Imm(0), A::Imm(0), A::Imm(64), A::Imm(64)});
+  c_.CallLib("GraphicsColourSet", {A::FrameWord(-8), A::Imm(0), A::Imm(0x00FFE000)});
+  c_.CallLib("GraphicsFillRect", {A::FrameWord(-8), A::Imm(24), A::Imm(24), A::Imm(16), A::Imm(16)});
+  c_.CallLib("ObjectRelease", {A::FrameWord(-8)});
+  c_.PushConstString(Str("Drawn by the Paint handler"));
+  c_.PopEax();
+  c_.MovDataWordEax(paintText_);
+  NewControl(canvas_, "Canvas", 30, 50, 300, 200, 4);
+  Handle(canvas_, "Canvas", "Paint", onPaint_);
+  NewControl(oval_, "Oval", 360, 50, 120, 80, 4);
+  c_.CallLib("OvalFillColourSet", {A::DataWord(oval_), A::Imm(0), A::Imm(0x0030A050)});
+  NewControl(roundRect_, "RoundRectangle", 360, 150, 120, 80, 4);
+  c_.CallLib("RoundRectFillColourSet", {A::DataWord(roundRect_), A::Imm(0), A::Imm(0x00E0A020)});
+  NewControl(line_, "Line", 500, 50, 80, 180, 4);
+  c_.CallLib("LineColourSet", {A::DataWord(line_), A::Imm(0), A::Imm(0x00C02020)});
+  c_.CallLib("LineBorderWidthSet", {A::DataWord(line_), A::Imm(0), A::Imm(3)});
+
+  // Page 5: text. The styled text shows its plain text in a caption.
+  NewControl(styledShow_, "TextItem", 30, 50, 560, 24, 5);
+
+  c_.CallLib("WindowCreateView", {A::DataWord(window_)});
+  c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
+  c_.TestEaxEax();
+  c_.SetEaxIf(kJnz);
+  Report(fWindows, dWindows);
+
+  // The tab panel: a page change reaches its Change handler.
+  Call(showPage_, {A::Imm(1)});
+  AtLeast(tabChanges_, 1);
+  Report(fTabs, 0);
+
+  // Page 1.
+  Call(showPage_, {A::Imm(0)});
+  c_.CallLib("PushButtonPush", {A::DataWord(push_)});
+  AtLeast(pushes_, 1);
+  Report(fPush, 0);
+  c_.CallLib("PushButtonPush", {A::DataWord(raise_)});
+  AtLeast(caught_, 1);
+  Report(fExceptions, 0);
+  c_.CallLib("CheckBoxValueSet", {A::DataWord(check_), A::Imm(0), A::Imm(1)});
+  c_.CallLib("CheckBoxValueGet", {A::DataWord(check_), A::Imm(0)});
+  IfEaxIs(1, [&] { AtLeast(checks_, 1); });
+  Report(fCheck, 0);
+  c_.CallLib("RadioButtonValueSet", {A::DataWord(radioA_), A::Imm(0), A::Imm(1)});
+  c_.CallLib("RadioButtonValueSet", {A::DataWord(radioB_), A::Imm(0), A::Imm(1)});
+  // Choosing one of the group clears the other.
+  c_.CallLib("RadioButtonValueGet", {A::DataWord(radioA_), A::Imm(0)});
+  c_.TestEaxEax();
+  const size_t stillSet = Jump(kJnz);
+  AtLeast(radios_, 1);
+  const size_t radioDone = Jump();
+  Here(stillSet);
+  c_.XorEaxEax();
+  Here(radioDone);
+  Report(fRadio, 0);
+  Call(announce_, {A::DataAddress(pButtons)});
+
+  // Page 2.
+  Call(showPage_, {A::Imm(1)});
+  c_.CallLib("ItemListListIndexSet", {A::DataWord(popup_), A::Imm(1)});
+  Call(pump_, {A::Imm(2)});  // the change is told once the selection is complete
+  AtLeast(picks_, 1);
+  Report(fPopup, 0);
+  Call(announce_, {A::DataAddress(pLists)});
+
+  // The list box keeps its rows in its peer: they go in once it is open.
+  c_.CallLib("ListBoxColumnCountSet", {A::DataWord(list_), A::Imm(0), A::Imm(3)});
+  {
+    // for (loop = 0; loop < 1000; ++loop) a row "Row n" | "n * n" | kind
+    const uint32_t rowWord = Str("Row "), even = Str("even"), odd = Str("odd");
+    const uint32_t rowText = Var();
+    c_.MovEbpDispImm32(-4, 0);
+    c_.MovDataWordImm32(loop_, 0);
+    const size_t top = c_.size();
+    c_.MovDataWordImm32(holder_, 0);
+    c_.CallLib("IntegerToString", {A::DataAddress(holder_), A::DataWord(loop_)});
+    c_.PushConstString(rowWord);
+    c_.PopEax();
+    c_.MovDataWordEax(rowText);
+    c_.MovEbpDispImm32(-4, 0);
+    c_.CallLib("StringConcat", {A::FrameAddress(-4), A::DataAddress(rowText), A::DataAddress(holder_)});
+    c_.CallLib("ListBoxRowAdd", {A::DataWord(list_), A::FrameWord(-4)});
+    c_.CallLib("StringRelease", {A::FrameWord(-4)});
+    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(1), A::DataWord(holder_)});
+    c_.CallLib("StringRelease", {A::DataWord(holder_)});
+    c_.MovEaxDataWord(loop_);
+    c_.TestAlImm8(1);
+    const size_t isOdd = Jump(kJnz);
+    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(2), A::ConstString(even)});
+    const size_t next = Jump();
+    Here(isOdd);
+    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(2), A::ConstString(odd)});
+    Here(next);
+    c_.IncDataWord(loop_);
+    c_.CmpDataWordImm32(loop_, 1000);
+    c_.PatchRel32(Jump(kJl), top);
+  }
+
+
+  // Page 3, and the menus: the menu bar's item through its window's
+  // handler, the contextual menu's through the list box's event.
+  Call(showPage_, {A::Imm(2)});
+  c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
+  c_.CallLib("MenuActionDispatch", {A::DataWord(copyItem_), A::Eax()});
+  c_.CallLib("ContextualMenuActionDispatch", {A::DataWord(list_), A::DataWord(contextItem_)});
+  AtLeast(menuHits_, 2);
+  Report(fMenus, 0);
+  c_.CallLib("ListBoxListIndexSet", {A::DataWord(list_), A::Imm(0), A::Imm(500)});
+  c_.CallLib("ListBoxListCountGet", {A::DataWord(list_), A::Imm(0)});
+  IfEaxIs(1000, [&] { AtLeast(selections_, 1); });
+  Report(fList, 0);
+  Call(announce_, {A::DataAddress(pListBox)});
+
+  // Page 4.
+  Call(showPage_, {A::Imm(3)});
+  c_.CallLib("ControlRefresh", {A::DataWord(canvas_), A::Imm(0)});
+  Call(pump_, {A::Imm(2)});
+  AtLeast(paints_, 1);
+  Report(fCanvas, Text("the Paint handler drew the canvas"));
+  c_.CallLib("OvalFillColourGet", {A::DataWord(oval_), A::Imm(0)});
+  c_.CmpEaxImm32(0x0030A050);
+  c_.SetEaxIf(kJz);
+  Report(fShapes, dShapes);
+  c_.CallLib("PictureHasAlpha", {A::DataWord(picture_)});
+  Report(fPicture, dPicture);
+  Call(announce_, {A::DataAddress(pDrawing)});
+
+  // Page 5: styled text and the clipboard.
+  Call(showPage_, {A::Imm(4)});
+  c_.CallLib("StyledTextClassRef", {});
+  c_.CallLib("ClassRefNewInstance", {A::Eax()});
+  c_.MovDataWordEax(styled_);
+  c_.CallLib("StyledTextSetText", {A::DataWord(styled_), A::ConstString(Str("Bold words, then plain ones"))});
+  c_.CallLib("StyledTextBoldSet", {A::DataWord(styled_), A::Imm(0), A::Imm(10), A::Imm(1)});
+  c_.CallLib("StyledTextGetText", {A::DataWord(styled_)});
+  c_.MovEbpDispEax(-4);
+  c_.CallLib("TextMouseCaptionSet", {A::DataWord(styledShow_), A::Imm(0), A::FrameWord(-4)});
+  Call(statusJoin_, {A::ConstString(Str("Styled text: ")), A::FrameWord(-4)});
+  // Bold over the first ten units, plain after them.
+  c_.CallLib("StyledTextBoldGet", {A::DataWord(styled_), A::Imm(12), A::Imm(5)});
+  c_.TestEaxEax();
+  const size_t plainIsBold = Jump(kJnz);
+  c_.CallLib("StyledTextBoldGet", {A::DataWord(styled_), A::Imm(0), A::Imm(10)});
+  const size_t styledDone = Jump();
+  Here(plainIsBold);
+  c_.XorEaxEax();
+  Here(styledDone);
+  Report(fStyled, 0);
+
+  c_.CallLib("ClipboardClassRef", {});
+  c_.CallLib("ClassRefNewInstance", {A::Eax()});
+  c_.MovDataWordEax(clipboard_);
+  const uint32_t copied = Str("Copied by the sample");
+  c_.CallLib("ClipboardSetText", {A::DataWord(clipboard_), A::Imm(0), A::ConstString(copied)});
+  c_.CallLib("ClipboardTextGet", {A::DataWord(clipboard_), A::Imm(0)});
+  c_.MovEbpDispEax(-4);
+  c_.CallLib("ClipboardClose", {A::DataWord(clipboard_)});
+  c_.PushConstString(copied);
+  c_.PopEax();
+  c_.MovDataWordEax(holder_);
+  c_.CallLib("StringCompare", {A::FrameAddress(-4), A::DataAddress(holder_)});
+  c_.MovEbpDispEax(-8);
+  Call(statusJoin_, {A::ConstString(Str("The clipboard holds: ")), A::FrameWord(-4)});
+  c_.MovEaxEbpDisp(-8);
+  c_.TestEaxEax();
+  c_.SetEaxIf(kJz);
+  Report(fClipboard, 0);
+  Call(announce_, {A::DataAddress(pText)});
+
+  // A timer of one tick: its action counts while events run.
+  c_.MovDataWordAddress(timerTable_ + 0, uint32_t(timerNothing_), true);
+  c_.MovDataWordAddress(timerTable_ + 4, uint32_t(timerNothing_), true);
+  c_.MovDataWordAddress(timerTable_ + 8, uint32_t(timerNothing_), true);
+  c_.MovDataWordAddress(timerTable_ + 12, uint32_t(timerAction_), true);
+  c_.MovDataWordAddress(timer_, timerTable_);
+  c_.MovDataWordAddress(timerPointer_, timer_);
+  c_.CallLib("TimerArrayAppend", {A::DataAddress(timerPointer_)});
+  c_.CallLib("TimerStart", {A::DataWord(timerPointer_)});
+  Call(pump_, {A::Imm(10)});
+  c_.CallLib("TimerDestruct", {A::DataWord(timerPointer_)});
+  AtLeast(ticks_, 3);
+  Report(fTimers, dTimers);
+
+  // Interactive: the window stays until it is closed.
+  c_.ExtCall("msvcrt.dll", "getenv", {A::DataAddress(interactiveName)});
+  c_.TestEaxEax();
+  const size_t headless = Jump(kJz);
+  c_.MovzxEaxByteAtEax();
+  c_.TestEaxEax();  // an empty value is no value
+  const size_t emptyValue = Jump(kJz);
+  Printf(interactiveLine);
+  const size_t wait = c_.size();
+  c_.CallLib("NativeWindowCountOpen", {});
+  c_.TestEaxEax();
+  const size_t closed = Jump(kJz);
+  c_.CallLib("ProcessEventsEntry", {A::Imm(0), A::Imm(50)});
+  c_.JmpRel32(wait);
+  Here(closed);
+  Here(headless);
+  Here(emptyValue);
+
+  c_.CallLib("NativeWindowCountOpen", {});
+  c_.TestEaxEax();
+  const size_t gone = Jump(kJz);
+  c_.CallLib("WindowClose", {A::DataWord(window_), A::Imm(1)});
+  Here(gone);
+  Printf(summary, {A::DataWord(worked_), A::DataWord(failures_)});
+  c_.MovEaxDataWord(failures_);
+  End();
+  return entry;
+}
+
+}  // namespace
+
+size_t WriteWindowProgram(ImageWriter& w) {
+  Program program(w);
+  return program.Write();
+}
+
+}  // namespace sample
