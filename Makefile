@@ -1,7 +1,10 @@
 # Two entry points for a fresh Debian 12 machine (run as root):
 #   make demo   build the library and run the sample application under Wine
+#               headless: it exercises every page and prints one line per
+#               family (INTERACTIVE=1: the window stays open on $DISPLAY)
 #   make test   build the library and the suite, run the suite under Wine
-#   make screenshot  run the demo under Xvfb and leave build/screenshot.png
+#   make screenshot  run the sample under Xvfb and leave one
+#               build/screenshot-<page>.png per tab page
 #   make fuzz   build the pure parsers natively with libFuzzer and the
 #               sanitizers and run each harness for FUZZ_SECONDS (60)
 # All install what is missing and are idempotent.
@@ -11,6 +14,7 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
+INTERACTIVE ?=
 
 .PHONY: all setup icu sqlite configure build demo screenshot test bench fuzz clean
 all: build
@@ -44,7 +48,11 @@ demo: build
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix scripts/wine-prefix.sh $(abspath $(BUILD))/wineprefix
 	@$(BUILD)/wine-run $(BUILD)/bin/demo.exe
 	@echo
+ifeq ($(INTERACTIVE),)
 	@$(BUILD)/wine-run $(BUILD)/bin/sample.exe
+else
+	@scripts/screenshot.sh $(BUILD) --interactive
+endif
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)

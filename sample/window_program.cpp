@@ -158,13 +158,14 @@ class Program {
   uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
   uint32_t selections_ = 0, menuHits_ = 0, paints_ = 0, ticks_ = 0;
-  uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0;
+  uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0, styledText_ = 0;
 
   // Functions.
   size_t setStatus_ = 0, statusJoin_ = 0, report_ = 0, newControl_ = 0, pump_ = 0;
   size_t showPage_ = 0, announce_ = 0, register_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
+  size_t onTextPaint_ = 0;
   size_t timerAction_ = 0, timerNothing_ = 0;
 };
 
@@ -453,6 +454,18 @@ void Program::WriteHandlers() {
   c_.XorEaxEax();
   End();
 
+  // Paint(canvas, graphics, rectangles) of the text page: the styled
+  // text's text, once there is one.
+  onTextPaint_ = Begin("StyledView_Paint");
+  c_.CmpDataWordImm32(styledText_, 0);
+  const size_t noText = Jump(kJz);
+  c_.CallLib("GraphicsColourSet", {A::FrameWord(12), A::Imm(0), A::Imm(0x00202020)});
+  c_.CallLib("GraphicsDrawString",
+             {A::FrameWord(12), A::DataAddress(styledText_), A::Imm(8), A::Imm(24), A::Imm(0)});
+  Here(noText);
+  c_.XorEaxEax();
+  End();
+
   // The timer's operation table: two destructor slots, Prepare, Action.
   // Called as member functions (this in ECX, no stack arguments).
   timerNothing_ = c_.size();
@@ -480,7 +493,7 @@ size_t Program::Write() {
                       &list_, &canvas_, &oval_, &roundRect_, &line_, &styledShow_, &picture_,
                       &styled_, &clipboard_, &menuBar_, &copyItem_, &contextItem_, &pushes_,
                       &caught_, &checks_, &radios_, &tabChanges_, &picks_, &selections_,
-                      &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_})
+                      &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &styledText_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -576,7 +589,7 @@ size_t Program::Write() {
   menuHandler("EditCopy", onMenuCopy_);
 
   // The tab panel and the status caption below it.
-  NewControl(tabs_, "TabPanel", 10, 10, 620, 400, 0);
+  NewControl(tabs_, "TabPanel", 10, 10, 620, 360, 0);
   c_.CallLib("TabCaptionsSet", {A::DataWord(tabs_), A::Imm(0),
                                 A::ConstString(Str("Buttons\nLists\nList box\nDrawing\nText"))});
   Handle(tabs_, "TabPanel", "Change", onTabChange_);
@@ -607,7 +620,7 @@ size_t Program::Write() {
   Handle(popup_, "PopupMenu", "Change", onPick_);
 
   // Page 3: the multi-column list box with 1,000 rows.
-  NewControl(list_, "ListBox", 20, 40, 580, 350, 3);
+  NewControl(list_, "ListBox", 20, 40, 580, 320, 3);
   Handle(list_, "ListBox", "SelectionChanged", onSelect_);
   Handle(list_, "ListBox", "ContextualMenuAction", onContext_);
   // Page 4: drawing. The picture with alpha needs the GDI+ back end.
@@ -628,16 +641,24 @@ size_t Program::Write() {
   c_.MovDataWordEax(paintText_);
   NewControl(canvas_, "Canvas", 30, 50, 300, 200, 4);
   Handle(canvas_, "Canvas", "Paint", onPaint_);
-  NewControl(oval_, "Oval", 360, 50, 120, 80, 4);
+  // Shapes have no window of their own: the window draws them, so they
+  // stand on the window itself, below the panel (whose native window would
+  // cover them on a page).
+  NewControl(oval_, "Oval", 20, 376, 60, 36, 0);
   c_.CallLib("OvalFillColourSet", {A::DataWord(oval_), A::Imm(0), A::Imm(0x0030A050)});
-  NewControl(roundRect_, "RoundRectangle", 360, 150, 120, 80, 4);
+  NewControl(roundRect_, "RoundRectangle", 90, 376, 80, 36, 0);
   c_.CallLib("RoundRectFillColourSet", {A::DataWord(roundRect_), A::Imm(0), A::Imm(0x00E0A020)});
-  NewControl(line_, "Line", 500, 50, 80, 180, 4);
+  NewControl(line_, "Line", 180, 376, 120, 36, 0);
   c_.CallLib("LineColourSet", {A::DataWord(line_), A::Imm(0), A::Imm(0x00C02020)});
   c_.CallLib("LineBorderWidthSet", {A::DataWord(line_), A::Imm(0), A::Imm(3)});
+  // Endpoints in window coordinates: x1, x2, y1, y2.
+  const int ends[4] = {184, 296, 408, 380};
+  for (uint32_t which = 0; which < 4; ++which)
+    c_.CallLib("LineEndpointSet", {A::DataWord(line_), A::Imm(which), A::Imm(uint32_t(ends[which]))});
 
-  // Page 5: text. The styled text shows its plain text in a caption.
-  NewControl(styledShow_, "TextItem", 30, 50, 560, 24, 5);
+  // Page 5: text. A canvas shows the styled text's text.
+  NewControl(styledShow_, "Canvas", 30, 50, 560, 60, 5);
+  Handle(styledShow_, "Canvas", "Paint", onTextPaint_);
 
   c_.CallLib("WindowCreateView", {A::DataWord(window_)});
   c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
@@ -754,9 +775,10 @@ size_t Program::Write() {
   c_.CallLib("StyledTextSetText", {A::DataWord(styled_), A::ConstString(Str("Bold words, then plain ones"))});
   c_.CallLib("StyledTextBoldSet", {A::DataWord(styled_), A::Imm(0), A::Imm(10), A::Imm(1)});
   c_.CallLib("StyledTextGetText", {A::DataWord(styled_)});
-  c_.MovEbpDispEax(-4);
-  c_.CallLib("TextMouseCaptionSet", {A::DataWord(styledShow_), A::Imm(0), A::FrameWord(-4)});
-  Call(statusJoin_, {A::ConstString(Str("Styled text: ")), A::FrameWord(-4)});
+  c_.MovDataWordEax(styledText_);
+  c_.CallLib("ControlRefresh", {A::DataWord(styledShow_), A::Imm(0)});
+  c_.CallLib("StyledTextGetText", {A::DataWord(styled_)});
+  Call(statusJoin_, {A::ConstString(Str("Styled text: ")), A::Eax()});
   // Bold over the first ten units, plain after them.
   c_.CallLib("StyledTextBoldGet", {A::DataWord(styled_), A::Imm(12), A::Imm(5)});
   c_.TestEaxEax();

@@ -191,8 +191,17 @@ void ControlConnect(RuntimeObject* control) noexcept {
   peer->Realise();
   // A window of the control's own would hide drags from its view's target.
   if (HWND own = static_cast<HWND>(peer->WindowViewHandleGet()))
-    if (WindowView* view = ControlPeerWindowGet(peer); view && view->Handle() != own)
+    if (WindowView* view = ControlPeerWindowGet(peer); view && view->Handle() != own) {
       DropForwardRegister(own);
+      // A new child window goes below its earlier siblings, where a panel
+      // would cover it: the containers above the control go to the bottom,
+      // innermost first. The control itself keeps its place, which the
+      // system's radio groups are made of.
+      for (ControlPeer* p = parentPeer; p; p = p->ParentPeerGet())
+        if (HWND container = static_cast<HWND>(p->WindowViewHandleGet());
+            container && container != view->Handle())
+          SetWindowPos(container, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void ControlPeerClose(RuntimeObject* control) noexcept {
