@@ -2,6 +2,7 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/dialogs/alert_window.h"
 #include "controls/embedding/embedded_container.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
@@ -61,6 +62,7 @@ void ControlsInstall() noexcept {
   WindowContextualClickSet(&ContextualClick);
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
+  AlertWindowInstall();
   BoundedControlInstall();
   EmbeddedContainersInstall();
   PaintedControlsInstall();
