@@ -2,6 +2,7 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/dialogs/alert_window.h"
 #include "controls/embedding/embedded_container.h"
 #include "controls/listbox/list_box.h"
 #include "controls/items/item_list.h"
@@ -64,6 +65,7 @@ void ControlsInstall() noexcept {
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
   ItemListsInstall();
+  AlertWindowInstall();
   BoundedControlInstall();
   ListBoxInstall();
   EmbeddedContainersInstall();
