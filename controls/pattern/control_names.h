@@ -14,7 +14,8 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kMoviePlayer,
+  kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -58,6 +59,7 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                           "KeyUp", "MouseWheel", "DropObject", "DragEnter",
                                           "DragExit", "DragOver", "ConstructContextualMenu",
                                           "ContextualMenuAction"}},
+    {"MoviePlayer", kControlBase, 3, {"Play", "Stop", "Resized"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -86,6 +88,8 @@ enum PaintedEvent : int {
 };
 // The shapes, the text-mouse and the mouse-area controls share these.
 enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };
+// The movie control's events, raised from its engine's notifications.
+enum MovieEvent : int { kMovieEventPlay = 1, kMovieEventStop = 2, kMovieEventResized = 3 };
 enum BoundedControlEvent : int {
   kBoundedEventMouseEnter = 1, kBoundedEventMouseMove, kBoundedEventMouseExit,
   kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
