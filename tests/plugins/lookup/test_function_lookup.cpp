@@ -115,11 +115,19 @@ TEST_F(LookupTables, NamesAreUniqueAndResolveToTheirOwnFunction) {
     EXPECT_EQ(PluginAuxFunctionLookup(e->name), e->function) << e->name;
 }
 
-TEST_F(LookupTables, UnboundNamesReachAStubThatReports) {
-  auto stub = reinterpret_cast<uint32_t (*)()>(PluginRuntimeFunctionLookup("PluginControlPeerForward"));
-  ASSERT_EQ(reinterpret_cast<void*>(stub), reinterpret_cast<void*>(&PluginFunctionNotAvailable));
-  EXPECT_EQ(stub(), 0u);
+TEST_F(LookupTables, UnboundEntriesReachAStubThatReports) {
+  // Every name of the name tables is bound; the built-in table still has
+  // entries whose library code is not there.
+  void* stub = nullptr;
+  for (int32_t i = 0; i < kBuiltinFunctionCount && !stub; ++i)
+    if (BuiltinFunctionTable()[i].function == reinterpret_cast<void*>(&PluginFunctionNotAvailable))
+      stub = BuiltinFunctionTable()[i].function;
+  ASSERT_NE(stub, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint32_t (*)()>(stub)(), 0u);
   ExpectChecks(1);
+  EXPECT_NE(PluginRuntimeFunctionLookup("PluginControlPeerForward"),
+            reinterpret_cast<void*>(&PluginFunctionNotAvailable))
+      << "the plug-in controls' forward reaches its own code";
 }
 
 TEST_F(LookupTables, EveryBuiltinDeclarationParsesAndFindsItsFirstEqual) {
