@@ -163,7 +163,11 @@ bool PluginControlOpen(RuntimeObject* control, ControlPeer* parentPeer) noexcept
   if (!peer) return false;
   peer->enabled = d->base.enabled;
   d->base.peer = peer;
-  const bool opened = peer->OpenIn(parentPeer);
+  if (!peer->OpenIn(parentPeer)) {
+    d->base.peer = nullptr;
+    delete peer;
+    return false;
+  }
   if (PluginControlCallback open = CallbackOf(d, PLUGIN_CONTROL_CALLBACK_OPEN)) {
     // The callback may open further plug-in controls, or close this one.
     ControlPeer* previous = g_currentPeer;
@@ -171,7 +175,7 @@ bool PluginControlOpen(RuntimeObject* control, ControlPeer* parentPeer) noexcept
     open(control);
     g_currentPeer = previous;
   }
-  return opened;
+  return true;
 }
 
 ControlPeer* PluginControlPeerCurrent() noexcept { return g_currentPeer; }

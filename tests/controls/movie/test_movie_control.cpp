@@ -137,6 +137,32 @@ TEST_F(MovieControlTest, OnlyChangedSettingsAndKnownPlayModesReachAnOpenEngine) 
   EXPECT_EQ(RecordedMovieEngine().calls, "seek(15),volumeset(200),movie(null),mode(1),");
 }
 
+TEST_F(MovieControlTest, ShowingAndHidingReachTheEngineAndClosingReleasesIt) {
+  RuntimeObject* c = AddMovie();
+  Open();
+  MoviePeer* peer = PeerOf(c);
+  ASSERT_NE(peer, nullptr);
+  RecordedMovieEngine().calls.clear();
+  struct Row {
+    int32_t code;
+    uint8_t visible;
+    const char* calls;
+  } rows[] = {{8, 0, "hide(),"}, {7, 1, "show(),"}, {6, 1, ""}, {5, 1, ""}};
+  for (const Row& row : rows) {
+    RecordedMovieEngine().calls.clear();
+    peer->StateApply(row.code);
+    EXPECT_EQ(peer->visible, row.visible) << row.code;
+    EXPECT_EQ(RecordedMovieEngine().calls, row.calls) << row.code;
+  }
+  RecordedMovieEngine().calls.clear();
+  RecordedMovieEngine().drawn = true;
+  EXPECT_FALSE(peer->MouseDownAt(25, 35, 0)) << "the engine's answer";
+  WindowClose(window_, 1);
+  EXPECT_EQ(RecordedMovieEngine().calls, "down(),release(),");
+  EXPECT_EQ(UserControlOf(c)->peer, nullptr);
+  EXPECT_EQ(MoviePlayerDurationGet(c, 0), 0.0) << "no engine once closed";
+}
+
 TEST_F(MovieControlTest, CommandsByNameRunTheirEngineOperationAndRaiseTheEvents) {
   RuntimeObject* c = AddMovie();
   SetControlHandler(c, kMoviePlayer, kMovieEventPlay, reinterpret_cast<void*>(&Played));
