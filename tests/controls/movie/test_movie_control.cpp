@@ -163,6 +163,26 @@ TEST_F(MovieControlTest, ShowingAndHidingReachTheEngineAndClosingReleasesIt) {
   EXPECT_EQ(MoviePlayerDurationGet(c, 0), 0.0) << "no engine once closed";
 }
 
+TEST_F(MovieControlTest, TheRedrawAreaGrowsByAPixelWithTheBorder) {
+  RuntimeObject* c = AddMovie(10, 8);  // at (20, 30)
+  HWND view = Open();
+  MoviePeer* peer = PeerOf(c);
+  ASSERT_TRUE(view && peer);
+  struct Row {
+    RtBool border;
+    RECT expected;
+  } rows[] = {{0, {20, 30, 30, 38}}, {1, {19, 29, 31, 39}}};
+  for (const Row& row : rows) {
+    MoviePlayerBorderSet(c, 0, row.border);
+    ValidateRect(view, nullptr);
+    peer->Redraw(false);
+    RECT got{};
+    ASSERT_TRUE(GetUpdateRect(view, &got, FALSE)) << row.border;
+    EXPECT_TRUE(EqualRect(&got, &row.expected))
+        << row.border << ": " << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+  }
+}
+
 TEST_F(MovieControlTest, CommandsByNameRunTheirEngineOperationAndRaiseTheEvents) {
   RuntimeObject* c = AddMovie();
   SetControlHandler(c, kMoviePlayer, kMovieEventPlay, reinterpret_cast<void*>(&Played));

@@ -15,82 +15,14 @@
 #include "plugins/controls/plugin_controls.h"
 #include "plugins/loading/plugin_loader.h"
 #include "plugins/lookup/function_lookup.h"
-#include "tests/controls/control_classes.h"
-#include "tests/controls/control_window_test.h"
-#include "tests/plugins/plugin_fixtures.h"
+#include "tests/plugins/controls/plugin_control_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
 
 namespace {
 
-// What the fixture plug-in's callbacks recorded.
-struct TpControlRecord {
-  int32_t constructs, destroys, opens;
-  void* lastConstructed;
-  void* lastDestroyed;
-  void* lastOpened;
-  void (*openHook)(void* control);
-};
-
-// The application's classes: the library's plug-in control class and three
-// classes derived from it, two of which the plug-in registers.
-struct PluginControlClasses {
-  RuntimeClassBuilder base{"PluginControl", &AppControls().control};
-  RuntimeClassBuilder gauge{"Gauge", &base};
-  RuntimeClassBuilder flatGauge{"FlatGauge", &base};
-  RuntimeClassBuilder stray{"Stray", &base};
-  TpControlRecord* record = nullptr;
-  bool bound = false;
-  PluginControlClasses() {
-    for (RuntimeClassBuilder* b : {&base, &gauge, &flatGauge, &stray}) ClassRegister(b->Build());
-    const std::wstring path = BesideTheTest(L"tp_controls.dll");
-    FileSystemItem* item = NativeFileItemNew(
-        OwnedString::Adopt(NewUtf8(UTF8FromWide(path))), false, false, nullptr);
-    PluginNode* node = PluginLoadFromFile(item);
-    delete item;
-    HMODULE module = node ? GetModuleHandleW(path.c_str()) : nullptr;
-    if (!module) return;
-    record = reinterpret_cast<TpControlRecord* (*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module, "TpControlRecordGet")))();
-    bound = reinterpret_cast<int32_t (*)()>(
-                reinterpret_cast<void*>(GetProcAddress(module, "TpControlsBound")))() == 1;
-  }
-};
-
-PluginControlClasses& Classes() {
-  static PluginControlClasses* classes = new PluginControlClasses();
-  return *classes;
-}
-
 ControlPeer* g_currentInOpen = nullptr;
 void SeeCurrentPeer(void*) { g_currentInOpen = PluginControlPeerCurrent(); }
-
-class PluginControlsTest : public ControlWindowTest {
- protected:
-  static void SetUpTestSuite() {
-    AppControls();
-    Classes();
-    GraphicsClassRefGet();  // its name lives for the process
-  }
-  void SetUp() override {
-    ASSERT_NE(Classes().record, nullptr) << "tp_controls.dll is built beside the tests";
-    ASSERT_TRUE(Classes().bound) << "both classes were found when the plug-in registered them";
-    *Classes().record = TpControlRecord{};
-    g_currentInOpen = nullptr;
-    ControlWindowTest::SetUp();
-  }
-  void TearDown() override {
-    WindowClose(window_, 1);
-    ControlWindowTest::TearDown();
-  }
-  RuntimeObject* Add(RuntimeClass* cls, const char* name, int32_t left = 10, int32_t top = 20,
-                     RuntimeObject* parent = nullptr, int32_t size = 30) {
-    RuntimeObject* c = NewTestControl(cls, name, left, top, size + 10, size);
-    UserControlOf(c)->parent = parent;
-    return Insert(c);
-  }
-  TpControlRecord& Record() { return *Classes().record; }
-};
 
 TEST_F(PluginControlsTest, EachCallbackRunsOnceWithTheControl) {
   Record().openHook = &SeeCurrentPeer;
@@ -244,6 +176,35 @@ TEST_F(PluginControlsTest, TextStylesRoundTripThroughAControlsGraphics) {
   PluginGraphicsOriginGet(graphics, &x, &y);
   EXPECT_TRUE(x == 3 && y == 4);
   ObjectRelease(graphics);
+}
+
+TEST_F(PluginControlsTest, AGraphicsObjectForADcDrawsInWindowCoordinates) {
+  RuntimeObject* c = Add(Classes().gauge, "g", 10, 20);
+  DibPicture* target = DibPictureNew(32, ShortRectPackFirst(0, 0), ShortRectPackFirst(8, 8));
+  int32_t cookie = 0;
+  HDC dc = target->PictureDcLock(&cookie);
+  ASSERT_NE(dc, nullptr);
+  RuntimeObject* graphics = PluginControlGraphicsForDC(c, dc);
+  ASSERT_NE(graphics, nullptr) << "an unopened control's stored bounds serve";
+  int32_t x = 0, y = 0;
+  PluginGraphicsOriginGet(graphics, &x, &y);
+  EXPECT_TRUE(x == 10 && y == 20);
+  EXPECT_EQ(PluginGraphicsDeviceContextGet(graphics), dc);
+  GraphicsColourSet(graphics, 0, 0x00FF0000);
+  GraphicsFillRect(graphics, 11, 21, 2, 2);  // the control's second pixel, both ways
+  ObjectRelease(graphics);
+  GdiFlush();
+  target->PictureDcUnlock(cookie);
+  auto at = [&](int px, int py) {
+    const uint8_t* p = target->Bits() + py * target->RowBytes() + 4 * px;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(at(1, 1), 0xFF0000u);
+  EXPECT_EQ(at(2, 2), 0xFF0000u);
+  EXPECT_NE(at(0, 0), 0xFF0000u);
+  EXPECT_NE(at(3, 3), 0xFF0000u);
+  PicturePortRelease(target);
+  EXPECT_EQ(PluginControlGraphicsForDC(c, nullptr), nullptr);
 }
 
 // ---- Pictures ----
