@@ -32,8 +32,6 @@ void* Bound(F* function) {
 void* const kUnbound = reinterpret_cast<void*>(&PluginFunctionNotAvailable);
 
 // Searched first, never logged: the host's own operations for plug-ins.
-// Names of parts of the host not built yet (database
-// plug-ins) are present already, bound to the not-available stub.
 const PluginApiEntry kApiTable[] = {
     // Loading and the plug-in's own state.
     {PLUGIN_FN_SET_FUNCTION_TABLE, Bound(&PluginSetFunctionTable)},
