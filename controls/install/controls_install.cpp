@@ -8,6 +8,7 @@
 #include "controls/items/item_list.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
+#include "controls/movie/movie_control.h"
 #include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
 #include "controls/panels/panels.h"
@@ -73,6 +74,7 @@ void ControlsInstall() noexcept {
   PanelsInstall();
   ShapeControlsInstall();
   MouseControlsInstall();
+  MovieControlsInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

@@ -14,7 +14,8 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kMoviePlayer,
+  kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -67,6 +68,7 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                       "CellTextChanged", "CellEditFocus", "CellEditEnd",
                                       "MouseDown", "MouseDrag", "MouseUp", "RowsDropped",
                                       "HeadingPress", "RowCompare"}},
+    {"MoviePlayer", kControlBase, 3, {"Play", "Stop", "Resized"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -95,6 +97,8 @@ enum PaintedEvent : int {
 };
 // The shapes, the text-mouse and the mouse-area controls share these.
 enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };
+// The movie control's events, raised from its engine's notifications.
+enum MovieEvent : int { kMovieEventPlay = 1, kMovieEventStop = 2, kMovieEventResized = 3 };
 enum BoundedControlEvent : int {
   kBoundedEventMouseEnter = 1, kBoundedEventMouseMove, kBoundedEventMouseExit,
   kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
