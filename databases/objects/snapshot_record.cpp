@@ -1,4 +1,4 @@
-#include "plugins/databases/snapshot_record.h"
+#include "databases/objects/snapshot_record.h"
 
 #include "files/streams/compact_integer.h"
 

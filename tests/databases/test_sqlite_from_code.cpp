@@ -15,7 +15,7 @@
 
 #include "core/strings/utf8_wide.h"
 #include "tests/files/temp_tree.h"
-#include "tests/plugins/databases/sqlite_fixture.h"
+#include "tests/databases/sqlite_fixture.h"
 #include "tests/plugins/plugin_fixtures.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "plugins/database_interface.h"
+#include "databases/database_interface.h"
 #include "plugins/plugin_interface.h"
-#include "tests/plugins/databases/sqlite_engine/sqlite_engine.h"
+#include "tests/databases/sqlite_engine/sqlite_engine.h"
 
 namespace {
 
@@ -93,6 +93,7 @@ struct Cursor;
 struct Connection {
   sqlite3* db = nullptr;
   bool rowEntries = true;
+  bool moves = true;
   int error = 0;
   std::string errorText;
   std::set<Cursor*> cursors;
@@ -309,7 +310,8 @@ const DbEngineCursorTable& CursorTableFor(const Connection* c);
 // A cursor over every row of the statement; `leadingRowId` says its first
 // column is the row id already. Null (the error noted) when it fails or
 // yields no columns (then it has run).
-RuntimeObject* MakeCursor(Connection* c, const std::string& sql, bool leadingRowId) {
+RuntimeObject* MakeCursor(Connection* c, const std::string& sql, bool leadingRowId,
+                          DbValueNode* parameters = nullptr) {
   sqlite3_stmt* statement = nullptr;
   bool withIds = false;
   std::string table, rewritten;
@@ -325,6 +327,14 @@ RuntimeObject* MakeCursor(Connection* c, const std::string& sql, bool leadingRow
     statement = Prepare(c, sql);
   }
   if (!statement) return nullptr;
+  // The row id in front adds no parameter, so both forms bind alike.
+  int index = 1;
+  for (DbValueNode* v = parameters; v; v = v->next)
+    if (!BindValue(statement, index++, v->value, v->type)) {
+      sqlite3_finalize(statement);
+      c->NoText();
+      return nullptr;
+    }
   const int skip = leadingRowId || withIds ? 1 : 0;
   const int count = sqlite3_column_count(statement);
   if (count == 0) {
@@ -636,21 +646,39 @@ uint32_t CursorUpdate(DbEngineHandle handle, DbPendingEdit* edits) {
   return 0;
 }
 
-const DbEngineCursorTable kCursorTable = {
-    0, 0, &CursorClose, &CursorColumnCount, &CursorColumnName, &CursorRowCount, &CursorColumnValue,
-    &CursorReleaseValue, &CursorNext, &CursorDelete, 0, &CursorColumnIdentity, &CursorUpdate,
-    nullptr, &CursorPrevious, &CursorFirst, &CursorLast, &CursorMoveTo, &CursorAtBeginning, &CursorAtEnd,
-};
 // Without the update entry the library writes edits through the row
-// identities and its own statements.
-const DbEngineCursorTable kCursorTableNoRowEntries = {
-    0, 0, &CursorClose, &CursorColumnCount, &CursorColumnName, &CursorRowCount, &CursorColumnValue,
-    &CursorReleaseValue, &CursorNext, &CursorDelete, 0, &CursorColumnIdentity, nullptr,
-    nullptr, &CursorPrevious, &CursorFirst, &CursorLast, &CursorMoveTo, &CursorAtBeginning, &CursorAtEnd,
-};
+// identities and its own statements; without the moves it steps forward
+// and reopens, as over an engine that only reads ahead.
+DbEngineCursorTable MakeCursorTable(bool rowEntries, bool moves) {
+  DbEngineCursorTable t = {};
+  t.close = &CursorClose;
+  t.columnCount = &CursorColumnCount;
+  t.columnName = &CursorColumnName;
+  t.columnValue = &CursorColumnValue;
+  t.releaseValue = &CursorReleaseValue;
+  t.next = &CursorNext;
+  t.deleteRow = &CursorDelete;
+  t.columnIdentity = &CursorColumnIdentity;
+  t.atBeginning = &CursorAtBeginning;
+  t.atEnd = &CursorAtEnd;
+  if (rowEntries) t.update = &CursorUpdate;
+  if (moves) {
+    t.rowCount = &CursorRowCount;
+    t.previous = &CursorPrevious;
+    t.first = &CursorFirst;
+    t.last = &CursorLast;
+    t.moveTo = &CursorMoveTo;
+  }
+  return t;
+}
+
+// Indexed by the option bits that take entries out.
+const DbEngineCursorTable kCursorTables[4] = {
+    MakeCursorTable(true, true), MakeCursorTable(false, true),
+    MakeCursorTable(true, false), MakeCursorTable(false, false)};
 
 const DbEngineCursorTable& CursorTableFor(const Connection* c) {
-  return c->rowEntries ? kCursorTable : kCursorTableNoRowEntries;
+  return kCursorTables[(c->rowEntries ? 0 : 1) | (c->moves ? 0 : 2)];
 }
 
 // ---- Connection entries --------------------------------------------------------------
@@ -685,6 +713,18 @@ RuntimeObject* ConnectionSelect(DbEngineHandle handle, StringRecord* statement) 
     return nullptr;
   }
   return MakeCursor(c, sql, false);
+}
+
+RuntimeObject* ConnectionSelectBound(DbEngineHandle handle, StringRecord* statement,
+                                     DbValueNode* values) {
+  Connection* c = ConnectionOf(handle);
+  if (!c) return nullptr;
+  std::string sql;
+  if (!TextOf(statement, &sql)) {
+    c->NoText();
+    return nullptr;
+  }
+  return MakeCursor(c, sql, false, values);
 }
 
 uint8_t ConnectionExecute(DbEngineHandle handle, StringRecord* statement) {
@@ -763,11 +803,12 @@ void EndTransaction(DbEngineHandle handle, const char* sql) {
 void ConnectionCommit(DbEngineHandle handle) { EndTransaction(handle, "COMMIT"); }
 void ConnectionRollback(DbEngineHandle handle) { EndTransaction(handle, "ROLLBACK"); }
 
-DbEngineConnectionTable MakeConnectionTable(bool rowEntries) {
+DbEngineConnectionTable MakeConnectionTable(bool rowEntries, bool bound) {
   DbEngineConnectionTable t = {};
   t.close = &ConnectionClose;
   t.openTable = &ConnectionOpenTable;
   t.select = &ConnectionSelect;
+  if (bound) t.selectBound = &ConnectionSelectBound;
   t.execute = &ConnectionExecute;
   t.errorCode = &ConnectionErrorCode;
   t.errorText = &ConnectionErrorText;
@@ -780,8 +821,9 @@ DbEngineConnectionTable MakeConnectionTable(bool rowEntries) {
   return t;
 }
 
-const DbEngineConnectionTable kConnectionTable = MakeConnectionTable(true);
-const DbEngineConnectionTable kConnectionTableNoRowEntries = MakeConnectionTable(false);
+const DbEngineConnectionTable kConnectionTables[4] = {
+    MakeConnectionTable(true, true), MakeConnectionTable(false, true),
+    MakeConnectionTable(true, false), MakeConnectionTable(false, false)};
 
 // (block, size): the option word, then the path. Null when the block is
 // malformed or the database does not open.
@@ -800,10 +842,12 @@ void* Factory(const void* data, int32_t size) {
   auto* c = new Connection;
   c->db = db;
   c->rowEntries = !(options & SQLITE_ENGINE_NO_ROW_ENTRIES);
+  c->moves = !(options & SQLITE_ENGINE_NO_MOVES);
+  const bool bound = !(options & SQLITE_ENGINE_NO_BOUND_SELECT);
   const auto handle = uintptr_t(c);
   g_open.insert(handle);
   RuntimeObject* object =
-      g.wrapConnection(DbEngineHandle(handle), c->rowEntries ? &kConnectionTable : &kConnectionTableNoRowEntries);
+      g.wrapConnection(DbEngineHandle(handle), &kConnectionTables[(c->rowEntries ? 0 : 1) | (bound ? 0 : 2)]);
   if (!object) ConnectionClose(DbEngineHandle(handle));
   return object;
 }

@@ -1,4 +1,4 @@
-#include "plugins/databases/db_statements.h"
+#include "databases/objects/db_statements.h"
 
 #include <cstring>
 #include <new>
@@ -9,7 +9,7 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "core/strings/string_services.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugins/databases/db_snapshot.h"
+#include "databases/objects/db_snapshot.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "core/objects/object.h"
 #include "core/strings/string_core.h"
 #include "core/threads/yield_point.h"
-#include "plugins/databases/db_fields.h"
-#include "plugins/databases/snapshot_record.h"
+#include "databases/objects/db_fields.h"
+#include "databases/objects/snapshot_record.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
  * database's path in UTF-8 (":memory:" for a private in-memory database),
  * not terminated. */
 #define SQLITE_ENGINE_NO_ROW_ENTRIES 0x1u /* no insert, update, commit or rollback entries */
+#define SQLITE_ENGINE_NO_MOVES 0x2u       /* no row count, previous, first, last or move-to */
+#define SQLITE_ENGINE_NO_BOUND_SELECT 0x4u /* no select with bound parameters */
 
 /* Exported by the plug-in (C convention):
  *   int32_t SqliteEngineStrayCloses(void)  closes of handles that were not

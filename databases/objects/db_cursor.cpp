@@ -9,8 +9,8 @@
 #include "core/exceptions/raise.h"
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
-#include "plugins/databases/database.h"
-#include "plugins/databases/db_fields.h"
+#include "databases/objects/database.h"
+#include "databases/objects/db_fields.h"
 
 namespace {
 

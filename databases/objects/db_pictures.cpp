@@ -1,6 +1,6 @@
 // Pictures as database values, over the picture byte blocks and the
 // picture files of the graphics layer.
-#include "plugins/databases/db_pictures.h"
+#include "databases/objects/db_pictures.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@
 #include "graphics/loading/picture_loading.h"
 #include "graphics/objects/picture_blocks.h"
 #include "graphics/saving/picture_save.h"
-#include "plugins/databases/db_fields.h"
+#include "databases/objects/db_fields.h"
 
 namespace {
 

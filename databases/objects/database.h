@@ -16,7 +16,7 @@
 #include "core/objects/class_ref.h"
 #include "core/startup/exit_cleanup.h"
 #include "core/strings/string_record.h"
-#include "plugins/database_interface.h"
+#include "databases/database_interface.h"
 
 class StringHashTable;
 
@@ -40,6 +40,7 @@ static_assert(offsetof(DbEngineConnectionTable, queryA) == 0x0C);
 static_assert(offsetof(DbEngineConnectionTable, openTable) == 0x10);
 static_assert(offsetof(DbEngineConnectionTable, select) == 0x14);
 static_assert(offsetof(DbEngineConnectionTable, execute) == 0x18);
+static_assert(offsetof(DbEngineConnectionTable, selectBound) == 0x1C);
 static_assert(offsetof(DbEngineConnectionTable, insertRow) == 0x20);
 static_assert(offsetof(DbEngineConnectionTable, dataWord) == 0x24);
 static_assert(offsetof(DbEngineConnectionTable, updateRows) == 0x28);
@@ -165,6 +166,11 @@ constexpr const char* kDbCursorClosedMessage = "The cursor is closed";
 // connected and registered (one reference for the caller); handle 0: nil.
 RT_ENTRY DbConnection* DbConnectionWrap(DbEngineHandle handle,
                                         const DbEngineConnectionTable* table) noexcept;
+// Engines register their named factories with the plug-in layer above,
+// whose install fills this; until then no engine name makes a connection.
+using DbEngineFactoryFn = void* (*)(StringRecord** engineName, const void* block, int32_t size);
+void DbEngineFactorySet(DbEngineFactoryFn factory) noexcept;
+
 // The connection the engine's named factory makes from (block, size),
 // marked connected; nil when no factory has the name or the factory made
 // something that is no connection (released, failed check).
@@ -182,6 +188,15 @@ RT_ENTRY RtBool DbConnectionEnsure(DbConnection* connection) noexcept;
 // A cursor (one reference for the caller) over the statement's rows; nil
 // when not connected, without a select entry, or when it yields none.
 RT_ENTRY DbCursor* DbConnectionSelect(DbConnection* connection, StringRecord** statement) noexcept;
+// The same with the statement's parameters bound by the engine: each `?`
+// outside quotes and comments takes the next of `values` (borrowed, in
+// statement order). Nil as above, and also when the engine offers no
+// bound select (the caller then has no way that keeps values out of the
+// statement's text).
+RT_ENTRY DbCursor* DbConnectionSelectBound(DbConnection* connection, StringRecord** statement,
+                                           DbValueNode* values) noexcept;
+// Whether the engine offers the bound select (false for null).
+bool DbConnectionBindsParameters(DbConnection* connection) noexcept;
 // Runs the statement; false when not connected or without an execute entry.
 RT_ENTRY RtBool DbConnectionExecute(DbConnection* connection, StringRecord** statement) noexcept;
 // Through the engine's entry, else the fixed statement through execute.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/strings/string_core.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 
 class FakeEngine {
  public:

@@ -3,7 +3,7 @@
 
 #include "core/base/check.h"
 #include "core/base/memory.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 
 namespace {
 

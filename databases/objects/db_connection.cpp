@@ -6,10 +6,11 @@
 #include "core/strings/owned_string.h"
 #include "core/strings/string_core.h"
 #include "files/resources/resource_readers.h"
-#include "plugins/databases/database.h"
-#include "plugins/registration/plugin_registration.h"
+#include "databases/objects/database.h"
 
 namespace {
+
+DbEngineFactoryFn g_engineFactory = nullptr;
 
 void ConnectionConstruct(void*, RuntimeObject* object) {
   auto* connection = reinterpret_cast<DbConnection*>(object);
@@ -115,9 +116,12 @@ DbConnection* FactoryConnection(RuntimeObject* object) {
 
 }  // namespace
 
+void DbEngineFactorySet(DbEngineFactoryFn factory) noexcept { g_engineFactory = factory; }
+
 RT_ENTRY DbConnection* DbConnectionCreate(StringRecord** engineName, const void* block,
                                           int32_t size) noexcept {
-  return FactoryConnection(static_cast<RuntimeObject*>(NamedFactoryCreate(engineName, block, size)));
+  if (!g_engineFactory) return nullptr;
+  return FactoryConnection(static_cast<RuntimeObject*>(g_engineFactory(engineName, block, size)));
 }
 
 RT_ENTRY DbConnection* DbOpenResource(int32_t id) noexcept {
@@ -144,6 +148,26 @@ RT_ENTRY RtBool DbConnectionEnsure(DbConnection* connection) noexcept {
   return 1;
 }
 
+namespace {
+
+// The engine's cursor as the statement's, holding the connection.
+DbCursor* AdoptCursor(DbConnection* connection, RuntimeObject* object, StringRecord* text) {
+  if (!object) return nullptr;
+  DbCursor* cursor = DbCursorOf(object);
+  if (!cursor) {
+    RT_CHECK_FAILED("A database engine's select gave an object that is no cursor");
+    ObjectRelease(object);
+    return nullptr;
+  }
+  StringRetainRecord(text);
+  StringRelease(std::exchange(cursor->statement, text));
+  ObjectRetain(&connection->header);
+  if (DbConnection* old = std::exchange(cursor->connection, connection)) ObjectRelease(&old->header);
+  return cursor;
+}
+
+}  // namespace
+
 RT_ENTRY DbCursor* DbConnectionSelect(DbConnection* connection, StringRecord** statement) noexcept {
   if (!connection) {
     RaiseNilObject();
@@ -157,19 +181,25 @@ RT_ENTRY DbCursor* DbConnectionSelect(DbConnection* connection, StringRecord** s
     return nullptr;
   }
   StringRecord* text = HeldText(statement);
-  auto* object = table->select(connection->handle, text);
-  if (!object) return nullptr;
-  DbCursor* cursor = DbCursorOf(object);
-  if (!cursor) {
-    RT_CHECK_FAILED("A database engine's select gave an object that is no cursor");
-    ObjectRelease(object);
+  return AdoptCursor(connection, table->select(connection->handle, text), text);
+}
+
+bool DbConnectionBindsParameters(DbConnection* connection) noexcept {
+  return connection && connection->table && connection->table->selectBound;
+}
+
+RT_ENTRY DbCursor* DbConnectionSelectBound(DbConnection* connection, StringRecord** statement,
+                                           DbValueNode* values) noexcept {
+  if (!connection) {
+    RaiseNilObject();
     return nullptr;
   }
-  StringRetainRecord(text);
-  StringRelease(std::exchange(cursor->statement, text));
-  ObjectRetain(&connection->header);
-  if (DbConnection* old = std::exchange(cursor->connection, connection)) ObjectRelease(&old->header);
-  return cursor;
+  connection->errorCode = 0;
+  if (!DbConnectionEnsure(connection)) return nullptr;
+  const DbEngineConnectionTable* table = connection->table;
+  if (!table || !table->selectBound) return nullptr;
+  StringRecord* text = HeldText(statement);
+  return AdoptCursor(connection, table->selectBound(connection->handle, text, values), text);
 }
 
 RT_ENTRY RtBool DbConnectionExecute(DbConnection* connection, StringRecord** statement) noexcept {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/strings/utf8_wide.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 #include "plugins/plugin_interface.h"
 #include "tests/files/temp_tree.h"
-#include "tests/plugins/databases/sqlite_fixture.h"
+#include "tests/databases/sqlite_fixture.h"
 #include "tests/plugins/plugin_fixtures.h"
 #include "tests/support/strings.h"
 

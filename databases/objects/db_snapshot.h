@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "files/streams/byte_stream.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 
 // Records in a data stream and, at 4 × i in the index stream, record i's
 // starting offset as a 32-bit little-endian value.

@@ -3,9 +3,9 @@
 // builder, the UPDATE grouping, and commit and rollback.
 #include <utility>
 
-#include "plugins/databases/database.h"
-#include "plugins/databases/db_statements.h"
-#include "tests/plugins/databases/fake_engine.h"
+#include "databases/objects/database.h"
+#include "databases/objects/db_statements.h"
+#include "tests/databases/fake_engine.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
 

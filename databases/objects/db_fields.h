@@ -14,7 +14,7 @@
 // reference for the caller; text arguments are borrowed holders.
 #pragma once
 
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 #include "values/variants/variant.h"
 
 // The Boolean texts the setters store and the getters compare against.

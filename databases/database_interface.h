@@ -63,7 +63,12 @@ typedef struct DbEngineConnectionTable {
   struct RuntimeObject* (*openTable)(DbEngineHandle handle, struct StringRecord* table); /* 0x10 */
   struct RuntimeObject* (*select)(DbEngineHandle handle, struct StringRecord* statement); /* 0x14 */
   uint8_t (*execute)(DbEngineHandle handle, struct StringRecord* statement);   /* 0x18 */
-  uint32_t reserved1C;
+  /* Optional: the rows of a statement whose parameters are bound, never
+   * written into its text. Each `?` outside quotes and comments stands
+   * for the next value of the list (in statement order); a null value is
+   * the SQL null. The list is the library's, valid during the call. */
+  struct RuntimeObject* (*selectBound)(DbEngineHandle handle, struct StringRecord* statement,
+                                       DbValueNode* values);                    /* 0x1C */
   void (*insertRow)(DbEngineHandle handle, struct StringRecord* table, DbValueNode* values); /* 0x20 */
   uint32_t dataWord; /* 0x24: not a function; see DbConnectionSelect */
   uint32_t (*updateRows)(DbEngineHandle handle, DbEditItem* items);            /* 0x28 */

@@ -26,7 +26,7 @@
 #include "core/objects/object.h"
 #include "core/strings/string_record.h"
 #include "files/streams/byte_stream.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 
 // ---- Reading ------------------------------------------------------------------------
 

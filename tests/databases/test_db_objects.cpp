@@ -7,10 +7,10 @@
 
 #include "core/exceptions/exception_classes.h"
 #include "core/strings/owned_string.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 #include "plugins/lookup/function_lookup.h"
 #include "plugins/registration/plugin_registration.h"
-#include "tests/plugins/databases/fake_engine.h"
+#include "tests/databases/fake_engine.h"
 #include "tests/support/harness.h"
 #include "tests/support/strings.h"
 
