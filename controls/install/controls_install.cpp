@@ -5,6 +5,7 @@
 #include "controls/embedding/embedded_container.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
+#include "controls/navigator/data_navigator.h"
 #include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
 #include "controls/panels/panels.h"
@@ -67,6 +68,7 @@ void ControlsInstall() noexcept {
   PanelsInstall();
   ShapeControlsInstall();
   MouseControlsInstall();
+  DataNavigatorInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

@@ -14,7 +14,8 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kDataNavigator,
+  kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -58,6 +59,9 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                           "KeyUp", "MouseWheel", "DropObject", "DragEnter",
                                           "DragExit", "DragOver", "ConstructContextualMenu",
                                           "ContextualMenuAction"}},
+    {"DataControl", kControlBase, 9, {"NextPressed", "PreviousPressed", "FirstPressed",
+                                      "LastPressed", "RowChanged", "ConfirmChange", "RowInserted",
+                                      "RowUpdated", "RowDeleted"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
