@@ -1,3 +1,4 @@
+#include <cstring>
 #include <utility>
 
 #include "controls/container/control_container.h"
@@ -204,8 +205,14 @@ constexpr const char* kCommandNames[4] = {"Insert", "Update", "Delete", "Reset"}
 
 void DataNavigatorInstall() noexcept {
   ControlClassOpenRegister(&DataControlDescriptor, &Open);
-  static const NavigatorBindingHooks hooks = {DataNavigatorClassRef(), &BindHook, &UnbindHook,
-                                              &RowHook};
+  // Named now, resolved at the first binding: resolving at install would
+  // keep the library's own class before the application brings its own.
+  static ClassRefStatic navigatorClass;
+  if (!navigatorClass.ref.name)
+    navigatorClass.ref.name = StringMake(ControlClassName(kDataNavigator),
+                                         uint32_t(std::strlen(ControlClassName(kDataNavigator))),
+                                         Encoding::ASCII);
+  static const NavigatorBindingHooks hooks = {&navigatorClass.ref, &BindHook, &UnbindHook, &RowHook};
   NavigatorBindingHooksSet(&hooks);
 }
 
