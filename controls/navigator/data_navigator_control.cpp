@@ -150,7 +150,11 @@ bool Open(RuntimeObject* control, ControlPeer* parentPeer) {
   peer->row = 0;
   peer->rowCountCache = 0;
   ObjectHold hold(control);
+  // Filling the bound controls runs their handlers, which may close the
+  // window: the peer lasts until the bracket ends.
+  peer->EventBegin();
   Opened(peer);
+  peer->EventEnd();
   return true;
 }
 
@@ -393,7 +397,11 @@ void WithPeer(RuntimeObject* navigator, bool writes, F step) {
   DataNavigatorPeer* peer = PeerOf(d);
   if (!peer || (writes && d->readOnly)) return;
   ObjectHold hold(navigator);
+  // Handlers inside may close the window: the peer lasts until the bracket
+  // ends, and the steps stop once it is closed.
+  peer->EventBegin();
   step(peer);
+  peer->EventEnd();
 }
 
 }  // namespace

@@ -259,13 +259,14 @@ bool DataNavigatorPeer::MouseUpAt(int32_t x, int32_t y) noexcept {
     return true;
   if (refused) return false;
   ObjectHold hold(framework);
+  EventBegin();
   switch (button) {
     case kNavigatorFirst: MoveFirst(); break;
     case kNavigatorPrevious: MovePrevious(); break;
     case kNavigatorNext: MoveNext(); break;
     default: MoveLast(); break;
   }
-  return false;
+  return EventEnd();
 }
 
 void DataNavigatorPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {
@@ -417,6 +418,7 @@ void DataNavigatorPeer::Refresh(int32_t at) noexcept {
   else if (at >= n - 1) EnableBytesSet(true, false);
   else EnableBytesSet(true, true);
   Bind();
+  if (closed) return;
   RuntimeObject* nav = framework;
   Ask([&] { listener->RowChanged(nav, at); });
 }
@@ -452,18 +454,49 @@ StringRecord* DataNavigatorPeer::ControlValue(RuntimeObject* control,
   return out;
 }
 
+namespace {
+
+// The bindings as they are now, each control held: showing a value runs
+// the control's handlers, which may bind, unbind or close.
+struct BoundList {
+  explicit BoundList(DataNavigatorData* d) {
+    for (DataBindingNode* b = d ? d->bindings : nullptr; b; b = b->next) ++count;
+    items = count ? static_cast<DataBindingNode*>(RtAlloc(sizeof(DataBindingNode) * size_t(count))) : nullptr;
+    if (!items) count = 0;
+    int32_t i = 0;
+    for (DataBindingNode* b = d ? d->bindings : nullptr; b && i < count; b = b->next, ++i) {
+      items[i] = *b;
+      ObjectRetain(b->control);
+    }
+  }
+  ~BoundList() {
+    for (int32_t i = 0; i < count; ++i) ObjectRelease(items[i].control);
+    RtFree(items);
+  }
+  BoundList(const BoundList&) = delete;
+  BoundList& operator=(const BoundList&) = delete;
+  DataBindingNode* items = nullptr;
+  int32_t count = 0;
+};
+
+}  // namespace
+
 void DataNavigatorPeer::Bind() noexcept {
   DataNavigatorData* d = Data();
-  if (!cursor || !d) return;
+  if (!cursor || !d || closed) return;
   const bool locked = d->readOnly || ConnectionHasError();
   ObjectHold hold(framework);
-  for (DataBindingNode* b = d->bindings; b; b = b->next) {
-    const NavigatorBoundKind* ops = NavigatorBoundKindOf(b->kind);
+  BoundList list(d);
+  EventBegin();
+  for (int32_t i = 0; i < list.count && cursor && !closed; ++i) {
+    const DataBindingNode& b = list.items[i];
+    const NavigatorBoundKind* ops = NavigatorBoundKindOf(b.kind);
     if (!ops) continue;
-    OwnedString value = OwnedString::Adopt(ColumnValue(b->control, ops));
-    if (ops->show) ops->show(b->control, value.get());
-    if (ops->lock) ops->lock(b->control, locked);
+    OwnedString value = OwnedString::Adopt(ColumnValue(b.control, ops));
+    if (ops->show) ops->show(b.control, value.get());
+    if (ops->lock && !closed) ops->lock(b.control, locked);
   }
+  EventEnd();
 }
 
 namespace {
@@ -524,6 +557,7 @@ bool DataNavigatorPeer::WriteBack() noexcept {
   // The update may leave the cursor anywhere, and an engine without its
   // own update keeps the old values: read the row again where it is.
   ReopenAt(row);
+  if (closed) return true;
   Ask([&] { listener->RowUpdated(nav); });
   return true;
 }
@@ -531,7 +565,7 @@ bool DataNavigatorPeer::WriteBack() noexcept {
 void DataNavigatorPeer::MoveFirst() noexcept {
   if (!cursor || row == 0) return;
   const bool wrote = WriteBack();
-  if (!cursor) return;
+  if (!cursor || closed) return;
   row = 0;
   if (!wrote && cursor->table && cursor->table->first) DbCursorMoveFirst(cursor);
   else Reopen();
@@ -541,7 +575,7 @@ void DataNavigatorPeer::MoveFirst() noexcept {
 void DataNavigatorPeer::MovePrevious() noexcept {
   if (!cursor || row == 0) return;
   const bool wrote = WriteBack();
-  if (!cursor) return;
+  if (!cursor || closed) return;
   const int32_t target = row - 1;
   if (!wrote && cursor->table && cursor->table->previous) {
     DbCursorMovePrevious(cursor);
@@ -555,7 +589,7 @@ void DataNavigatorPeer::MovePrevious() noexcept {
 void DataNavigatorPeer::MoveNext() noexcept {
   const int32_t n = RowCount();
   WriteBack();
-  if (!cursor || row >= n - 1) return;
+  if (!cursor || closed || row >= n - 1) return;
   ++row;
   if (!ReadOnly()) DbCursorUpdate(cursor);
   DbCursorMoveNext(cursor);
@@ -566,7 +600,7 @@ void DataNavigatorPeer::MoveLast() noexcept {
   const int32_t n = RowCount() - 1;
   if (!cursor || row >= n) return;
   const bool wrote = WriteBack();
-  if (!cursor) return;
+  if (!cursor || closed) return;
   if (!wrote && cursor->table && cursor->table->last) {
     DbCursorMoveLast(cursor);
     row = n;
@@ -582,7 +616,7 @@ void DataNavigatorPeer::MoveLast() noexcept {
 void DataNavigatorPeer::MoveTo(int32_t k) noexcept {
   if (!cursor || k == row) return;
   WriteBack();
-  if (!cursor) return;
+  if (!cursor || closed) return;
   ReopenAt(k);
   Refresh(row);
 }
@@ -633,16 +667,20 @@ void DataNavigatorPeer::DeleteRow() noexcept {
     ReopenAt(row);
     Refresh(row);
   }
+  if (closed) return;
   Ask([&] { listener->RowDeleted(nav); });
 }
 
 void DataNavigatorPeer::ClearControls() noexcept {
   DataNavigatorData* d = Data();
-  if (!d) return;
+  if (!d || closed) return;
   ObjectHold hold(framework);
-  for (DataBindingNode* b = d->bindings; b; b = b->next)
-    if (const NavigatorBoundKind* ops = NavigatorBoundKindOf(b->kind); ops && ops->clear)
-      ops->clear(b->control);
+  BoundList list(d);
+  EventBegin();
+  for (int32_t i = 0; i < list.count && !closed; ++i)
+    if (const NavigatorBoundKind* ops = NavigatorBoundKindOf(list.items[i].kind); ops && ops->clear)
+      ops->clear(list.items[i].control);
+  EventEnd();
 }
 
 void DataNavigatorPeer::Reset() noexcept {

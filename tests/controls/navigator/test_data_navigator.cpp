@@ -58,6 +58,16 @@ RtBool OnConfirm(RuntimeObject*, int32_t kind) {
   return g_refuseConfirm;
 }
 
+// Closes every window from inside a handler.
+RtBool CloseAll(RuntimeObject*) {
+  NativeWindowsCloseAll();
+  return 0;
+}
+RtBool CloseAllAt(RuntimeObject*, int32_t) {
+  NativeWindowsCloseAll();
+  return 0;
+}
+
 // The painter's calls: glyph and state per button.
 std::vector<std::pair<int32_t, int32_t>> g_painted;
 bool NoTheme() { return false; }
@@ -195,6 +205,39 @@ TEST_F(DataNavigatorTest, MovesKeepTheRowAndTheControlsTogether) {
       ObjectRelease(&connection_->header);
       connection_ = nullptr;
     }
+}
+
+// A handler that closes the window ends the step there: nothing touches
+// the closed navigator afterwards (the heap checks see to it).
+TEST_F(DataNavigatorTest, AHandlerThatClosesTheWindowEndsTheStep) {
+  struct Row {
+    int event;
+    void* handler;
+    const char* step;
+  } rows[] = {
+      {5, reinterpret_cast<void*>(&CloseAllAt), "row changed during next"},
+      {1, reinterpret_cast<void*>(&CloseAll), "next pressed"},
+      {6, reinterpret_cast<void*>(&CloseAllAt), "confirm during a write back"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.step);
+    Make(3, 0);
+    Open();
+    SetControlHandler(nav_, kDataNavigator, r.event, r.handler);
+    g_fakes[field_].shown = "changed";
+    if (r.event == 1) {
+      DataNavigatorPeer* p = Peer();
+      p->MouseDownAt(180, 15, 0);
+      EXPECT_TRUE(p->MouseUpAt(180, 15)) << "the peer went away";
+    } else {
+      DataNavigatorNext(nav_);
+    }
+    EXPECT_EQ(UserControlOf(nav_)->peer, nullptr);
+    EXPECT_EQ(DataNavigatorRow(nav_), 0);
+    DbConnectionClose(connection_);
+    ObjectRelease(&connection_->header);
+    connection_ = nullptr;
+  }
 }
 
 TEST_F(DataNavigatorTest, ButtonWidthFollowsTheBounds) {
