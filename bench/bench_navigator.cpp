@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t kRows = 10000;
 
 struct MemoryCursor {
-  int32_t position = 0;
+  int32_t position = -1;  // before the first row, as engines hand cursors over
   char text[32] = {};
 };
 
@@ -58,20 +58,32 @@ DbEngineCursorTable MakeCursorTable() {
   return t;
 }
 const DbEngineCursorTable kCursorTable = MakeCursorTable();
+// An engine that only steps forward and cannot count: the navigator counts
+// once by stepping and keeps the count.
+DbEngineCursorTable MakeForwardTable() {
+  DbEngineCursorTable t = MakeCursorTable();
+  t.rowCount = nullptr;
+  t.previous = t.first = t.last = nullptr;
+  return t;
+}
+const DbEngineCursorTable kForwardTable = MakeForwardTable();
 
+template <const DbEngineCursorTable* Table>
 RuntimeObject* NewCursor(DbEngineHandle, StringRecord*) {
   auto* c = new MemoryCursor;
-  return &DbCursorWrap(DbEngineHandle(uintptr_t(c)), &kCursorTable)->header;
+  return &DbCursorWrap(DbEngineHandle(uintptr_t(c)), Table)->header;
 }
 
+template <const DbEngineCursorTable* Table>
 DbEngineConnectionTable MakeConnectionTable() {
   DbEngineConnectionTable t{};
   t.close = [](DbEngineHandle) {};
-  t.openTable = &NewCursor;
-  t.select = &NewCursor;
+  t.openTable = &NewCursor<Table>;
+  t.select = &NewCursor<Table>;
   return t;
 }
-const DbEngineConnectionTable kConnectionTable = MakeConnectionTable();
+const DbEngineConnectionTable kConnectionTable = MakeConnectionTable<&kCursorTable>();
+const DbEngineConnectionTable kForwardConnection = MakeConnectionTable<&kForwardTable>();
 
 StringRecord* Ascii(const char* text) { return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII); }
 
@@ -148,6 +160,16 @@ int main() {
     ObjectRelease(&cursor->header);
   });
 
+  // The same steps over the forward-only engine.
+  DbConnection* forward = DbConnectionWrap(2, &kForwardConnection);
+  DataNavigatorConnectionSet(nav, 0, forward);
+  const double forwardNav = BestSeconds(kRuns, [&] {
+    DataNavigatorGoTo(nav, 1);
+    for (int32_t i = 1; i < kRows; ++i) DataNavigatorNext(nav);
+  });
+  const bool forwardEnd = DataNavigatorRow(nav) == kRows;
+  DataNavigatorConnectionSet(nav, 0, connection);
+
   const double goToNav = BestSeconds(kRuns, [&] {
     DataNavigatorGoTo(nav, kRows / 2);
     DataNavigatorGoTo(nav, 1);
@@ -182,12 +204,15 @@ int main() {
   std::printf("open / direct: %.2f (%.2f / %.2f ms)\n", openNav / openDirect, openNav * 1e3, openDirect * 1e3);
   std::printf("next through every row / direct: %.2f (%.1f / %.1f ms)\n", nextNav / nextDirect, nextNav * 1e3,
               nextDirect * 1e3);
+  std::printf("next through every row, forward-only engine / direct: %.2f (%.1f ms)%s\n",
+              forwardNav / nextDirect, forwardNav * 1e3, forwardEnd ? "" : " NOT AT THE END");
   std::printf("go to the middle row and back / direct: %.2f (%.2f / %.2f ms)\n", goToNav / goToDirect,
               goToNav * 1e3, goToDirect * 1e3);
   std::printf("record set snapshot / direct: %.2f (%.1f / %.1f ms)\n", snapshotSet / snapshotDirect,
               snapshotSet * 1e3, snapshotDirect * 1e3);
   BenchRecord("navigator open over 10,000 rows / direct", openNav / openDirect);
   BenchRecord("navigator next through 10,000 rows / direct", nextNav / nextDirect, 2);
+  BenchRecord("navigator next through 10,000 rows, forward-only engine / direct", forwardNav / nextDirect, 2);
   BenchRecord("navigator go to row 5,000 and back / direct", goToNav / goToDirect);
   BenchRecord("record set snapshot of 10,000 rows / direct", snapshotSet / snapshotDirect);
 
@@ -200,5 +225,7 @@ int main() {
   StringRelease(column);
   DbConnectionClose(connection);
   ObjectRelease(&connection->header);
-  return reachedEnd && allRows ? 0 : 1;
+  DbConnectionClose(forward);
+  ObjectRelease(&forward->header);
+  return reachedEnd && allRows && forwardEnd ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "databases/objects/db_fields.h"
 #include "databases/record_sets/record_set.h"
 #include "tests/databases/sqlite_plugin.h"
+#include "tests/support/allocation_sweep.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -116,6 +117,51 @@ TEST_F(RecordSetTest, RowCountRunsTheQueryOnceAndRowsReadByNumber) {
   ObjectRelease(&set->header);
   DbConnectionClose(c);
   ObjectRelease(&c->header);
+}
+
+// Short of memory, a run keeps every row or none, leaks nothing, and the
+// next run works.
+class RecordSetSweep : public AllocationSweepTest {
+ protected:
+  static void SetUpTestSuite() {
+    SqlitePlugin::Get();
+    DbRecordSetClassRef();
+  }
+};
+
+TEST_F(RecordSetSweep, ARunSnapshotsEveryRowOrNone) {
+  SqliteFile file("CREATE TABLE people (name TEXT, nick TEXT);"
+                  "INSERT INTO people VALUES ('Al', 'Bo'), ('Cy', 'Al'), ('Di', 'Ed');");
+  const std::vector<std::string> full = {"Al", "Cy"};
+  for (uint32_t options : {0u, uint32_t(SQLITE_ENGINE_NO_BOUND_SELECT)}) {
+    SCOPED_TRACE(options ? "quoted" : "bound");
+    DbConnection* c = file.Connect(options);
+    DbRecordSet* set = DbRecordSetNew(c);
+    DbRecordSetStatementSet(set, 0,
+                            Str(NewAscii("SELECT name FROM people WHERE name = %s OR nick = %s ORDER BY name")).get());
+    Str parameter(NewAscii("Al"));
+    // A snapshot in place before the runs, as each run leaves one.
+    DbRecordSetParameterSet(set, parameter.get());
+    Sweep("a record set's run", [&](int32_t n) {
+      {
+        FailingAllocation fail(n);
+        DbRecordSetParameterSet(set, parameter.get());
+      }
+      std::vector<std::string> names;
+      for (int32_t i = 1; i <= DbRecordSetRowCount(set); ++i) {
+        RuntimeObject* row = DbRecordSetRow(set, i);
+        names.push_back(row ? Take(DbRowBuilderValueAt(row, 1)) : "?");
+        ObjectRelease(row);
+      }
+      EXPECT_TRUE(names.empty() || names == full) << names.size();
+      DbRecordSetParameterSet(set, parameter.get());
+      EXPECT_EQ(DbRecordSetRowCount(set), 2);
+    });
+    ObjectRelease(&set->header);
+    DbConnectionClose(c);
+    ObjectRelease(&c->header);
+  }
+  EXPECT_EQ(SqlitePlugin::Get().openHandles(), 0);
 }
 
 }  // namespace
