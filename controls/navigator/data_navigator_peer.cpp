@@ -95,6 +95,8 @@ DataNavigatorPeer::DataNavigatorPeer(DataNavigatorListener* l, ControlPeer* pare
 }
 
 DataNavigatorPeer::~DataNavigatorPeer() {
+  // The framework object may be going too: nothing of it is read now.
+  framework = nullptr;
   Redraw(true);
   BaseFinish();
   CursorDrop();
@@ -623,7 +625,7 @@ void DataNavigatorPeer::MoveTo(int32_t k) noexcept {
 
 void DataNavigatorPeer::InsertRow() noexcept {
   DataNavigatorData* d = Data();
-  if (!d) return;
+  if (!d || !connection) return;
   bool cancel = false;
   RuntimeObject* nav = framework;
   if (!Ask([&] { cancel = listener->Confirm(nav, 0); }) || cancel) return;
