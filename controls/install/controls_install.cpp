@@ -9,6 +9,7 @@
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
 #include "controls/movie/movie_control.h"
+#include "controls/navigator/data_navigator.h"
 #include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
 #include "controls/panels/panels.h"
@@ -75,6 +76,7 @@ void ControlsInstall() noexcept {
   ShapeControlsInstall();
   MouseControlsInstall();
   MovieControlsInstall();
+  DataNavigatorInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
 }
 

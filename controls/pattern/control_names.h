@@ -15,6 +15,7 @@ enum ControlClassId : int {
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
   kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kMoviePlayer,
+  kDataNavigator,
   kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
@@ -69,6 +70,9 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                       "MouseDown", "MouseDrag", "MouseUp", "RowsDropped",
                                       "HeadingPress", "RowCompare"}},
     {"MoviePlayer", kControlBase, 3, {"Play", "Stop", "Resized"}},
+    {"DataControl", kControlBase, 9, {"NextPressed", "PreviousPressed", "FirstPressed",
+                                      "LastPressed", "RowChanged", "ConfirmChange", "RowInserted",
+                                      "RowUpdated", "RowDeleted"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 

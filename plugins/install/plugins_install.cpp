@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/startup/startup.h"
+#include "databases/objects/database.h"
 #include "files/resources/resource_readers.h"
 #include "plugins/controls/plugin_controls.h"
 #include "plugins/loading/plugin_loader.h"
@@ -19,4 +20,5 @@ void PluginsInstall() noexcept {
   StartupBeforeRunHookSet([] { PluginLoadPending(); });
   ResourceDatabaseMakerSet(&DatabaseFromResource);
   PluginControlsInstall();
+  DbEngineFactorySet(&NamedFactoryCreate);
 }

@@ -8,7 +8,7 @@
 #include "core/objects/object.h"
 #include "core/strings/string_core.h"
 #include "plugins/controls/plugin_controls.h"
-#include "plugins/databases/database.h"
+#include "databases/objects/database.h"
 #include "plugins/declarations/declaration.h"
 #include "plugins/loading/plugin_loader.h"
 #include "plugins/objects/plugin_objects.h"
