@@ -200,7 +200,7 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
       {"the open window's own frame", "GETI32", "Window.Resizeable.Get()", window_,
        P(uint32_t((GetWindowLongW(view, GWL_STYLE) & WS_THICKFRAME) ? 1 : 0))},
       {"not full screen", "GETI32", "Window.FullScreen.Get()", window_, P(0u)},
-      {"the three controls", "GETI32", "Window.ControlCount.Get()", window_, P(3)},
+      {"the five controls", "GETI32", "Window.ControlCount.Get()", window_, P(5)},
       {"mouse x in the window's client area", "GETI32", "Window.MouseX.Get()", window_,
        P(uint32_t(mouse.x))},
       {"mouse y in the window's client area", "GETI32", "Window.MouseY.Get()", window_,
