@@ -155,6 +155,8 @@ bool MultiColumnListControl::RowsUnavailable() const noexcept {
 }
 
 void MultiColumnListControl::UserObjectAttach(RuntimeObject* userControl) noexcept {
+  // Unbound while the control is still there to name (list_input.cpp).
+  if (!userControl) ListDataBindingDisconnect();
   ControlPeer::UserObjectAttach(userControl);
   if (!userControl) std::fill(handlers_, handlers_ + kListHandlerCount, nullptr);
 }

@@ -55,8 +55,7 @@ inline constexpr int kListHandlerCount = 24;
 
 class MultiColumnListControl final : public SelectableRowList,
                                      private SelectionListener,
-                                     private RowMouseListener,
-                                     private ListPressTargets {
+                                     private RowMouseListener {
  public:
   // control: the framework object (null: a list without events).
   MultiColumnListControl(RuntimeObject* control, ControlPeer* owner, WindowView* view,
@@ -149,6 +148,9 @@ class MultiColumnListControl final : public SelectableRowList,
   // Stores the page; a tab or paged panel around the list decides whether
   // it shows. Without one the page is only kept.
   void PageSet(int32_t pageIndex) noexcept override;
+
+  // Where presses go that the cells, hierarchy and drag code take (never null).
+  ListPressTargets* pressTargets = ListPressTargetsNeutral();
 
   ListRowStore rows;
   uint8_t headerTracking = 0;  // the header took a press made through the list

@@ -93,6 +93,11 @@ bool NameIs(StringRecord* name, const char* literal) {
 
 }  // namespace
 
+ListPressTargets* ListPressTargetsNeutral() noexcept {
+  static ListPressTargets neutral;
+  return &neutral;
+}
+
 // ---- Help tag window ------------------------------------------------------------------
 
 CellHelpTag::~CellHelpTag() {
@@ -199,15 +204,16 @@ bool MultiColumnListControl::ListRowClick(int32_t row, int32_t x, int32_t y,
     } else if (n > 0) {
       cell.left = int16_t(columns[n - 1].right);
     }
-    if (ListCellPress(row, column, within, y, cell)) return true;
+    if (pressTargets->ListCellPress(row, column, within, y, cell)) return true;
     if (closed) return true;
   }
   ListRow* r = ListRowGet(row);
   if (!r) return false;
-  if (hierarchical && r->folderState != -1 && ListDisclosurePress(row, x, y)) return true;
+  if (hierarchical && r->folderState != -1 && pressTargets->ListDisclosurePress(row, x, y))
+    return true;
   if (closed) return true;
   if ((!dragRows && !reorderRows) || (modifiers & (kShiftBit | kControlBit))) return false;
-  return ListRowPressDrag(row);
+  return pressTargets->ListRowPressDrag(row);
 }
 
 void MultiColumnListControl::ListOutsideClick(int32_t x, int32_t y, uint32_t modifiers) noexcept {
@@ -241,7 +247,7 @@ bool MultiColumnListControl::ListPeerMouseDown(int32_t x, int32_t y, uint32_t mo
   }
   userMouse = 0;
   if (editRow >= 0) {
-    ControlPeer* editor = ListEditorPeer();
+    ControlPeer* editor = pressTargets->ListEditorPeer();
     if (editor && Inside(editor->bounds, x, y)) return editor->MouseDownAt(x, y, modifiers);
   }
   return ListMouseDown(x, y, modifiers);
@@ -393,10 +399,9 @@ void MultiColumnListControl::ListMenuItemsEnable() noexcept {
 
 bool MultiColumnListControl::MenuAction(RuntimeObject* item) noexcept {
   if (closed || !item) return false;
-  StringRecord* name = NativeMenuItemName(item);
+  StringRecord* name = NativeMenuItemName(item);  // borrowed
   const bool selectAll = NameIs(name, kListSelectAllItemName);
   const bool copy = !selectAll && NameIs(name, kListCopyItemName);
-  StringRelease(name);
   if (selectAll && MultiRow()) {
     ListSelectAll();
     return true;

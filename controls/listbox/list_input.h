@@ -30,8 +30,8 @@ inline constexpr char kListCopyItemName[] = "EditCopy";
 
 // Where the press routing hands a press on for the parts of the list that
 // live elsewhere (the in-place editor and the cells, disclosure triangles,
-// row dragging). The defaults take nothing, so a press falls through to
-// the selection code.
+// row dragging): the list holds one, which that code replaces. The
+// defaults take nothing, so a press falls through to the selection code.
 class ListPressTargets {
  public:
   virtual ~ListPressTargets() = default;
@@ -47,6 +47,8 @@ class ListPressTargets {
   // A press that may start dragging the row: true when a drag ran.
   virtual bool ListRowPressDrag(int32_t) noexcept { return false; }
 };
+// The targets that take nothing (shared, never deleted).
+ListPressTargets* ListPressTargetsNeutral() noexcept;
 
 // The small window that shows a cell's help text next to the pointer.
 class CellHelpTag {
