@@ -340,7 +340,8 @@ void MultiColumnListControl::ListControlFocusGained() noexcept {
   RuntimeObject* owner = control;
   ObjectHold hold(owner);
   RaisePlain(kHandlerFocusReceived);
-  if (ListBoxData* d = ListBoxOf(owner)) ObjectListNotifyB(&d->focusReceivedObservers);
+  ListBoxData* d = ListBoxOf(owner);
+  if (d && d->focusReceivedObservers) ObjectListNotifyB(&d->focusReceivedObservers);
 }
 
 void MultiColumnListControl::ListControlFocusLost() noexcept {
@@ -356,7 +357,8 @@ void MultiColumnListControl::ListControlFocusLost() noexcept {
   RuntimeObject* owner = control;
   ObjectHold hold(owner);
   RaisePlain(kHandlerFocusLost);
-  if (ListBoxData* d = ListBoxOf(owner)) ObjectListNotifyB(&d->focusLostObservers);
+  ListBoxData* d = ListBoxOf(owner);
+  if (d && d->focusLostObservers) ObjectListNotifyB(&d->focusLostObservers);
 }
 
 // ---- Keys -----------------------------------------------------------------------------
@@ -457,7 +459,8 @@ void MultiColumnListControl::SelectionDoubleClick(SelectableRowList*) noexcept {
 }
 
 void MultiColumnListControl::SelectionChangeBegin(SelectableRowList*) noexcept {
-  ObjectListNotifyImplementers(&observers_, ListObserverInterfaceRef(), kListObserverBeforeMethod);
+  if (observers_)
+    ObjectListNotifyImplementers(&observers_, ListObserverInterfaceRef(), kListObserverBeforeMethod);
 }
 
 void MultiColumnListControl::SelectionChangeEnd(SelectableRowList*) noexcept {
@@ -470,7 +473,7 @@ void MultiColumnListControl::SelectionChangeEnd(SelectableRowList*) noexcept {
   if (d) d->changeEndGuard = 1;
   const bool gone = RaisePlain(kHandlerSelectionChanged);
   if (d) d->changeEndGuard = 0;  // the object is held: its data outlives the peer
-  if (gone) return;
+  if (gone || !observers_) return;
   ObjectListNotifyImplementers(&observers_, ListObserverInterfaceRef(), kListObserverAfterMethod);
 }
 
