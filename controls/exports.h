@@ -431,6 +431,10 @@ RT_EXPORT(ListBoxScrollPositionSet)
 RT_EXPORT(ListBoxSelectedGet)
 RT_EXPORT(ListBoxSelectedSet)
 RT_EXPORT(ListBoxSelectAll)
+RT_EXPORT(ListBoxDataSourceGet)
+RT_EXPORT(ListBoxDataSourceSet)
+RT_EXPORT(ListBoxObserverAdd)
+RT_EXPORT(ListBoxObserverRemove)
 
 // ---- Embedded containers ----------------------------------------------------------
 RT_EXPORT(WindowEmbedContainer)
