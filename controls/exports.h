@@ -433,6 +433,8 @@ RT_EXPORT(ListBoxSelectedSet)
 RT_EXPORT(ListBoxSelectAll)
 RT_EXPORT(ListBoxDataSourceGet)
 RT_EXPORT(ListBoxDataSourceSet)
+RT_EXPORT(ListBoxDataFieldGet)
+RT_EXPORT(ListBoxDataFieldSet)
 RT_EXPORT(ListBoxObserverAdd)
 RT_EXPORT(ListBoxObserverRemove)
 

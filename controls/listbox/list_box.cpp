@@ -24,6 +24,7 @@ void ListConstruct(void* privateData, RuntimeObject*) {
   d->columnCount = 1;
   d->hasBorder = 1;
   d->dataSource = nullptr;  // input and binding fields (list_input.cpp)
+  d->dataField = nullptr;
   d->focusReceivedObservers = d->focusLostObservers = nullptr;
 }
 
@@ -34,6 +35,8 @@ void ListDestruct(void* privateData, RuntimeObject* control) {
   auto* d = static_cast<ListBoxData*>(privateData);
   StringRelease(d->dataSource);
   d->dataSource = nullptr;
+  StringRelease(d->dataField);
+  d->dataField = nullptr;
   ObjectListRemoveAll(&d->focusReceivedObservers);
   ObjectListRemoveAll(&d->focusLostObservers);
 }
@@ -106,7 +109,10 @@ ListBoxData* ListBoxOf(RuntimeObject* control) noexcept {
   return static_cast<ListBoxData*>(ClassPrivateData(&ListBoxDescriptor, control));
 }
 
-void ListBoxInstall() noexcept { ControlClassOpenRegister(&ListBoxDescriptor, &ListOpen); }
+void ListBoxInstall() noexcept {
+  ControlClassOpenRegister(&ListBoxDescriptor, &ListOpen);
+  ListBoxBindingInstall();  // list_input.cpp
+}
 
 // ---- The peer -------------------------------------------------------------------------
 

@@ -39,8 +39,9 @@ struct ListBoxData {
   StringRecord* dataSource;
   ObjectListNode* focusReceivedObservers;
   ObjectListNode* focusLostObservers;
+  StringRecord* dataField;  // owned: the navigator's column the list shows
 };
-static_assert(sizeof(ListBoxData) == 60 + 32 + 64 + 12);
+static_assert(sizeof(ListBoxData) == 60 + 32 + 64 + 16);
 
 RT_DECLARE_BUILTIN_CLASS(ListBox);
 

@@ -554,7 +554,7 @@ bool ListBoxNavigatorSelect(RuntimeObject* list, StringRecord* text) noexcept {
   ObjectHold hold(list);
   p->EventBegin();
   int32_t match = -1;
-  for (int32_t row = 0; row < p->RowCount() && match < 0; ++row) {
+  for (int32_t row = 0; text && row < p->RowCount() && match < 0; ++row) {
     ListCellNode* cell = p->ListRowFirstCell(row);
     StringRecord* first = cell ? cell->text : nullptr;
     if (StringCompare(&first, &text) == 0) match = row;
@@ -565,7 +565,51 @@ bool ListBoxNavigatorSelect(RuntimeObject* list, StringRecord* text) noexcept {
   return match >= 0;
 }
 
+namespace {
+
+// Under a data navigator the list shows the row whose first cell is the
+// column's value, and is written with that row's first cell.
+StringRecord* ListBoundField(RuntimeObject* list) {
+  ListBoxData* d = ListBoxOf(list);
+  return d ? d->dataField : nullptr;
+}
+void ListBoundShow(RuntimeObject* list, StringRecord* value) { ListBoxNavigatorSelect(list, value); }
+StringRecord* ListBoundRead(RuntimeObject* list) {
+  MultiColumnListControl* p = PeerOf(list);
+  if (!p || p->closed) return nullptr;
+  for (int32_t row = 0; row < p->RowCount(); ++row)
+    if (p->ListRowSelectedQuery(row)) return p->ListCellText(row, 0);
+  return nullptr;
+}
+void ListBoundLock(RuntimeObject* list, bool locked) {
+  MultiColumnListControl* p = PeerOf(list);
+  if (p && !p->closed) p->StateApply(locked ? 6 : 5);
+}
+void ListBoundClear(RuntimeObject* list) { ListBoxNavigatorSelect(list, nullptr); }
+
+const NavigatorBoundKind kListBound = {&ListBoundField, &ListBoundShow, &ListBoundRead,
+                                       &ListBoundLock, &ListBoundClear};
+
+}  // namespace
+
+void ListBoxBindingInstall() noexcept { NavigatorBoundKindRegister(kBindingListBox, &kListBound); }
+
 // ---- Entry points ---------------------------------------------------------------------
+
+RT_ENTRY StringRecord* ListBoxDataFieldGet(RuntimeObject* list, int32_t) noexcept {
+  ListBoxData* d = ListBoxOf(list);
+  if (!d || !d->dataField) return StringMakeEmpty();
+  StringRetainRecord(d->dataField);
+  return d->dataField;
+}
+
+RT_ENTRY void ListBoxDataFieldSet(RuntimeObject* list, int32_t, StringRecordRef name) noexcept {
+  ListBoxData* d = ListBoxOf(list);
+  if (!d) return;
+  if (name) StringRetainRecord(name);
+  StringRelease(d->dataField);
+  d->dataField = name;
+}
 
 RT_ENTRY StringRecord* ListBoxDataSourceGet(RuntimeObject* list, int32_t) noexcept {
   ListBoxData* d = ListBoxOf(list);

@@ -81,6 +81,14 @@ class CellHelpTag {
 // it; false, with the selection cleared, when no row matches or the list
 // is not open.
 bool ListBoxNavigatorSelect(RuntimeObject* list, StringRecord* text) noexcept;
+// Registers how a data navigator shows, reads, locks and clears a list
+// box (ListBoxInstall).
+void ListBoxBindingInstall() noexcept;
+
+// The navigator's column the list shows (a new reference; the empty text
+// for none) and its setter (the name lent).
+RT_ENTRY StringRecord* ListBoxDataFieldGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxDataFieldSet(RuntimeObject* list, int32_t, StringRecordRef name) noexcept;
 
 // ---- Exported entry points ----
 // The navigator the list shows (by control name in its window); setting

@@ -12,6 +12,7 @@
 
 #include "controls/listbox/column_header.h"
 #include "controls/listbox/list_box.h"
+#include "controls/listbox/list_input.h"
 #include "controls/panels/panels.h"
 #include "core/strings/string_core.h"
 #include "shell/app/app_listeners.h"
@@ -541,6 +542,32 @@ TEST_F(ListInputTest, TheListBindsOnceToTheNavigatorItNamesAndUnbindsOnClose) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"unbind NAV2 List 2"}))
       << "the closing list unbinds once";
   NavigatorBindingHooksSet(nullptr);
+}
+
+TEST_F(ListInputTest, TheNavigatorShowsReadsLocksAndClearsTheListThroughItsKind) {
+  const NavigatorBoundKind* kind = NavigatorBoundKindOf(kBindingListBox);
+  ASSERT_NE(kind, nullptr) << "the list box registers its kind";
+  NewList();
+  ListBoxDataFieldSet(list_, 0, Str(NewAscii("name")).get());
+  MultiColumnListControl* p = OpenList(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(BytesOf(kind->field(list_)), "name");
+  struct Row {
+    const char* value;  // null: the row has no such column
+    int32_t selected;
+  } const rows[] = {{"Row 1", 1}, {"row 9", -1}, {"row 0", 0}, {nullptr, -1}, {"ROW 2", 2}};
+  for (const Row& r : rows) {
+    kind->show(list_, r.value ? Str(NewAscii(r.value)).get() : nullptr);
+    EXPECT_EQ(p->ListFirstSelected(), r.selected) << (r.value ? r.value : "(missing)");
+  }
+  EXPECT_EQ(Take(kind->read(list_)), "row 2") << "the selected row's first cell";
+  kind->clear(list_);
+  EXPECT_EQ(p->ListSelectionCount(), 0);
+  EXPECT_EQ(kind->read(list_), nullptr) << "nothing selected: the empty text";
+  kind->lock(list_, true);
+  EXPECT_FALSE(IsWindowEnabled(p->Handle()));
+  kind->lock(list_, false);
+  EXPECT_TRUE(IsWindowEnabled(p->Handle()));
 }
 
 }  // namespace
