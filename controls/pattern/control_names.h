@@ -14,7 +14,8 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kTextField,
+  kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -58,6 +59,9 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                           "KeyUp", "MouseWheel", "DropObject", "DragEnter",
                                           "DragExit", "DragOver", "ConstructContextualMenu",
                                           "ContextualMenuAction"}},
+    {"TextField", kBoundedControl, 8, {"GotFocus", "LostFocus", "Reserved3", "Reserved4",
+                                       "SelChange", "TextChange", "EnableMenuItems",
+                                       "MaskRejected"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -91,4 +95,9 @@ enum BoundedControlEvent : int {
   kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
   kBoundedEventDragExit, kBoundedEventDragOver, kBoundedEventContextualMenuConstruct,
   kBoundedEventContextualMenuAction
+};
+enum TextEditEvent : int {
+  kTextEditEventGotFocus = 1, kTextEditEventLostFocus, kTextEditEventReserved3,
+  kTextEditEventReserved4, kTextEditEventSelChange, kTextEditEventTextChanged,
+  kTextEditEventEnableMenuItems, kTextEditEventMaskRejected
 };

@@ -219,7 +219,7 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
 }
 
 TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
-  for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "TextEdit.Text.Get()",
+  for (const char* name : {"Window.Left.Get()", "Window.ControlCount.Get()", "ListBox.ColumnCount.Get()",
                            "ListBox.ListIndex.Get()", "PopupMenu.ListIndex.Get()"})
     EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
 }
