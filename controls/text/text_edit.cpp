@@ -298,6 +298,9 @@ bool TextEditSink::LostFocus(ControlPeer* peer) noexcept {
 void TextEditSink::TextChanged(TextEditPeer* peer) noexcept {
   RuntimeObject* field = control_;
   if (!field || !peer) return;
+  TextEditData* d = TextEditOf(field);
+  // A change the field makes itself (the number format, the opening text).
+  if (!d || d->textChangedGuard) return;
   ObjectHold hold(field);
   const bool alive = Guarded(field, peer, &TextEditData::textChangedGuard, [field] {
     RaiseUnbracketed(field, Slot(kTextEditEventTextChanged));

@@ -189,19 +189,21 @@ int32_t TextEditPeer::TextUnits(char16_t** out) noexcept {
 // rich edit's own positions already count a line end once (only its
 // window text has CR LF).
 int32_t TextEditPeer::ToNative(int32_t position) noexcept {
-  if (styled_ || position <= 0) return position < 0 ? 0 : position;
+  if (position <= 0) return 0;
   char16_t* units = nullptr;
-  const int32_t n = NativeUnits(&units);
-  const int32_t at = n < 0 ? position : TextPositionToNative(units, n, position);
+  const int32_t n = styled_ ? TextUnits(&units) : NativeUnits(&units);
+  int32_t at = position;
+  if (n >= 0) at = styled_ ? TextPositionSnap(units, n, position) : TextPositionToNative(units, n, position);
   RtFree(units);
   return at;
 }
 
 int32_t TextEditPeer::FromNative(int32_t position) noexcept {
-  if (styled_ || position <= 0) return position < 0 ? 0 : position;
+  if (position <= 0) return 0;
   char16_t* units = nullptr;
-  const int32_t n = NativeUnits(&units);
-  const int32_t at = n < 0 ? position : TextPositionFromNative(units, n, position);
+  const int32_t n = styled_ ? TextUnits(&units) : NativeUnits(&units);
+  int32_t at = position;
+  if (n >= 0) at = styled_ ? TextPositionSnap(units, n, position) : TextPositionFromNative(units, n, position);
   RtFree(units);
   return at;
 }
