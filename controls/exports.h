@@ -277,6 +277,9 @@ RT_EXPORT(TextMouseUnderlineSet)
 RT_EXPORT(TextMouseTextUnitGet)
 RT_EXPORT(TextMouseTextUnitSet)
 
+// ---- Input masks of text fields ----
+RT_EXPORT(TextEditMaskCheck)
+
 // ---- Bounded controls and input dispatch ---------------------------------------
 RT_EXPORT(BoundedControlClassRef)
 

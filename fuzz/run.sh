@@ -11,7 +11,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(code_image exception_table double_text number_text mo_file debug_message declarations compact_integer resource_records bmp_decode save_info volume_file icon_directory snapshot_record media_sniff emf_replay drop_files)
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(code_image exception_table double_text number_text mo_file debug_message declarations compact_integer resource_records bmp_decode save_info volume_file icon_directory snapshot_record media_sniff emf_replay drop_files mask_walk)
 status=0
 summary=()
 for name in "${harnesses[@]}"; do
