@@ -800,7 +800,7 @@ RT_ENTRY RtBool TextEditMenuAction(RuntimeObject* control, RuntimeObject* item) 
   TextEditData* d = TextEditOf(control);
   TextEditPeer* peer = TextEditPeerOf(control);
   if (!d || !peer || !item) return 0;
-  StringRecord* name = NativeMenuItemName(item);
+  StringRecord* name = NativeMenuItemName(item);  // borrowed
   int which = -1;
   for (int i = 0; i < kEditCommandCount && which < 0; ++i) {
     StringRecord* known =
@@ -808,7 +808,6 @@ RT_ENTRY RtBool TextEditMenuAction(RuntimeObject* control, RuntimeObject* item) 
     if (name && known && StringCompare(&name, &known) == 0) which = i;
     StringRelease(known);
   }
-  StringRelease(name);
   if (which < 0) return 0;
   bool allowed[kEditCommandCount];
   CommandsAllowed(d, peer, allowed);

@@ -73,7 +73,8 @@ int32_t TextChangeApply(const char16_t* text, int32_t textCount, int32_t start, 
   if (textCount < 0) textCount = 0;
   if (insertionCount < 0 || !insertion) insertionCount = 0;
   start = TextPositionSnap(text, textCount, start);
-  int32_t end = TextPositionSnap(text, textCount, start + (deleted < 0 ? 0 : deleted));
+  int32_t end = start + (deleted < 0 ? 0 : deleted);
+  if (end > textCount) end = textCount;
   // An end inside a pair takes the whole pair with it.
   if (end > start && end < textCount && IsLow(text[end]) && IsHigh(text[end - 1])) ++end;
   int32_t n = 0;

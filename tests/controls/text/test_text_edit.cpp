@@ -12,6 +12,8 @@
 #include "controls/text/text_edit_peers.h"
 #include "shell/menus/menu_dispatch.h"
 #include "shell/menus/menu_item.h"
+#include "text/numbers/locale_separators.h"
+#include "shell/windowing/native_peer.h"
 #include "tests/controls/control_window_test.h"
 #include "tests/shell/menus/menu_classes.h"
 #include "tests/support/strings.h"
@@ -250,7 +252,8 @@ TEST_F(TextEditTest, TheEditCommandsAreEnabledAsTheFieldAllows) {
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(MenuItemStateGet(items[i], 0) != 0, expected[i]) << names[i] << " with " << row;
       // A command is carried out under the same conditions.
-      if (i < 2) {
+      // Copy and select all leave the state as it was for the rest.
+      if (i == 1 || i == 4) {
         EXPECT_EQ(TextEditMenuAction(c, items[i]) != 0, expected[i]) << names[i];
       }
       ObjectRelease(items[i]);
@@ -280,6 +283,114 @@ TEST_F(TextEditTest, TextChangedIsHeardAgainAfterAHandlerClosedTheField) {
     Type(c, u"b");
     EXPECT_EQ(g_log, std::vector<std::string>{"changed"}) << "the guard did not stay set";
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char16_t* g_dateSeparator = u"/";
+int SeparatorQuery(uint32_t item, char16_t* buffer, int capacity) {
+  const char16_t* text = item == kLocaleDateSeparator      ? g_dateSeparator
+                         : item == kLocaleTimeSeparator    ? u":"
+                         : item == kLocaleDecimalSeparator ? u"."
+                                                           : u",";
+  int n = 0;
+  while (text[n]) ++n;
+  if (n + 1 > capacity) return 0;
+  for (int i = 0; i < n; ++i) buffer[i] = text[i];
+  buffer[n] = 0;
+  return n + 1;
+}
+
+std::vector<std::string> g_rejected;
+int32_t MaskRejectedHandler(RuntimeObject*, StringRecord* text, int32_t position) {
+  std::string heard = BytesOf(text);
+  heard.append("@").append(std::to_string(position));
+  g_rejected.push_back(heard);
+  return 0;
+}
+
+class TextEditMaskTest : public TextEditTest {
+ protected:
+  void SetUp() override {
+    TextEditTest::SetUp();
+    previous_ = LocaleInfoQuerySet(&SeparatorQuery);
+    g_rejected.clear();
+  }
+  void TearDown() override {
+    LocaleInfoQuerySet(previous_);
+    g_dateSeparator = u"/";
+    TextEditTest::TearDown();
+  }
+  static void Mask(RuntimeObject* c, const char* mask) {
+    StringRecord* m = NewAscii(mask);
+    TextEditSetMask(c, 0, m);
+    StringRelease(m);
+  }
+  LocaleInfoQuery previous_ = nullptr;
+};
+
+// Every way text arrives: typed, through the IME, pasted; in the EDIT and
+// the rich edit.
+TEST_F(TextEditMaskTest, TheMaskHoldsForEveryWayTextArrives) {
+  enum How { kTyped, kIme, kPasted };
+  struct Row {
+    How how;
+    const char* mask;
+    const char16_t* separator;
+    std::u16string input;
+    std::string text;
+    int32_t caret;
+    std::vector<std::string> rejected;
+    const char* why;
+  };
+  const Row rows[] = {
+      {kTyped, "##", u"/", u"a", "", 0, {"a@1"}, "a letter against a digit"},
+      {kTyped, "##/##", u"/", u"12", "12/", 3, {}, "the separator completed, the caret after it"},
+      {kTyped, "##/##", u"--", u"123", "12--3", 5, {}, "a long separator keeps the field typing"},
+      {kTyped, "##", u"/", u"1\U0001F600", "1", 1, {std::string("1").append(kEmoji).append("@2")}, "a pair refused whole"},
+      {kIme, "##", u"/", u"7x", "7", 1, {"7x@2"}, "IME characters pass the mask"},
+      {kPasted, "##/##", u"/", u"12/34", "12/34", 5, {}, "a paste checked as a whole"},
+      {kPasted, "##/##", u"/", u"1234", "", 0, {"1234@3"}, "a pasted literal is not made up"},
+      {kPasted, "##", u"/", u"1a", "", 0, {"1a@2"}, "a paste refused whole"},
+  };
+  for (const Variant& v : {kVariants[0], kVariants[1]}) {
+    for (const Row& r : rows) {
+      RuntimeObject* c = Field(v.multiLine, v.styled, 10 + 26 * int32_t(controls_.size()));
+      SetControlHandler(c, kTextField, kTextEditEventMaskRejected,
+                        reinterpret_cast<void*>(&MaskRejectedHandler));
+      Mask(c, r.mask);
+    }
+  }
+  ASSERT_NE(Open(), nullptr);
+  size_t next = 0;
+  for (const Variant& v : {kVariants[0], kVariants[1]}) {
+    for (const Row& r : rows) {
+      RuntimeObject* c = controls_[next++];
+      g_dateSeparator = r.separator;
+      g_rejected.clear();
+      if (r.how == kPasted) {
+        ASSERT_TRUE(ClipboardTextSet(r.input.data(), int32_t(r.input.size())));
+        SendMessageW(Native(c), WM_PASTE, 0, 0);
+      } else {
+        for (char16_t u : r.input)
+          SendMessageW(Native(c), r.how == kIme ? WM_IME_CHAR : WM_CHAR, WPARAM(u), 1);
+      }
+      EXPECT_EQ(Text(c), r.text) << v.name << ": " << r.why;
+      EXPECT_EQ(TextEditSelStartGet(c, 0), r.caret) << v.name << ": " << r.why;
+      EXPECT_EQ(g_rejected, r.rejected) << v.name << ": " << r.why;
+    }
+  }
+}
+
+TEST_F(TextEditMaskTest, WithoutAHandlerARefusalOnlyBeeps) {
+  RuntimeObject* c = Field(false, false);
+  Mask(c, "##");
+  ASSERT_NE(Open(), nullptr);
+  SendMessageW(Native(c), WM_CHAR, 'a', 1);
+  EXPECT_EQ(Text(c), "");
+  EXPECT_TRUE(g_rejected.empty());
 }
 
 }  // namespace
