@@ -59,8 +59,12 @@ NativeStyledText* NativeStyledTextOverRichEdit(HWND richEdit) noexcept;
 // Over a plain multi-line EDIT window (a plain multi-line field's peer): the
 // text and its runs; styles and alignments are not kept by such a window.
 NativeStyledText* NativeStyledTextOverPlainEdit(HWND edit) noexcept;
-// One of its own (a StyledText the application makes), or null when it
-// cannot be made.
+// One of its own (a StyledText the application makes): a hidden rich edit
+// that it owns; null when it cannot be made.
 NativeStyledText* NativeStyledTextNew() noexcept;
 // Ends an object made by any of the three; null is ignored.
 void NativeStyledTextDelete(NativeStyledText* object) noexcept;
+
+// The window class of the rich edit (msftedit's, else riched20's), its
+// library loaded on first use and kept; null when neither loads.
+const wchar_t* NativeRichEditClassName() noexcept;
