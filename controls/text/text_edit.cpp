@@ -6,6 +6,7 @@
 #include "controls/container/control_container.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/text/input_mask.h"
+#include "controls/text/styled_text.h"
 #include "controls/text/text_edit_peers.h"
 #include "controls/text/text_edit_positions.h"
 #include "core/base/check.h"
@@ -187,6 +188,12 @@ bool TextEditOpen(RuntimeObject* control, ControlPeer* parentPeer) {
     return false;
   }
   peer->field = control;
+  // A multi-line field's StyledText views the peer's styled object.
+  if (d->multiLine && peer->StyledObject()) {
+    RuntimeObject* old = d->styledText;
+    d->styledText = StyledTextOverNative(peer->StyledObject());
+    ObjectRelease(old);
+  }
   peer->OptionISet(d->optionI);
   peer->ReadOnlySet(d->readOnly != 0);
   ColoursForward(peer, d);
@@ -212,7 +219,17 @@ bool TextEditOpen(RuntimeObject* control, ControlPeer* parentPeer) {
 
 void TextEditInstall() noexcept { ControlClassOpenRegister(&TextFieldDescriptor, &TextEditOpen); }
 
-void TextEditStyledTextDetach(RuntimeObject* styled) noexcept { (void)styled; }
+void TextEditStyledTextDetach(RuntimeObject* styled) noexcept {
+  if (auto* p = ClassPrivateDataIfInstance<StyledTextPrivate>(StyledTextDescriptor, styled))
+    if (!p->ownsNative) p->native = nullptr;
+}
+
+RT_ENTRY RuntimeObject* TextEditStyledText(RuntimeObject* control, int32_t) noexcept {
+  TextEditData* d = TextEditOf(control);
+  if (!d || !d->styledText) return nullptr;
+  ObjectRetain(d->styledText);
+  return d->styledText;
+}
 
 // ---- Number format -----------------------------------------------------------------------
 

@@ -175,6 +175,10 @@ RT_ENTRY StringRecord* TextEditFormattedText(RuntimeObject* control, int32_t) no
 RT_ENTRY StringRecord* TextEditMask(RuntimeObject* control, int32_t) noexcept;
 RT_ENTRY void TextEditSetMask(RuntimeObject* control, int32_t, StringRecordRef mask) noexcept;
 
+// The field's StyledText (multi-line fields once opened; one reference),
+// or null.
+RT_ENTRY RuntimeObject* TextEditStyledText(RuntimeObject* control, int32_t) noexcept;
+
 // The attached observer: the old one hears the detach method, the new one
 // (retained) the attach method, whose result is returned.
 RT_ENTRY int32_t TextEditAttachObserver(RuntimeObject* control, RuntimeObject* observer) noexcept;
