@@ -15,8 +15,10 @@
 #include "controls/panels/panels.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/shapes/shape_controls.h"
+#include "controls/text/text_edit.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "files/items/file_item_methods.h"
 #include "files/resources/resource_readers.h"
 #include "shell/events/control_input.h"
 #include "shell/menus/menu_dispatch.h"
@@ -55,6 +57,15 @@ bool BoundsOf(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window)
   *window = d->window;
   return true;
 }
+// A file item handed to a control reaches its peer, when it has one.
+void ItemToControl(RuntimeObject* control, FileSystemItem* item, bool flagged) {
+  ControlPeer* peer = PeerOf(control);
+  if (!peer || !item) return;
+  if (flagged)
+    peer->ItemOperationB(item, 1);
+  else
+    peer->ItemOperationA(item);
+}
 const ControlInputServices kInputServices = {&ControlCursorHandle, &ControlMouseEnterRaise,
                                               &ControlMouseMoveRaise, &ControlMouseExitRaise,
                                               &BoundsOf};
@@ -78,6 +89,8 @@ void ControlsInstall() noexcept {
   MovieControlsInstall();
   DataNavigatorInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
+  TextEditInstall();
+  ItemToControlHookSet(&ItemToControl);
 }
 
 RT_ENTRY void WindowControlInsert(RuntimeObject* window, RuntimeObject* control) noexcept {

@@ -15,7 +15,7 @@ enum ControlClassId : int {
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
   kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kMoviePlayer,
-  kDataNavigator,
+  kDataNavigator, kTextField,
   kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
@@ -73,6 +73,9 @@ inline constexpr ControlClassNames kControlClassNames[] = {
     {"DataControl", kControlBase, 9, {"NextPressed", "PreviousPressed", "FirstPressed",
                                       "LastPressed", "RowChanged", "ConfirmChange", "RowInserted",
                                       "RowUpdated", "RowDeleted"}},
+    {"TextField", kBoundedControl, 8, {"GotFocus", "LostFocus", "Reserved3", "Reserved4",
+                                       "SelChange", "TextChange", "EnableMenuItems",
+                                       "MaskRejected"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -116,4 +119,9 @@ enum ListBoxEvent : int {
   kListEventCellTextDraw, kListEventCellPress, kListEventCellKey, kListEventCellTextChanged,
   kListEventCellEditFocus, kListEventCellEditEnd, kListEventMouseDown, kListEventMouseDrag,
   kListEventMouseUp, kListEventRowsDropped, kListEventHeadingPress, kListEventRowCompare
+};
+enum TextEditEvent : int {
+  kTextEditEventGotFocus = 1, kTextEditEventLostFocus, kTextEditEventReserved3,
+  kTextEditEventReserved4, kTextEditEventSelChange, kTextEditEventTextChanged,
+  kTextEditEventEnableMenuItems, kTextEditEventMaskRejected
 };

@@ -263,9 +263,11 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
   EXPECT_EQ(ObjectLiveCount(), live) << "and goes when the program runs on";
 }
 
-TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
-  for (const char* name : {"TextEdit.Text.Get()", "TextEdit.SelStart.Get()"})
-    EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
+TEST_F(LibraryGetters, EveryRowOfTheLibrarysTableIsBound) {
+  GetterMap map;
+  DebugGetterRegisterLibraryTable(map);
+  EXPECT_EQ(map.size(), 72u) << "no row is skipped as unbound";
+  for (const auto& [name, function] : map) EXPECT_NE(function, kGetterNotYetBound) << name;
 }
 
 }  // namespace
