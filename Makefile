@@ -16,7 +16,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 INTERACTIVE ?=
 
-.PHONY: all setup icu sqlite configure build demo screenshot test bench fuzz clean
+.PHONY: all setup icu sqlite configure build demo screenshot notify-icon test bench fuzz clean
 all: build
 
 setup:
@@ -56,6 +56,11 @@ endif
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)
+
+# One notification icon shown for real in a virtual desktop with its shell
+# (not part of make test: the suite's prefix has no notification area).
+notify-icon: build
+	@scripts/notify-icon.sh $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -16,8 +16,8 @@
 #include "graphics/objects/picture_object.h"
 #include "graphics/surface/pixel_surface.h"
 #include "library/library_install.h"
-#include "plugins/databases/database.h"
-#include "plugins/databases/db_pictures.h"
+#include "databases/objects/database.h"
+#include "databases/objects/db_pictures.h"
 
 namespace {
 

@@ -166,6 +166,43 @@ typedef struct PluginControlDefinition {
 #define PLUGIN_CONTROL_BOUND 128
 #define PLUGIN_CONTROL_UPGRADED_VERSION 13
 
+// The words of a control definition's callback table the host calls with
+// the control: when it is constructed, destroyed and opened in a window.
+#define PLUGIN_CONTROL_CALLBACK_CONSTRUCT 0
+#define PLUGIN_CONTROL_CALLBACK_DESTROY 1
+#define PLUGIN_CONTROL_CALLBACK_OPEN 9
+typedef void (*PluginControlCallback)(void* control);
+
+// A graphics object's text style as plug-ins read and set it. Reading
+// releases the font name the record held and stores a new reference.
+typedef struct PluginTextStyle {
+  uint32_t reserved;
+  void* fontName;  // StringRecord
+  int32_t size;
+  uint32_t colour;  // 0xTTRRGGBB
+  uint8_t bold, italic, underline;
+  uint8_t fourthFlag;  // read only: the context's style bit 8
+} PluginTextStyle;
+
+// The pixel buffer of a picture as plug-ins see it: the native image (kind
+// 5 packed DIB in global memory, 7 DIB section, 11 GDI+ bitmap; its handle,
+// width and height), the picture's depth and its transparency word.
+typedef struct PluginPixelInfo {
+  int32_t kind;
+  int32_t handle;
+  int32_t width, height;
+  int32_t depth;
+  int32_t transparent;
+} PluginPixelInfo;
+
+// Pixel formats of pictures made from a plug-in's pixels: 3-byte red,
+// green, blue; 3-byte blue, green, red; 4-byte alpha, red, green, blue;
+// 4-byte pixels copied as they are (blue, green, red, unused).
+#define PLUGIN_PIXELS_RGB 1
+#define PLUGIN_PIXELS_BGR 2
+#define PLUGIN_PIXELS_ARGB 3
+#define PLUGIN_PIXELS_NATIVE 4
+
 // Version-1 control definition: 20-byte properties, 8-byte methods naming a
 // function by its index in the plug-in's function table, 8-byte events.
 typedef struct PluginControlPropertyV1 {

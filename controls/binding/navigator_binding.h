@@ -35,6 +35,43 @@ struct NavigatorBindingHooks {
 // navigator).
 void NavigatorBindingHooksSet(const NavigatorBindingHooks* hooks) noexcept;
 
+// What the navigator does to a bound control of one kind. Each control
+// family registers its kind when the controls install, so the navigator
+// never needs the families' headers; a kind nobody registered is skipped.
+// Every entry may be null (that step does nothing for the kind).
+struct NavigatorBoundKind {
+  // The column the control shows (borrowed), or null.
+  StringRecord* (*field)(RuntimeObject* control);
+  // Shows the row's value (borrowed; null: the row has no such column,
+  // which empties the control as clear does).
+  void (*show)(RuntimeObject* control, StringRecord* value);
+  // The control's value as the navigator writes it (one reference; null
+  // for the empty text).
+  StringRecord* (*read)(RuntimeObject* control);
+  // Locked while the navigator is read-only or its connection failed: a
+  // text field becomes read-only, the other kinds disabled.
+  void (*lock)(RuntimeObject* control, bool locked);
+  // Empties the control.
+  void (*clear)(RuntimeObject* control);
+};
+inline constexpr int32_t kBindingKindCount = 5;
+// Registers (the table is kept, not copied; null withdraws the kind). A
+// kind outside 0 .. 4 is ignored.
+void NavigatorBoundKindRegister(int32_t kind, const NavigatorBoundKind* ops) noexcept;
+// The registered table of the kind, or null.
+const NavigatorBoundKind* NavigatorBoundKindOf(int32_t kind) noexcept;
+
+// The texts a check box's column holds and is written with.
+inline constexpr const char* kBindingTrueText = "True";
+inline constexpr const char* kBindingFalseText = "False";
+// Also read as checked, for columns written by other programs.
+inline constexpr const char* kBindingSecondTrueText = "Yes";
+// Whether a column value checks a box: the true text or the second one
+// (letter case ignored), or a decimal number other than zero.
+bool NavigatorBindingValueChecks(StringRecord* value) noexcept;
+// Whether the value is `literal`, ASCII letter case ignored.
+bool NavigatorBindingTextIs(StringRecord* value, const char* literal) noexcept;
+
 // One control's binding: the navigator it is registered with (retained
 // while registered) under its kind. Zero-initialised = unbound.
 struct NavigatorBinding {

@@ -283,10 +283,40 @@ void TellState(ObjectListNode** list) {
 
 }  // namespace
 
+namespace {
+
+// A check box under a data navigator: its column holds the true or the
+// false text; the mixed state is the person's and no row changes it.
+StringRecord* CheckBoxBoundField(RuntimeObject* control) {
+  CheckBoxData* d = CheckBoxOf(control);
+  return d ? d->dataField : nullptr;
+}
+void CheckBoxBoundShow(RuntimeObject* control, StringRecord* value) {
+  CheckBoxData* d = CheckBoxOf(control);
+  if (d && d->value != 2) CheckBoxValueSet(control, 0, NavigatorBindingValueChecks(value) ? 1 : 0);
+}
+StringRecord* CheckBoxBoundRead(RuntimeObject* control) {
+  CheckBoxData* d = CheckBoxOf(control);
+  const char* text = d && d->checked ? kBindingTrueText : kBindingFalseText;
+  return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
+}
+void CheckBoxBoundLock(RuntimeObject* control, bool locked) {
+  CheckBoxData* d = CheckBoxOf(control);
+  if (d && d->base.peer) d->base.peer->StateApply(locked ? 6 : 5);
+}
+void CheckBoxBoundClear(RuntimeObject* control) { CheckBoxBoundShow(control, nullptr); }
+
+const NavigatorBoundKind kCheckBoxBound = {&CheckBoxBoundField, &CheckBoxBoundShow,
+                                           &CheckBoxBoundRead, &CheckBoxBoundLock,
+                                           &CheckBoxBoundClear};
+
+}  // namespace
+
 void ButtonsInstall() noexcept {
   ControlClassOpenRegister(&PushButtonDescriptor, &PushButtonOpen);
   ControlClassOpenRegister(&CheckBoxDescriptor, &CheckBoxOpen);
   ControlClassOpenRegister(&RadioButtonDescriptor, &RadioButtonOpen);
+  NavigatorBoundKindRegister(kBindingCheckBox, &kCheckBoxBound);
 }
 
 // ---- Sink ---------------------------------------------------------------------------

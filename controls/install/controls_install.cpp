@@ -2,18 +2,23 @@
 
 #include "controls/buttons/buttons.h"
 #include "controls/container/control_container.h"
+#include "controls/dialogs/alert_window.h"
 #include "controls/embedding/embedded_container.h"
 #include "controls/listbox/list_box.h"
 #include "controls/items/item_list.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
+#include "controls/movie/movie_control.h"
+#include "controls/navigator/data_navigator.h"
 #include "controls/movie/movie_object.h"
 #include "controls/painted/painted_control.h"
 #include "controls/panels/panels.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/shapes/shape_controls.h"
+#include "controls/text/text_edit.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
+#include "files/items/file_item_methods.h"
 #include "files/resources/resource_readers.h"
 #include "shell/events/control_input.h"
 #include "shell/menus/menu_dispatch.h"
@@ -52,6 +57,15 @@ bool BoundsOf(RuntimeObject* control, ShortRect* bounds, RuntimeObject** window)
   *window = d->window;
   return true;
 }
+// A file item handed to a control reaches its peer, when it has one.
+void ItemToControl(RuntimeObject* control, FileSystemItem* item, bool flagged) {
+  ControlPeer* peer = PeerOf(control);
+  if (!peer || !item) return;
+  if (flagged)
+    peer->ItemOperationB(item, 1);
+  else
+    peer->ItemOperationA(item);
+}
 const ControlInputServices kInputServices = {&ControlCursorHandle, &ControlMouseEnterRaise,
                                               &ControlMouseMoveRaise, &ControlMouseExitRaise,
                                               &BoundsOf};
@@ -64,6 +78,7 @@ void ControlsInstall() noexcept {
   ControlInputServicesSet(&kInputServices);
   ButtonsInstall();
   ItemListsInstall();
+  AlertWindowInstall();
   BoundedControlInstall();
   ListBoxInstall();
   EmbeddedContainersInstall();
@@ -71,7 +86,11 @@ void ControlsInstall() noexcept {
   PanelsInstall();
   ShapeControlsInstall();
   MouseControlsInstall();
+  MovieControlsInstall();
+  DataNavigatorInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
+  TextEditInstall();
+  ItemToControlHookSet(&ItemToControl);
 }
 
 RT_ENTRY void WindowControlInsert(RuntimeObject* window, RuntimeObject* control) noexcept {

@@ -252,9 +252,46 @@ struct ItemListStyle : ItemListStyleBase {
 
 }  // namespace
 
+namespace {
+
+// A pop-up list under a data navigator shows the row whose text is the
+// column's value (letter case kept: the rows are the values themselves),
+// and is written with the chosen row's text.
+StringRecord* PopupBoundField(RuntimeObject* control) {
+  ItemListData* d = ItemListOf(control);
+  return d ? d->dataField : nullptr;
+}
+void PopupBoundShow(RuntimeObject* control, StringRecord* value) {
+  int32_t found = -1;
+  const int32_t count = ItemListRowCount(control);
+  for (int32_t i = 0; value && found < 0 && i < count; ++i) {
+    StringRecord* row = ItemListItemText(control, i);
+    if (StringByteLength(row) == StringByteLength(value) &&
+        std::memcmp(StringBytes(row), StringBytes(value), StringByteLength(value)) == 0)
+      found = i;
+    StringRelease(row);
+  }
+  ItemListListIndexSet(control, found);
+}
+StringRecord* PopupBoundRead(RuntimeObject* control) {
+  const int32_t index = ItemListListIndex(control);
+  return index >= 0 ? ItemListItemText(control, index) : nullptr;
+}
+void PopupBoundLock(RuntimeObject* control, bool locked) {
+  ItemListData* d = ItemListOf(control);
+  if (d && d->base.peer) d->base.peer->StateApply(locked ? 6 : 5);
+}
+void PopupBoundClear(RuntimeObject* control) { ItemListListIndexSet(control, -1); }
+
+const NavigatorBoundKind kPopupBound = {&PopupBoundField, &PopupBoundShow, &PopupBoundRead,
+                                        &PopupBoundLock, &PopupBoundClear};
+
+}  // namespace
+
 void ItemListsInstall() noexcept {
   ControlClassOpenRegister(&PopupMenuDescriptor, &ItemListOpen);
   ControlClassOpenRegister(&ComboBoxDescriptor, &ItemListOpen);
+  NavigatorBoundKindRegister(kBindingPopupList, &kPopupBound);
 }
 
 // ---- Sink ---------------------------------------------------------------------------

@@ -23,11 +23,22 @@ void ListConstruct(void* privateData, RuntimeObject*) {
   d->rowHeight = -1;
   d->columnCount = 1;
   d->hasBorder = 1;
+  d->dataSource = nullptr;  // input and binding fields (list_input.cpp)
+  d->dataField = nullptr;
+  d->focusReceivedObservers = d->focusLostObservers = nullptr;
 }
 
-void ListDestruct(void*, RuntimeObject* control) {
+void ListDestruct(void* privateData, RuntimeObject* control) {
   // The peer goes first, so it never reads what is released after.
   ControlDestroyHook(control);
+  // Input and binding fields (list_input.cpp).
+  auto* d = static_cast<ListBoxData*>(privateData);
+  StringRelease(d->dataSource);
+  d->dataSource = nullptr;
+  StringRelease(d->dataField);
+  d->dataField = nullptr;
+  ObjectListRemoveAll(&d->focusReceivedObservers);
+  ObjectListRemoveAll(&d->focusLostObservers);
 }
 
 const ClassDescriptorOperations kListOperations = {&ListConstruct, &ListDestruct};
@@ -37,11 +48,6 @@ int32_t HandlerSlot(int index) {
   if (index == 2) return ControlEventSlot(kBoundedControl, kBoundedEventKeyDown);
   return ControlEventSlot(kListBox, index < 2 ? index + 1 : index);
 }
-enum : int {
-  kHandlerSelectionChanged = 0, kHandlerDoubleClick = 1,
-  kHandlerMouseDown = kListEventMouseDown, kHandlerMouseDrag = kListEventMouseDrag,
-  kHandlerMouseUp = kListEventMouseUp
-};
 static_assert(kControlClassNames[kListBox].eventCount == kListHandlerCount - 1);
 
 using PlainHandler = int32_t (*)(RuntimeObject*);
@@ -63,6 +69,7 @@ bool ListOpen(RuntimeObject* control, ControlPeer* parentPeer) {
     return false;
   }
   if (d->columnCount > 1) peer->ListColumnCountSet(d->columnCount);
+  peer->ListDataBindingConnect();  // its navigator, when named (list_input.cpp)
   return true;
 }
 
@@ -102,7 +109,10 @@ ListBoxData* ListBoxOf(RuntimeObject* control) noexcept {
   return static_cast<ListBoxData*>(ClassPrivateData(&ListBoxDescriptor, control));
 }
 
-void ListBoxInstall() noexcept { ControlClassOpenRegister(&ListBoxDescriptor, &ListOpen); }
+void ListBoxInstall() noexcept {
+  ControlClassOpenRegister(&ListBoxDescriptor, &ListOpen);
+  ListBoxBindingInstall();  // list_input.cpp
+}
 
 // ---- The peer -------------------------------------------------------------------------
 
@@ -133,6 +143,9 @@ MultiColumnListControl::MultiColumnListControl(RuntimeObject* owner, ControlPeer
 }
 
 MultiColumnListControl::~MultiColumnListControl() {
+  // Observers and the navigator binding (list_input.cpp).
+  ListDataBindingDisconnect();
+  ObjectListRemoveAll(&observers_);
   // Whatever the rows-unavailable flag says, the records are ours to free.
   rows.Clear();
   for (int32_t i = 0; i < columnObjectCount_; ++i) ObjectRelease(columnObjects_[i]);
@@ -148,6 +161,8 @@ bool MultiColumnListControl::RowsUnavailable() const noexcept {
 }
 
 void MultiColumnListControl::UserObjectAttach(RuntimeObject* userControl) noexcept {
+  // Unbound while the control is still there to name (list_input.cpp).
+  if (!userControl) ListDataBindingDisconnect();
   ControlPeer::UserObjectAttach(userControl);
   if (!userControl) std::fill(handlers_, handlers_ + kListHandlerCount, nullptr);
 }
@@ -158,6 +173,10 @@ void MultiColumnListControl::Close() noexcept {
   selectionListener = nullptr;
   ListPressAbandon();
   if (CapturePeer() == this) CapturePeerSet(nullptr);
+  // Observers, the help tag and the navigator binding (list_input.cpp).
+  ListHelpTagHide();
+  ObjectListRemoveAll(&observers_);
+  ListDataBindingDisconnect();
   rows.Clear();
   rowCount = 0;
   runs.Clear();
@@ -299,38 +318,15 @@ int32_t MultiColumnListControl::RaiseXY(int index, int32_t x, int32_t y) noexcep
   return r;
 }
 
-void MultiColumnListControl::SelectionDoubleClick(SelectableRowList*) noexcept {
-  RaisePlain(kHandlerDoubleClick);
-}
-void MultiColumnListControl::SelectionChangeBegin(SelectableRowList*) noexcept {}
-void MultiColumnListControl::SelectionChangeEnd(SelectableRowList*) noexcept {
-  RaisePlain(kHandlerSelectionChanged);
-}
+// The other selection and mouse listener operations: list_input.cpp.
 void MultiColumnListControl::SelectionScrolled(SelectableRowList*, int32_t) noexcept {}
-bool MultiColumnListControl::SelectionRowsDropped(SelectableRowList*, int32_t, int32_t) noexcept {
-  return false;
-}
-void MultiColumnListControl::ListOutsideClick(int32_t, int32_t, uint32_t) noexcept {}
-bool MultiColumnListControl::ListRowClick(int32_t, int32_t, int32_t, uint32_t) noexcept {
-  return false;
-}
 
 // ---- Input ----------------------------------------------------------------------------
 
 bool MultiColumnListControl::MouseDownAt(int32_t x, int32_t y, uint32_t modifiers) noexcept {
   if (closed) return true;
   PeerHold hold(this);
-  if (enabled && handlers_[kHandlerMouseDown]) {
-    if (RaiseXY(kHandlerMouseDown, x, y) & 0xFF) {
-      if (closed) return true;
-      userMouse = 1;
-      CapturePeerSet(this);
-      return true;
-    }
-    if (closed) return true;
-  }
-  userMouse = 0;
-  return ListMouseDown(x, y, modifiers);
+  return ListPeerMouseDown(x, y, modifiers);  // routing: list_input.cpp
 }
 
 bool MultiColumnListControl::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
@@ -339,24 +335,19 @@ bool MultiColumnListControl::MouseDown(int32_t x, int32_t y, int32_t) noexcept {
 }
 
 bool MultiColumnListControl::MouseMove(int32_t x, int32_t y) noexcept {
-  if (CapturePeer() != this) return ControlPeer::MouseMove(x, y);
+  if (CapturePeer() != this) {
+    ListPeerMouseMove(x, y);  // header hover and help tags: list_input.cpp
+    return ControlPeer::MouseMove(x, y);
+  }
   PeerHold hold(this);
-  const int32_t wx = x + bounds.left, wy = y + bounds.top;
-  if (userMouse)
-    RaiseXY(kHandlerMouseDrag, wx, wy);
-  else
-    ListDragSelectTrack(wx, wy);
+  ListPeerMouseDrag(x + bounds.left, y + bounds.top);  // routing: list_input.cpp
   return true;
 }
 
 bool MultiColumnListControl::MouseUp(int32_t x, int32_t y, int32_t) noexcept {
   if (CapturePeer() != this) return false;
   PeerHold hold(this);
-  const bool user = userMouse != 0;
-  userMouse = 0;
-  ListMouseUp();
-  if (!closed) CapturePeerSet(nullptr);
-  if (user && !closed) RaiseXY(kHandlerMouseUp, x + bounds.left, y + bounds.top);
+  ListPeerMouseUp(x + bounds.left, y + bounds.top);  // routing: list_input.cpp
   return true;
 }
 
@@ -369,23 +360,23 @@ bool MultiColumnListControl::KeyDown(uint32_t virtualKey) noexcept {
   const uint32_t code = ListKeyOfVirtualKey(virtualKey);
   if (!code || closed) return false;
   PeerHold hold(this);
-  // The key-down handler sees the key first and may take it.
-  if (sink) {
-    EventBegin();
-    const bool taken = sink->KeyDown(this, KeyTextOfCharacter(code));
-    if (EventEnd() || taken) return true;
-  }
-  return ListKeyDown(code, virtualKey, EventModifiersGet());
+  // The key-down handler sees the key first (list_input.cpp).
+  return ListKeyCodeHandle(code, virtualKey, EventModifiersGet());
 }
 
 void MultiColumnListControl::FocusGained() noexcept {
+  PeerHold hold(this);
   ControlPeer::FocusGained();
-  if (!closed && !hasFocus) ListFocusGained();
+  active = 1;
+  // Focus events and observers: list_input.cpp.
+  if (!closed && !hasFocus) ListControlFocusGained();
 }
 
 void MultiColumnListControl::FocusLost() noexcept {
   PeerHold hold(this);
-  if (hasFocus) ListFocusLost();
+  active = 0;
+  ListHelpTagHide();
+  if (hasFocus && !closed) ListControlFocusLost();
   ListPressAbandon();
   ControlPeer::FocusLost();
 }

@@ -13,6 +13,8 @@
 // the peer's deletion waits for the outermost bracket to close.
 #pragma once
 
+#include "controls/binding/navigator_binding.h"
+#include "controls/listbox/list_input.h"
 #include "controls/listbox/list_rows.h"
 #include "controls/listbox/selectable_row_list.h"
 #include "controls/pattern/user_control.h"
@@ -28,10 +30,18 @@ struct ListBoxData {
   int32_t rowsUnavailable;          // set while the framework tears the list down
   int32_t fillEmptyArea;
   int32_t columnCount;              // kept for a list that is not open yet
-  uint8_t hasBorder, hierarchical, reserved[2];
+  uint8_t hasBorder, hierarchical;
+  uint8_t changeEndGuard;           // a selection-changed raise is running
+  uint8_t reserved;
   uint8_t columnTypes[64];          // 0 text, 2 check box, 3 and 4 editable
+  // Input and binding (list_input.cpp): the navigator's name (owned) and
+  // the objects told when the list gains and loses the focus (owned).
+  StringRecord* dataSource;
+  ObjectListNode* focusReceivedObservers;
+  ObjectListNode* focusLostObservers;
+  StringRecord* dataField;  // owned: the navigator's column the list shows
 };
-static_assert(sizeof(ListBoxData) == 60 + 32 + 64);
+static_assert(sizeof(ListBoxData) == 60 + 32 + 64 + 16);
 
 RT_DECLARE_BUILTIN_CLASS(ListBox);
 
@@ -98,7 +108,55 @@ class MultiColumnListControl final : public SelectableRowList,
   // shifted to the picture's corner); false without a picture.
   bool PaintOffscreen() noexcept;
 
+  // ---- Input routing, commands, observers, binding (list_input.cpp)
+  // Mouse: presses, drags and releases in window coordinates, moves
+  // relative to the list. Down: true when taken or the peer went away.
+  bool ListPeerMouseDown(int32_t x, int32_t y, uint32_t modifiers) noexcept;
+  void ListPeerMouseDrag(int32_t x, int32_t y) noexcept;
+  void ListPeerMouseUp(int32_t x, int32_t y) noexcept;
+  void ListPeerMouseMove(int32_t x, int32_t y) noexcept;
+  void ListPeerMouseExit() noexcept;
+  void MouseLeft() noexcept override;
+  // Shows the help text of the cell under (x, y) (relative to the list).
+  void ListHelpTagUpdate(int32_t x, int32_t y) noexcept;
+  void ListHelpTagHide() noexcept;
+  const CellHelpTag& HelpTag() const noexcept { return helpTag_; }
+  void ListControlFocusGained() noexcept;
+  void ListControlFocusLost() noexcept;
+  // Keys: (character code, key code, modifiers) -> handled.
+  bool ListKeyDownHandle(uint32_t code, uint32_t key, uint32_t modifiers) noexcept;
+  bool ListKeyCodeHandle(uint32_t code, uint32_t key, uint32_t modifiers) noexcept;
+  // The edit menu: enabling before a menu shows, and a chosen item.
+  void ListMenuItemsEnable() noexcept;
+  bool MenuAction(RuntimeObject* item) noexcept override;
+  // The selected rows' text (lines of tab-separated cells), one
+  // reference for the caller; null when none is selected.
+  StringRecord* ListSelectedRowsText() noexcept;
+  // Borrowed; false when the clipboard could not be had.
+  bool ListClipboardTextSet(StringRecord* text) noexcept;
+  // The observer is retained while listed.
+  bool ListObserverAdd(RuntimeObject* observer) noexcept;
+  void ListObserverRemove(RuntimeObject* observer) noexcept;
+  ObjectListNode* Observers() const noexcept { return observers_; }
+  void ListTwoValueRaise(int32_t a, int32_t b) noexcept;
+  // Raises the cell action: true only when a handler answered true.
+  bool ListCellAction(int32_t row, int32_t column) noexcept;
+  // Binds to the navigator named by the framework object's data source
+  // (kind kBindingListBox); true when bound afterwards.
+  bool ListDataBindingConnect() noexcept;
+  void ListDataBindingDisconnect() noexcept;
+  RuntimeObject* BoundNavigator() const noexcept { return binding_.navigator; }
+  // Stores the page; a tab or paged panel around the list decides whether
+  // it shows. Without one the page is only kept.
+  void PageSet(int32_t pageIndex) noexcept override;
+
+  // Where presses go that the cells, hierarchy and drag code take (never null).
+  ListPressTargets* pressTargets = ListPressTargetsNeutral();
+
   ListRowStore rows;
+  uint8_t headerTracking = 0;  // the header took a press made through the list
+  uint8_t pressSeen = 0;
+  uint8_t twoValueGuard = 0;
   uint8_t userMouse = 0;  // the list's mouse-down handler took the press
   uint8_t hierarchical = 0;
   uint8_t rowHeightCached = 0;
@@ -123,6 +181,16 @@ class MultiColumnListControl final : public SelectableRowList,
   // RowMouseListener
   void ListOutsideClick(int32_t x, int32_t y, uint32_t modifiers) noexcept override;
   bool ListRowClick(int32_t row, int32_t x, int32_t y, uint32_t modifiers) noexcept override;
+  // The column under x within the row (the column count past the last);
+  // *within: x within that column.
+  int32_t ColumnAtRowX(int32_t x, int32_t* within) noexcept;
+  // The cell under (x, y) in window coordinates.
+  bool CellAtPoint(int32_t x, int32_t y, int32_t* row, int32_t* column) noexcept;
+
+  ObjectListNode* observers_ = nullptr;
+  NavigatorBinding binding_{};
+  CellHelpTag helpTag_;
+  ListCellNode* helpTagCell_ = nullptr;
 
   void* handlers_[kListHandlerCount] = {};
   RuntimeObject** columnObjects_ = nullptr;  // one retained entry per column

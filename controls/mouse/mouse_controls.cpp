@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/binding/navigator_binding.h"
 #include "controls/container/control_container.h"
 #include "controls/pattern/control_names.h"
 #include "core/base/check.h"
@@ -99,9 +100,34 @@ using TextMouseStyle = TextStyleAccessors<&StyleOf, &ForwardStyle>;
 
 }  // namespace
 
+namespace {
+
+// The caption control under a data navigator. The class has no column
+// property of its own (its fields are laid out for compiled code), so it
+// shows the column of its own name.
+StringRecord* CaptionBoundField(RuntimeObject* control) {
+  TextMouseData* d = TextOf(control);
+  return d ? d->base.name : nullptr;
+}
+void CaptionBoundShow(RuntimeObject* control, StringRecord* value) {
+  OwnedString text = OwnedString::Adopt(value ? (StringRetainRecord(value), value) : StringMakeEmpty());
+  TextMouseCaptionSet(control, 0, text.get());
+}
+StringRecord* CaptionBoundRead(RuntimeObject* control) {
+  TextMouseData* d = TextOf(control);
+  return d ? TextMouseCaptionGet(control, 0) : nullptr;
+}
+void CaptionBoundClear(RuntimeObject* control) { CaptionBoundShow(control, nullptr); }
+
+const NavigatorBoundKind kCaptionBound = {&CaptionBoundField, &CaptionBoundShow, &CaptionBoundRead,
+                                          nullptr, &CaptionBoundClear};
+
+}  // namespace
+
 void MouseControlsInstall() noexcept {
   ControlClassOpenRegister(&TextItemDescriptor, &OpenText);
   ControlClassOpenRegister(&MouseTargetDescriptor, &OpenArea);
+  NavigatorBoundKindRegister(kBindingCaption, &kCaptionBound);
 }
 
 TextMousePeer* TextMousePeerCreate(int32_t, int32_t page, ControlPeer* parent, WindowView* view,

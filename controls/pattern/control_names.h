@@ -14,7 +14,9 @@ enum ControlClassId : int {
   kControlBase, kPaintedControl, kWindowHostControl, kPagedPanel, kTabPanel,
   kLineShape, kOvalShape, kRoundRect, kBevelRect, kTextMouse, kMouseArea,
   kCheckBox, kPushButton, kRadioButton, kItemList, kEditableItemList,
-  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kControlClassCount
+  kCheckBoxBinder, kRadioButtonBinder, kItemListBinder, kBoundedControl, kListBox, kMoviePlayer,
+  kDataNavigator, kTextField,
+  kControlClassCount
 };
 // The parent of a class without one (the control base, the binders).
 inline constexpr int kNoParentClass = -1;
@@ -67,6 +69,13 @@ inline constexpr ControlClassNames kControlClassNames[] = {
                                       "CellTextChanged", "CellEditFocus", "CellEditEnd",
                                       "MouseDown", "MouseDrag", "MouseUp", "RowsDropped",
                                       "HeadingPress", "RowCompare"}},
+    {"MoviePlayer", kControlBase, 3, {"Play", "Stop", "Resized"}},
+    {"DataControl", kControlBase, 9, {"NextPressed", "PreviousPressed", "FirstPressed",
+                                      "LastPressed", "RowChanged", "ConfirmChange", "RowInserted",
+                                      "RowUpdated", "RowDeleted"}},
+    {"TextField", kBoundedControl, 8, {"GotFocus", "LostFocus", "Reserved3", "Reserved4",
+                                       "SelChange", "TextChange", "EnableMenuItems",
+                                       "MaskRejected"}},
 };
 static_assert(sizeof(kControlClassNames) / sizeof(kControlClassNames[0]) == kControlClassCount);
 
@@ -95,6 +104,8 @@ enum PaintedEvent : int {
 };
 // The shapes, the text-mouse and the mouse-area controls share these.
 enum MouseControlEvent : int { kMouseEventDown = 1, kMouseEventDrag = 2, kMouseEventUp = 3 };
+// The movie control's events, raised from its engine's notifications.
+enum MovieEvent : int { kMovieEventPlay = 1, kMovieEventStop = 2, kMovieEventResized = 3 };
 enum BoundedControlEvent : int {
   kBoundedEventMouseEnter = 1, kBoundedEventMouseMove, kBoundedEventMouseExit,
   kBoundedEventKeyDown, kBoundedEventKeyUp, kBoundedEventMouseWheel, kBoundedEventDropObject, kBoundedEventDragEnter,
@@ -108,4 +119,9 @@ enum ListBoxEvent : int {
   kListEventCellTextDraw, kListEventCellPress, kListEventCellKey, kListEventCellTextChanged,
   kListEventCellEditFocus, kListEventCellEditEnd, kListEventMouseDown, kListEventMouseDrag,
   kListEventMouseUp, kListEventRowsDropped, kListEventHeadingPress, kListEventRowCompare
+};
+enum TextEditEvent : int {
+  kTextEditEventGotFocus = 1, kTextEditEventLostFocus, kTextEditEventReserved3,
+  kTextEditEventReserved4, kTextEditEventSelChange, kTextEditEventTextChanged,
+  kTextEditEventEnableMenuItems, kTextEditEventMaskRejected
 };

@@ -6,6 +6,7 @@
 #include "controls/listbox/list_box.h"
 #include "controls/items/item_list.h"
 #include "controls/panels/panels.h"
+#include "controls/text/text_edit.h"
 #include "debugger/commands/getter_map.h"
 #include "graphics/objects/graphics_object.h"
 #include "graphics/objects/picture_object.h"
@@ -111,9 +112,9 @@ const GetterRow kLibraryGetters[] = {
     {"Control.MouseY.Get()", Bound(&ControlMouseY)},
     {"Control.PanelIndex.Get()", Bound(&ControlPanelIndexGet)},
     {"Control.HelpTag.Get()", Bound(&ControlHelpTextGet)},
-    {"TextEdit.Text.Get()", kGetterNotYetBound},
-    {"TextEdit.SelStart.Get()", kGetterNotYetBound},
-    {"TextEdit.SelLength.Get()", kGetterNotYetBound},
+    {"TextEdit.Text.Get()", Bound(&TextEditControlText)},
+    {"TextEdit.SelStart.Get()", Bound(&TextEditSelStartGet)},
+    {"TextEdit.SelLength.Get()", Bound(&TextEditSelLengthGet)},
     {"Button.Caption.Get()", Bound(&ButtonCaptionGet)},
     {"CheckBox.Value.Get()", Bound(&ButtonValueGet)},
     {"ListBox.ListIndex.Get()", Bound(&ListBoxListIndexGet)},

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugins/databases/snapshot_record.h"
+#include "databases/objects/snapshot_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

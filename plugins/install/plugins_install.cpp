@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "core/startup/startup.h"
+#include "databases/objects/database.h"
 #include "files/resources/resource_readers.h"
+#include "plugins/controls/plugin_controls.h"
 #include "plugins/loading/plugin_loader.h"
 #include "plugins/registration/plugin_registration.h"
 
@@ -17,4 +19,6 @@ RuntimeObject* DatabaseFromResource(StringRecord* engine, const uint8_t* payload
 void PluginsInstall() noexcept {
   StartupBeforeRunHookSet([] { PluginLoadPending(); });
   ResourceDatabaseMakerSet(&DatabaseFromResource);
+  PluginControlsInstall();
+  DbEngineFactorySet(&NamedFactoryCreate);
 }

@@ -7,7 +7,8 @@
 #include "core/base/check.h"
 #include "core/objects/object.h"
 #include "core/strings/string_core.h"
-#include "plugins/databases/database.h"
+#include "plugins/controls/plugin_controls.h"
+#include "databases/objects/database.h"
 #include "plugins/declarations/declaration.h"
 #include "plugins/loading/plugin_loader.h"
 #include "plugins/objects/plugin_objects.h"
@@ -31,8 +32,6 @@ void* Bound(F* function) {
 void* const kUnbound = reinterpret_cast<void*>(&PluginFunctionNotAvailable);
 
 // Searched first, never logged: the host's own operations for plug-ins.
-// Names of parts of the host not built yet (plug-in controls, database
-// plug-ins) are present already, bound to the not-available stub.
 const PluginApiEntry kApiTable[] = {
     // Loading and the plug-in's own state.
     {PLUGIN_FN_SET_FUNCTION_TABLE, Bound(&PluginSetFunctionTable)},
@@ -59,7 +58,7 @@ const PluginApiEntry kApiTable[] = {
     {"InterfaceMethodLookupByName", Bound(&InterfaceMethodLookupByName)},
     {"PluginEventHandlerGet", Bound(&PluginEventHandlerGet)},
     {"PluginEventSlotInvoke", Bound(&PluginEventSlotInvoke)},
-    {"PluginControlPeerForward", kUnbound},
+    {"PluginControlPeerForward", Bound(&PluginControlPeerForward)},
     // Strings and texts.
     {"StringTextPointerForPlugin", Bound(&StringTextPointerForPlugin)},
     {"StringPascalBuffer", Bound(&StringPascalBuffer)},
@@ -132,10 +131,42 @@ const PluginApiEntry kApiTable[] = {
     {PLUGIN_FN_DB_CONNECTION_WRAP, Bound(&DbConnectionWrap)},
     {PLUGIN_FN_DB_CURSOR_WRAP, Bound(&DbCursorWrap)},
     {PLUGIN_FN_DB_CONNECTION_SET_ERROR, Bound(&DbConnectionSetError)},
+    // Plug-in controls, their graphics and pictures.
+    {"PluginControlNameGet", Bound(&PluginControlNameGet)},
+    {"PluginControlBoundsGet", Bound(&PluginControlBoundsGet)},
+    {"PluginControlVisibleGet", Bound(&PluginControlVisibleGet)},
+    {"PluginControlVisibleSet", Bound(&PluginControlVisibleSet)},
+    {"PluginControlEnabledGet", Bound(&PluginControlEnabledGet)},
+    {"PluginControlPeerByteGet", Bound(&PluginControlPeerByteGet)},
+    {"PluginControlRedraw", Bound(&PluginControlRedraw)},
+    {"PluginControlRedrawRect", Bound(&PluginControlRedrawRect)},
+    {"PluginControlHasFocus", Bound(&PluginControlHasFocus)},
+    {"PluginControlFocusSet", Bound(&PluginControlFocusSet)},
+    {"PluginControlWindowHandle", Bound(&PluginControlWindowHandle)},
+    {"PluginWindowHandle", Bound(&PluginWindowHandle)},
+    {"PluginControlTopWindow", Bound(&PluginControlTopWindow)},
+    {"PluginControlParentGet", Bound(&PluginControlParentGet)},
+    {"PluginControlBackgroundColourGet", Bound(&PluginControlBackgroundColourGet)},
+    {"PluginControlGraphicsNew", Bound(&PluginControlGraphicsNew)},
+    {"PluginControlGraphicsForDC", Bound(&PluginControlGraphicsForDC)},
+    {"PluginGraphicsTextStyleGet", Bound(&PluginGraphicsTextStyleGet)},
+    {"PluginGraphicsTextStyleSet", Bound(&PluginGraphicsTextStyleSet)},
+    {"PluginGraphicsOriginGet", Bound(&PluginGraphicsOriginGet)},
+    {"PluginGraphicsOriginSet", Bound(&PluginGraphicsOriginSet)},
+    {"PluginGraphicsDeviceContextGet", Bound(&PluginGraphicsDeviceContextGet)},
+    {"PluginSystemCharSet", Bound(&PluginSystemCharSet)},
+    {"PluginPictureFromPackedDib", Bound(&PluginPictureFromPackedDib)},
+    {"PluginPictureFromPixels", Bound(&PluginPictureFromPixels)},
+    {"PluginPictureMaskGet", Bound(&PluginPictureMaskGet)},
+    {"PluginPixelInfoGet", Bound(&PluginPixelInfoGet)},
+    {"PluginPixelInfoGetEx", Bound(&PluginPixelInfoGetEx)},
+    {"PluginPictureNativeImageRelease", Bound(&PluginPictureNativeImageRelease)},
+    {"PluginPictureNotify", Bound(&PluginPictureNotify)},
+    {"PluginPictureDrawToDC", Bound(&PluginPictureDrawToDC)},
     {nullptr, nullptr},
 };
 constexpr size_t kApiTableCount = sizeof(kApiTable) / sizeof(kApiTable[0]);
-static_assert(kApiTableCount == 91, "names are appended at the end; none is moved or removed");
+static_assert(kApiTableCount == 122, "names are appended at the end; none is moved or removed");
 
 // Searched second, logged: the general services of the library that a
 // plug-in may call directly.

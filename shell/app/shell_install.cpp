@@ -21,6 +21,7 @@
 #include "graphics/printing/printing.h"
 #include "shell/app/unhandled_exception.h"
 #include "shell/catalogues/catalogue_files.h"
+#include "shell/notify/notify_icon.h"
 #include "shell/platform/platform_hooks.h"
 #include "shell/timers/service_timer.h"
 #include "shell/windowing/window_view.h"
@@ -119,6 +120,7 @@ void ShellInstall() noexcept {
   MenuActionDispatchSet(&MenuChosen);
   MenuStateRefreshSet(&MenuStatesBeforeOpening);
   AppMenuBarPrepareSet(&MdiMenuBarPrepare);
+  AppNotifyIconsRemoveSet(&NotifyIconsRemoveAll);
   PrinterPlatformGet()->printDialog = &PrintDialogThroughPlatform;
   PrinterPlatformGet()->pageSetupDialog = &PageSetupDialogThroughPlatform;
   UnhandledExceptionDecisionSet(&AppUnhandledException);

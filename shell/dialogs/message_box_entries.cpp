@@ -32,7 +32,7 @@ namespace {
 void Prepare(AlertDialog* dialog, StringRecord* text) {
   AlertDialogConstruct(dialog);
   MessageBoxSplit(text, &dialog->message, &dialog->explanation);
-  dialog->nativeBox = 1;
+  dialog->useMessageBox = 1;
 }
 
 }  // namespace
@@ -54,5 +54,8 @@ RT_ENTRY int32_t MessageBoxWithButtonsEntry(StringRecord** text, int32_t buttons
   AlertDialogSetButtons(&dialog, buttons, &action, &cancel, &alternate);
   const int32_t pressed = AlertDialogShow(&dialog, nullptr);
   AlertDialogDestroy(&dialog);
-  return pressed == 0 ? cancel : pressed == 2 ? alternate : action;
+  // A box that was never answered must not read as a confirmation.
+  return pressed == kAlertCancel || pressed == kAlertNoButton ? cancel
+         : pressed == kAlertAlternate                         ? alternate
+                                                              : action;
 }

@@ -236,6 +236,14 @@ RT_ENTRY RuntimeObject* MenuItemPopupAtCursor(RuntimeObject* item) noexcept {
 }
 
 RT_ENTRY void MenuStateUpdate(RtBool, RuntimeObject*) noexcept {
+  // The focused control's own commands first (a text field's cut, copy,
+  // paste), so the window's and the application's handlers can still
+  // change them.
+  if (ControlPeer* focused = FocusedPeer()) {
+    focused->EventBegin();
+    focused->MenuItemsEnable();
+    focused->EventEnd();
+  }
   WindowView* front = FrontWindowView();
   if (front && !front->closed && front->userWindow) {
     RuntimeObject* window = front->userWindow;

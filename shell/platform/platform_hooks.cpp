@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <ole2.h>
 #include <commdlg.h>
 
@@ -79,6 +80,26 @@ int32_t PlatformTrackPopupMenu(void* menu, uint32_t flags, int32_t x, int32_t y,
                                   nullptr));
 }
 
+int32_t PlatformShellNotifyIcon(uint32_t message, void* data) {
+  return Shell_NotifyIconW(message, static_cast<NOTIFYICONDATAW*>(data)) ? 1 : 0;
+}
+
+uint32_t PlatformShellVersion() {
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  if (!shell) return 0;
+  uint32_t version = 0;
+  using GetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
+  if (auto get = reinterpret_cast<GetVersion>(
+          reinterpret_cast<void*>(GetProcAddress(shell, "DllGetVersion")))) {
+    DLLVERSIONINFO info = {};
+    info.cbSize = sizeof(info);
+    if (SUCCEEDED(get(&info)))
+      version = (info.dwMajorVersion & 0xFFFF) << 16 | (info.dwMinorVersion & 0xFFFF);
+  }
+  FreeLibrary(shell);
+  return version;
+}
+
 PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.messageBox) hooks.messageBox = &PlatformMessageBox;
   if (!hooks.shellExecute) hooks.shellExecute = &PlatformShellExecute;
@@ -91,6 +112,8 @@ PlatformHooks WithDefaults(PlatformHooks hooks) {
   if (!hooks.printDialog) hooks.printDialog = &PlatformPrintDialog;
   if (!hooks.pageSetupDialog) hooks.pageSetupDialog = &PlatformPageSetupDialog;
   if (!hooks.trackPopupMenu) hooks.trackPopupMenu = &PlatformTrackPopupMenu;
+  if (!hooks.shellNotifyIcon) hooks.shellNotifyIcon = &PlatformShellNotifyIcon;
+  if (!hooks.shellVersion) hooks.shellVersion = &PlatformShellVersion;
   return hooks;
 }
 

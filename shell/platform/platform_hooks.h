@@ -46,6 +46,13 @@ struct PlatformHooks {
   // Runs a modal loop until the menu closes.
   int32_t (*trackPopupMenu)(void* menu, uint32_t flags, int32_t x, int32_t y,
                             void* owner) = nullptr;
+
+  // Shell_NotifyIconW (NIM_ADD, NIM_MODIFY, NIM_DELETE) on a
+  // NOTIFYICONDATAW: non-zero on success.
+  int32_t (*shellNotifyIcon)(uint32_t message, void* notifyIconData) = nullptr;
+  // The shell library's DllGetVersion as major << 16 | minor; 0 when the
+  // library or its entry is missing.
+  uint32_t (*shellVersion)() = nullptr;
 };
 
 // The table in force (never null; entries never null).

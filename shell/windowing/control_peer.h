@@ -17,6 +17,7 @@
 #include "shell/windowing/native_peer.h"
 
 class ControlPeer;
+class FileSystemItem;
 
 // The adapter through which a peer raises its control's events (the
 // controls layer defines the real one). A sink the peer owns is deleted
@@ -157,6 +158,14 @@ class ControlPeer : public NativePeer {
   // A chosen menu item (a framework menu item) offered to the peer that has
   // the focus: true when the peer handled it. Base: not handled.
   virtual bool MenuAction(RuntimeObject* item) noexcept { (void)item; return false; }
+  // The menus' states are being brought up to date while the peer has the
+  // focus: it enables the commands it handles. Base: nothing.
+  virtual void MenuItemsEnable() noexcept {}
+  // A file item handed to the control (borrowed): FileItemObjectToControl
+  // calls the first, FileItemObjectToControlFlagged the second with 1. The
+  // result is not used. Base: nothing.
+  virtual void ItemOperationA(FileSystemItem* item) noexcept { (void)item; }
+  virtual void ItemOperationB(FileSystemItem* item, int32_t flag) noexcept { (void)item, (void)flag; }
 
   // The mouse in the containing window's coordinates, for the peer's own
   // events: what the window's per-control dispatch calls for a peer under

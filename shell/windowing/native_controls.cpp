@@ -25,6 +25,17 @@ bool IsButton(int32_t kind) {
   return kind == kNativePushButton || kind == kNativeCheckBox || kind == kNativeRadioButton;
 }
 
+// The rich edit's window class: msftedit's when it loads, else riched20's;
+// null when neither does. Loaded once and kept for the process.
+const wchar_t* RichEditClass() {
+  static const wchar_t* cls = [] () -> const wchar_t* {
+    if (LoadLibraryW(L"msftedit.dll")) return L"RICHEDIT50W";
+    if (LoadLibraryW(L"riched20.dll")) return L"RichEdit20W";
+    return nullptr;
+  }();
+  return cls;
+}
+
 // Any value: it only tells this subclass from others a control may get.
 constexpr UINT_PTR kSubclassId = 0x53554243;
 
@@ -94,10 +105,17 @@ bool NativeControlPeer::OpenControl(const char16_t* caption) noexcept {
       cls = L"COMBOBOX";
       styles |= ((style & 3) ? (style & 3) : CBS_DROPDOWNLIST) | WS_VSCROLL | CBS_AUTOHSCROLL;
       break;
+    case kNativeEdit: cls = L"EDIT"; break;
+    case kNativeRichEdit:
+      cls = RichEditClass();
+      if (!cls) return false;
+      break;
     default: return false;
   }
+  styles |= controlStyles_;
   const POINT origin = NativeOrigin();
-  control_ = CreateWindowExW(0, cls, reinterpret_cast<LPCWSTR>(caption ? caption : u""), styles,
+  const DWORD exStyles = kind == kNativeEdit || kind == kNativeRichEdit ? WS_EX_CLIENTEDGE : 0;
+  control_ = CreateWindowExW(exStyles, cls, reinterpret_cast<LPCWSTR>(caption ? caption : u""), styles,
                              bounds.left - origin.x, bounds.top - origin.y, bounds.right - bounds.left,
                              NativeHeight(), host, nullptr,
                              reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(host, GWLP_HINSTANCE)),

@@ -27,6 +27,10 @@ enum NativeControlKind : int32_t {
   kNativeTabControl = 4,
   kNativeListBox = 5,
   kNativeComboBox = 6,
+  // The text fields: the system EDIT, and the rich edit of msftedit (or
+  // riched20 when that is missing).
+  kNativeEdit = 7,
+  kNativeRichEdit = 8,
 };
 
 // The private message a list or combo box posts itself when its selection
@@ -48,6 +52,8 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   // list); one whose list drops down is made taller by the dropped list,
   // which the platform sizes from the window's height.
   bool OpenControl(const char16_t* caption) noexcept;
+  // Style bits of the kind's own (ES_*) added when the control is made.
+  void ControlStyleAdd(uint32_t styles) noexcept { controlStyles_ |= styles; }
   HWND Control() const noexcept { return control_; }
   void* WindowViewHandleGet() noexcept override { return control_; }
 
@@ -121,8 +127,14 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   // press or a focus change. The click's handlers may close the peer.
   void PressByKey() noexcept;
 
-  // One message of the control, from its subclass.
-  LRESULT SubclassMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  // One message of the control, from its subclass. Peers that must see a
+  // message before the control (a text field's paste) override it and
+  // call this for the rest.
+  virtual LRESULT SubclassMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+ protected:
+  // True when the control handles `code` (Tab, Enter, Escape) itself.
+  bool KeyWanted(uint32_t code) noexcept;
 
  private:
   // Subclasses the new control; takes the subclass off before it goes.
@@ -133,8 +145,6 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   // The control's own focus moved in (or out): the focus record follows,
   // then the sink's GotFocus (LostFocus).
   void NativeFocusChanged(bool gained) noexcept;
-  // True when the control handles `code` (Tab, Enter, Escape) itself.
-  bool KeyWanted(uint32_t code) noexcept;
   // The window's height: the peer's, and a combo box's dropped list.
   int NativeHeight() const noexcept;
   // The point of a control's client coordinates in window coordinates.
@@ -144,4 +154,5 @@ class NativeControlPeer : public ControlPeer, public NativeChildTarget {
   uint8_t subclassed_ = 0;
   uint8_t defaultButton_ = 0, cancelButton_ = 0;
   uint8_t pressHeld_ = 0;  // a taken press holds the mouse for the release
+  uint32_t controlStyles_ = 0;
 };

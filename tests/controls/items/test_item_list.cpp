@@ -397,4 +397,30 @@ TEST_F(ItemListTest, TheListBindsToItsNavigatorAsAPopupList) {
   NavigatorBindingHooksSet(nullptr);
 }
 
+TEST_F(ItemListTest, TheNavigatorShowsAndReadsTheRowOfTheColumnsValue) {
+  const NavigatorBoundKind* kind = NavigatorBoundKindOf(kBindingPopupList);
+  ASSERT_NE(kind, nullptr) << "the item lists register the popup kind";
+  RuntimeObject* list = List();
+  for (const char* row : {"Ann", "Bob", "bob"}) Add(list, row);
+  ItemListDataFieldSet(list, 0, Str(NewAscii("name")).get());
+  Open();
+  EXPECT_EQ(BytesOf(kind->field(list)), "name");
+  struct Row {
+    const char* value;  // null: the row has no such column
+    int32_t shown;
+  } const rows[] = {{"bob", 2}, {"Bob", 1}, {"Cy", -1}, {nullptr, -1}, {"Ann", 0}};
+  for (const Row& r : rows) {
+    kind->show(list, r.value ? Str(NewUtf8(r.value)).get() : nullptr);
+    EXPECT_EQ(ItemListListIndex(list), r.shown) << (r.value ? r.value : "(missing)");
+  }
+  EXPECT_EQ(Take(kind->read(list)), "Ann");
+  kind->clear(list);
+  EXPECT_EQ(ItemListListIndex(list), -1);
+  EXPECT_EQ(kind->read(list), nullptr) << "nothing chosen: the empty text";
+  kind->lock(list, true);
+  EXPECT_FALSE(IsWindowEnabled(Peer(list)->Control()));
+  kind->lock(list, false);
+  EXPECT_TRUE(IsWindowEnabled(Peer(list)->Control()));
+}
+
 }  // namespace

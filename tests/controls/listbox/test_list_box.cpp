@@ -104,7 +104,11 @@ TEST_F(ListBoxTest, ANewListHasOneFullWidthColumnAndItsHandlersInSlotOrder) {
   auto* p = static_cast<MultiColumnListControl*>(ListBoxOf(list_)->base.peer);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->ColumnCount(), 1);
-  EXPECT_EQ(p->columns[0].right - p->columns[0].left, 200) << "as wide as the control";
+  ShortRect content{};
+  p->ListContentRect(&content);
+  EXPECT_EQ(p->columns[0].right - p->columns[0].left, content.right - content.left)
+      << "as wide as the control inside its border";
+  EXPECT_GE(content.right - content.left, 196);
   EXPECT_EQ(p->sortedColumn, -1);
   StringRecord* heading = p->ListColumnTextsJoined(0);
   EXPECT_TRUE(StringEqualsCString(&heading, "0"));

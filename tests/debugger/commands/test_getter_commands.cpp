@@ -221,7 +221,7 @@ TEST_F(Getters, TheLibrarysGraphicsGettersAnswer) {
             "GINT32|" + g + "|Graphics.Height.Get()|00000000|0000001E");
   EXPECT_EQ(One("GETI32|" + g + "|Graphics.ForeColor.Get()|00000000"),
             "GINT32|" + g + "|Graphics.ForeColor.Get()|00000000|00112233");
-  EXPECT_EQ(One("GETI32|" + g + "|Window.Left.Get()|00000000"), "") << "not bound yet";
+  EXPECT_EQ(One("GETI32|" + g + "|NoSuchClass.Left.Get()|00000000"), "") << "no such row";
   ObjectRelease(graphics);
   context.reset();
   ActivePeerStateReset();

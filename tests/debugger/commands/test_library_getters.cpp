@@ -200,7 +200,7 @@ TEST_F(LibraryGetters, EachRowAnswersWithItsOwnProperty) {
       {"the open window's own frame", "GETI32", "Window.Resizeable.Get()", window_,
        P(uint32_t((GetWindowLongW(view, GWL_STYLE) & WS_THICKFRAME) ? 1 : 0))},
       {"not full screen", "GETI32", "Window.FullScreen.Get()", window_, P(0u)},
-      {"the three controls", "GETI32", "Window.ControlCount.Get()", window_, P(3)},
+      {"the five controls", "GETI32", "Window.ControlCount.Get()", window_, P(5)},
       {"mouse x in the window's client area", "GETI32", "Window.MouseX.Get()", window_,
        P(uint32_t(mouse.x))},
       {"mouse y in the window's client area", "GETI32", "Window.MouseY.Get()", window_,
@@ -263,9 +263,11 @@ TEST_F(LibraryGetters, TheExecutableFileIsANewItemKeptForTheStop) {
   EXPECT_EQ(ObjectLiveCount(), live) << "and goes when the program runs on";
 }
 
-TEST_F(LibraryGetters, RowsStillWaitingForTheirGetterGiveNoReply) {
-  for (const char* name : {"TextEdit.Text.Get()", "TextEdit.SelStart.Get()"})
-    EXPECT_EQ(One(std::string("GETI32|") + P(window_) + "|" + name + "|00000000"), "") << name;
+TEST_F(LibraryGetters, EveryRowOfTheLibrarysTableIsBound) {
+  GetterMap map;
+  DebugGetterRegisterLibraryTable(map);
+  EXPECT_EQ(map.size(), 72u) << "no row is skipped as unbound";
+  for (const auto& [name, function] : map) EXPECT_NE(function, kGetterNotYetBound) << name;
 }
 
 }  // namespace

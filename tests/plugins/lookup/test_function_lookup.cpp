@@ -115,10 +115,13 @@ TEST_F(LookupTables, NamesAreUniqueAndResolveToTheirOwnFunction) {
     EXPECT_EQ(PluginAuxFunctionLookup(e->name), e->function) << e->name;
 }
 
-TEST_F(LookupTables, UnboundNamesReachAStubThatReports) {
-  auto stub = reinterpret_cast<uint32_t (*)()>(PluginRuntimeFunctionLookup("PluginControlPeerForward"));
-  ASSERT_EQ(reinterpret_cast<void*>(stub), reinterpret_cast<void*>(&PluginFunctionNotAvailable));
-  EXPECT_EQ(stub(), 0u);
+TEST_F(LookupTables, NoEntryIsTheStubThatReports) {
+  void* const stub = reinterpret_cast<void*>(&PluginFunctionNotAvailable);
+  for (const PluginApiEntry* table : {PluginApiTable(), PluginApiTableLogged(), PluginApiTableAux()})
+    for (const PluginApiEntry* e = table; e->name; ++e) EXPECT_NE(e->function, stub) << e->name;
+  for (int32_t i = 0; i < kBuiltinFunctionCount; ++i)
+    EXPECT_NE(BuiltinFunctionTable()[i].function, stub) << BuiltinFunctionTable()[i].declaration;
+  EXPECT_EQ(PluginFunctionNotAvailable(), 0u) << "the stub itself still reports";
   ExpectChecks(1);
 }
 
