@@ -16,6 +16,7 @@ set(families
   "custom-drawn controls"
   "shapes"
   "pictures with alpha"
+  "text fields"
   "styled text"
   "clipboard"
   "timers")

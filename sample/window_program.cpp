@@ -153,19 +153,21 @@ class Program {
   uint32_t app_ = 0, window_ = 0, tabs_ = 0, status_ = 0, failures_ = 0, worked_ = 0;
   uint32_t pause_ = 0, holder_ = 0, loop_ = 0, pumpLeft_ = 0;
   uint32_t push_ = 0, raise_ = 0, check_ = 0, radioA_ = 0, radioB_ = 0, popup_ = 0, list_ = 0;
-  uint32_t canvas_ = 0, oval_ = 0, roundRect_ = 0, line_ = 0, styledShow_ = 0;
+  uint32_t canvas_ = 0, oval_ = 0, roundRect_ = 0, line_ = 0;
+  uint32_t nameField_ = 0, codeField_ = 0, memoField_ = 0, styledField_ = 0;
+  uint32_t textChanges_ = 0, rejections_ = 0, textChecks_ = 0;
   uint32_t picture_ = 0, styled_ = 0, clipboard_ = 0;
   uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
   uint32_t selections_ = 0, menuHits_ = 0, paints_ = 0, ticks_ = 0;
-  uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0, styledText_ = 0;
+  uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0;
 
   // Functions.
   size_t setStatus_ = 0, statusJoin_ = 0, report_ = 0, newControl_ = 0, pump_ = 0;
   size_t showPage_ = 0, announce_ = 0, register_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
-  size_t onTextPaint_ = 0;
+  size_t onTyped_ = 0, onRejected_ = 0;
   size_t timerAction_ = 0, timerNothing_ = 0;
 };
 
@@ -454,16 +456,21 @@ void Program::WriteHandlers() {
   c_.XorEaxEax();
   End();
 
-  // Paint(canvas, graphics, rectangles) of the text page: the styled
-  // text's text, once there is one.
-  onTextPaint_ = Begin("StyledView_Paint");
-  c_.CmpDataWordImm32(styledText_, 0);
-  const size_t noText = Jump(kJz);
-  c_.CallLib("GraphicsColourSet", {A::FrameWord(12), A::Imm(0), A::Imm(0x00202020)});
-  c_.CallLib("GraphicsDrawString",
-             {A::FrameWord(12), A::DataAddress(styledText_), A::Imm(8), A::Imm(24), A::Imm(0)});
-  Here(noText);
+  // Text fields: what was typed, and what the mask refused.
+  const uint32_t typed = Str("Typed: ");
+  onTyped_ = Begin("Name_TextChange");
+  c_.CallLib("TextEditControlText", {A::FrameWord(8), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(typed), A::Eax()});
+  c_.IncDataWord(textChanges_);
   c_.XorEaxEax();
+  End();
+
+  // MaskRejected(field, text, position) -> handled.
+  const uint32_t refused = Str("The mask refused a letter");
+  onRejected_ = Begin("Code_MaskRejected");
+  Status(refused);
+  c_.IncDataWord(rejections_);
+  c_.MovEaxImm32(1);
   End();
 
   // The timer's operation table: two destructor slots, Prepare, Action.
@@ -490,10 +497,12 @@ size_t Program::Write() {
   MakeClasses();
   for (uint32_t* v : {&app_, &window_, &tabs_, &status_, &failures_, &worked_, &pause_, &holder_,
                       &loop_, &pumpLeft_, &push_, &raise_, &check_, &radioA_, &radioB_, &popup_,
-                      &list_, &canvas_, &oval_, &roundRect_, &line_, &styledShow_, &picture_,
+                      &list_, &canvas_, &oval_, &roundRect_, &line_, &picture_,
                       &styled_, &clipboard_, &menuBar_, &copyItem_, &contextItem_, &pushes_,
                       &caught_, &checks_, &radios_, &tabChanges_, &picks_, &selections_,
-                      &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &styledText_})
+                      &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &nameField_,
+                      &codeField_, &memoField_, &styledField_, &textChanges_, &rejections_,
+                      &textChecks_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -530,6 +539,7 @@ size_t Program::Write() {
   const uint32_t fPicture = Text("pictures with alpha"), dPicture = Text("a 64 x 64 picture with alpha, drawn on the canvas");
   const uint32_t fTimers = Text("timers"), dTimers = Text("a timer of one tick fired while events ran");
   const uint32_t fStyled = Text("styled text");
+  const uint32_t fText = Text("text fields");
   const uint32_t fClipboard = Text("clipboard");
   const uint32_t summary = Text("Families: %d worked, %d failed\n");
   const uint32_t interactiveLine = Text("The window stays open: close it or choose File > Quit.\n");
@@ -656,9 +666,21 @@ size_t Program::Write() {
   for (uint32_t which = 0; which < 4; ++which)
     c_.CallLib("LineEndpointSet", {A::DataWord(line_), A::Imm(which), A::Imm(uint32_t(ends[which]))});
 
-  // Page 5: text. A canvas shows the styled text's text.
-  NewControl(styledShow_, "Canvas", 30, 50, 560, 60, 5);
-  Handle(styledShow_, "Canvas", "Paint", onTextPaint_);
+  // Page 5: text fields: single-line, masked, multi-line and styled.
+  NewControl(nameField_, "TextField", 30, 50, 250, 24, 5);
+  Handle(nameField_, "TextField", "TextChange", onTyped_);
+  NewControl(codeField_, "TextField", 300, 50, 120, 24, 5);
+  c_.CallLib("TextEditSetMask", {A::DataWord(codeField_), A::Imm(0), A::ConstString(Str("###"))});
+  Handle(codeField_, "TextField", "MaskRejected", onRejected_);
+  NewControl(memoField_, "TextField", 30, 90, 260, 120, 5);
+  c_.CallLib("TextEditMultiLineSet", {A::DataWord(memoField_), A::Imm(0), A::Imm(1)});
+  NewControl(styledField_, "TextField", 310, 90, 280, 120, 5);
+  c_.CallLib("TextEditMultiLineSet", {A::DataWord(styledField_), A::Imm(0), A::Imm(1)});
+  c_.CallLib("TextEditStyledSet", {A::DataWord(styledField_), A::Imm(0), A::Imm(1)});
+  // The fields' colours as a compiler writes the properties' defaults: the
+  // record starts at 0, which is opaque black.
+  for (uint32_t field : {nameField_, codeField_, memoField_, styledField_})
+    c_.CallLib("TextEditBackColourSet", {A::DataWord(field), A::Imm(0), A::Imm(0x00FFFFFF)});
 
   c_.CallLib("WindowCreateView", {A::DataWord(window_)});
   c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
@@ -769,14 +791,37 @@ size_t Program::Write() {
 
   // Page 5: styled text and the clipboard.
   Call(showPage_, {A::Imm(4)});
-  c_.CallLib("StyledTextClassRef", {});
-  c_.CallLib("ClassRefNewInstance", {A::Eax()});
+  // The text fields. Typing is what a person does: characters sent to the
+  // field's native control.
+  auto type = [&](uint32_t field, char ch) {
+    c_.CallLib("WindowHandleGet", {A::DataWord(field)});
+    c_.ExtCall("user32.dll", "SendMessageW", {A::Eax(), A::Imm(0x0102), A::Imm(uint8_t(ch)), A::Imm(1)},
+               true);
+  };
+  type(codeField_, 'x');
+  type(codeField_, '4');
+  AtLeast(rejections_, 1);
+  c_.MovDataWordEax(holder_);
+  c_.CallLib("TextEditLengthGet", {A::DataWord(codeField_), A::Imm(0)});
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(holder_); });
+  c_.MovDataWordEax(textChecks_);
+  c_.CallLib("TextEditSetText", {A::DataWord(memoField_), A::Imm(0),
+                                 A::ConstString(Str("First line\rSecond line\rThird line"))});
+  c_.CallLib("TextEditLineOfPosition", {A::DataWord(memoField_), A::Imm(15)});
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(textChecks_); });
+  c_.MovDataWordEax(textChecks_);
+  c_.CallLib("TextEditSetText", {A::DataWord(nameField_), A::Imm(0), A::ConstString(Str("Ada"))});
+  c_.CallLib("TextEditSelStartSet", {A::DataWord(nameField_), A::Imm(0), A::Imm(3)});
+  type(nameField_, '!');
+  AtLeast(textChanges_, 1);
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(textChecks_); });
+  Report(fText, 0);
+
+  // The styled field's StyledText: bold over a range.
+  c_.CallLib("TextEditStyledText", {A::DataWord(styledField_), A::Imm(0)});
   c_.MovDataWordEax(styled_);
   c_.CallLib("StyledTextSetText", {A::DataWord(styled_), A::ConstString(Str("Bold words, then plain ones"))});
   c_.CallLib("StyledTextBoldSet", {A::DataWord(styled_), A::Imm(0), A::Imm(10), A::Imm(1)});
-  c_.CallLib("StyledTextGetText", {A::DataWord(styled_)});
-  c_.MovDataWordEax(styledText_);
-  c_.CallLib("ControlRefresh", {A::DataWord(styledShow_), A::Imm(0)});
   c_.CallLib("StyledTextGetText", {A::DataWord(styled_)});
   Call(statusJoin_, {A::ConstString(Str("Styled text: ")), A::Eax()});
   // Bold over the first ten units, plain after them.

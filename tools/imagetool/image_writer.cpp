@@ -136,10 +136,10 @@ void CodeWriter::CallLib(const std::string& name, std::initializer_list<Arg> arg
   if (args.size()) AddEsp(ArgumentBytes(args));
 }
 void CodeWriter::ExtCall(const std::string& library, const std::string& symbol,
-                         std::initializer_list<Arg> args) {
+                         std::initializer_list<Arg> args, bool calleePops) {
   for (auto it = std::rbegin(args); it != std::rend(args); ++it) Push(*it);
   ExtCall(library, symbol);
-  if (args.size()) AddEsp(ArgumentBytes(args));
+  if (args.size() && !calleePops) AddEsp(ArgumentBytes(args));
 }
 void CodeWriter::Leave() { Byte(0xC9); }
 void CodeWriter::Ret() { Byte(0xC3); }

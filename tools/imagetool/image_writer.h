@@ -200,8 +200,9 @@ class CodeWriter {
   // The C calling convention in one line: pushes `args` right to left,
   // calls the library entry point (or the other DLL's symbol), pops them.
   void CallLib(const std::string& name, std::initializer_list<Arg> args);
+  // `calleePops`: a WINAPI (stdcall) function pops its arguments itself.
   void ExtCall(const std::string& library, const std::string& symbol,
-               std::initializer_list<Arg> args);
+               std::initializer_list<Arg> args, bool calleePops = false);
 
   // push imm32 of a data address / of a constant string record address.
   void PushDataAddress(uint32_t dataOffset) { Byte(0x68); DataRef(dataOffset); }
