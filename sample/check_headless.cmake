@@ -18,6 +18,7 @@ set(families
   "pictures with alpha"
   "text fields"
   "styled text"
+  "movies"
   "clipboard"
   "timers")
 

@@ -37,6 +37,67 @@ struct AppClass {
   size_t method = 0;
 };
 
+// A tiny movie: an uncompressed AVI of three 8 x 8 frames at one a second,
+// each frame one colour (0xRRGGBB). 32-bit frames, which the platform's
+// AVI device draws exactly.
+std::vector<uint8_t> TinyMovie(const std::vector<uint32_t>& colours) {
+  using imagetool::Put16;
+  using imagetool::Put32;
+  constexpr uint32_t kSide = 8, kFrameBytes = kSide * kSide * 4;
+  auto fourcc = [](std::vector<uint8_t>& out, const char (&s)[5]) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(s[i]));
+  };
+  auto chunk = [&](std::vector<uint8_t>& out, const char (&id)[5], const std::vector<uint8_t>& body) {
+    fourcc(out, id);
+    Put32(out, uint32_t(body.size()));
+    for (uint8_t byte : body) out.push_back(byte);
+  };
+  auto list = [&](std::vector<uint8_t>& out, const char (&kind)[5], const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> inner;
+    fourcc(inner, kind);
+    for (uint8_t byte : body) inner.push_back(byte);
+    chunk(out, "LIST", inner);
+  };
+  const uint32_t frames = uint32_t(colours.size());
+  std::vector<uint8_t> avih;
+  for (uint32_t v : {1000000u, kFrameBytes, 0u, 0x10u /* has an index */, frames, 0u, 1u,
+                     kFrameBytes, kSide, kSide, 0u, 0u, 0u, 0u})
+    Put32(avih, v);
+  std::vector<uint8_t> strh;
+  fourcc(strh, "vids");
+  fourcc(strh, "DIB ");
+  for (uint32_t v : {0u, 0u, 0u, 1u, 1u, 0u, frames, kFrameBytes, 0xFFFFFFFFu, 0u}) Put32(strh, v);
+  for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(kSide), uint16_t(kSide)}) Put16(strh, v);
+  std::vector<uint8_t> strf;
+  for (uint32_t v : {40u, kSide, kSide}) Put32(strf, v);
+  Put16(strf, 1);
+  Put16(strf, 32);
+  for (uint32_t v : {0u, kFrameBytes, 0u, 0u, 0u, 0u}) Put32(strf, v);
+  std::vector<uint8_t> strl, hdrl, movi, index;
+  chunk(strl, "strh", strh);
+  chunk(strl, "strf", strf);
+  chunk(hdrl, "avih", avih);
+  list(hdrl, "strl", strl);
+  for (uint32_t colour : colours) {
+    std::vector<uint8_t> bits;
+    for (uint32_t p = 0; p < kSide * kSide; ++p) Put32(bits, colour & 0xFFFFFF);
+    // Index offsets count from the "movi" word.
+    fourcc(index, "00db");
+    Put32(index, 0x10);  // a key frame
+    Put32(index, uint32_t(4 + movi.size()));
+    Put32(index, kFrameBytes);
+    chunk(movi, "00db", bits);
+  }
+  std::vector<uint8_t> body;
+  fourcc(body, "AVI ");
+  list(body, "hdrl", hdrl);
+  list(body, "movi", movi);
+  chunk(body, "idx1", index);
+  std::vector<uint8_t> file;
+  chunk(file, "RIFF", body);
+  return file;
+}
+
 class Program {
  public:
   explicit Program(ImageWriter& w) : w_(w), c_(w.code()) {}
@@ -156,6 +217,7 @@ class Program {
   uint32_t canvas_ = 0, oval_ = 0, roundRect_ = 0, line_ = 0;
   uint32_t nameField_ = 0, codeField_ = 0, memoField_ = 0, styledField_ = 0;
   uint32_t textChanges_ = 0, rejections_ = 0, textChecks_ = 0;
+  uint32_t player_ = 0, plays_ = 0, moviePath_ = 0;
   uint32_t picture_ = 0, styled_ = 0, clipboard_ = 0;
   uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
@@ -167,7 +229,7 @@ class Program {
   size_t showPage_ = 0, announce_ = 0, register_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
-  size_t onTyped_ = 0, onRejected_ = 0;
+  size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0;
   size_t timerAction_ = 0, timerNothing_ = 0;
 };
 
@@ -473,6 +535,13 @@ void Program::WriteHandlers() {
   c_.MovEaxImm32(1);
   End();
 
+  const uint32_t playing = Str("Playing the movie the sample wrote");
+  onPlay_ = Begin("Movie_Play");
+  Status(playing);
+  c_.IncDataWord(plays_);
+  c_.XorEaxEax();
+  End();
+
   // The timer's operation table: two destructor slots, Prepare, Action.
   // Called as member functions (this in ECX, no stack arguments).
   timerNothing_ = c_.size();
@@ -502,7 +571,7 @@ size_t Program::Write() {
                       &caught_, &checks_, &radios_, &tabChanges_, &picks_, &selections_,
                       &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &nameField_,
                       &codeField_, &memoField_, &styledField_, &textChanges_, &rejections_,
-                      &textChecks_})
+                      &textChecks_, &player_, &plays_, &moviePath_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -540,6 +609,7 @@ size_t Program::Write() {
   const uint32_t fTimers = Text("timers"), dTimers = Text("a timer of one tick fired while events ran");
   const uint32_t fStyled = Text("styled text");
   const uint32_t fText = Text("text fields");
+  const uint32_t fMovie = Text("movies");
   const uint32_t fClipboard = Text("clipboard");
   const uint32_t summary = Text("Families: %d worked, %d failed\n");
   const uint32_t interactiveLine = Text("The window stays open: close it or choose File > Quit.\n");
@@ -681,6 +751,34 @@ size_t Program::Write() {
   // record starts at 0, which is opaque black.
   for (uint32_t field : {nameField_, codeField_, memoField_, styledField_})
     c_.CallLib("TextEditBackColourSet", {A::DataWord(field), A::Imm(0), A::Imm(0x00FFFFFF)});
+
+  // The movie the sample writes into the temporary folder. Its player has
+  // no window of its own either: it stands beside the shapes.
+  {
+    const std::vector<uint8_t> movie = TinyMovie({0x0AC81E, 0xC8285A, 0x102030});
+    const uint32_t bytes = w_.AddData(movie.data(), movie.size());
+    const uint32_t path = w_.AlignData(4);
+    for (int i = 0; i < 272; ++i) w_.data().push_back(0);
+    const uint32_t fileName = Text("apprt-sample.avi"), writeMode = Text("wb");
+    c_.ExtCall("kernel32.dll", "GetTempPathA", {A::Imm(260), A::DataAddress(path)}, true);
+    c_.ExtCall("msvcrt.dll", "strcat", {A::DataAddress(path), A::DataAddress(fileName)});
+    c_.ExtCall("msvcrt.dll", "fopen", {A::DataAddress(path), A::DataAddress(writeMode)});
+    c_.MovEbpDispEax(-4);
+    c_.TestEaxEax();
+    const size_t noFile = Jump(kJz);
+    c_.ExtCall("msvcrt.dll", "fwrite", {A::DataAddress(bytes), A::Imm(1), A::Imm(uint32_t(movie.size())),
+                                        A::FrameWord(-4)});
+    c_.ExtCall("msvcrt.dll", "fclose", {A::FrameWord(-4)});
+    Here(noFile);
+    c_.MovDataWordImm32(moviePath_, 0);
+    c_.CallLib("StringFromCString", {A::DataAddress(moviePath_), A::DataAddress(path), A::Imm(0x08000100)});
+    NewControl(player_, "MoviePlayer", 320, 374, 40, 40, 0);
+    Handle(player_, "MoviePlayer", "Play", onPlay_);
+    c_.CallLib("MovieNew", {A::DataWord(moviePath_)});
+    c_.MovEbpDispEax(-4);
+    c_.CallLib("MoviePlayerMovieSet", {A::DataWord(player_), A::Imm(0), A::FrameWord(-4)});
+    c_.CallLib("ObjectRelease", {A::FrameWord(-4)});
+  }
 
   c_.CallLib("WindowCreateView", {A::DataWord(window_)});
   c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
@@ -854,6 +952,13 @@ size_t Program::Write() {
   c_.SetEaxIf(kJz);
   Report(fClipboard, 0);
   Call(announce_, {A::DataAddress(pText)});
+
+  // The movie plays; its frames are 8 x 8.
+  c_.CallLib("MoviePlayerPlay", {A::DataWord(player_)});
+  Call(pump_, {A::Imm(4)});
+  c_.CallLib("MoviePlayerMovieWidth", {A::DataWord(player_), A::Imm(0)});
+  IfEaxIs(8, [&] { AtLeast(plays_, 1); });
+  Report(fMovie, 0);
 
   // A timer of one tick: its action counts while events run.
   c_.MovDataWordAddress(timerTable_ + 0, uint32_t(timerNothing_), true);
