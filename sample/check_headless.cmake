@@ -20,7 +20,8 @@ set(families
   "styled text"
   "movies"
   "clipboard"
-  "timers")
+  "timers"
+  "alert window")
 
 set(ENV{WINEDEBUG} "-all,err+heap,warn+heap")
 set(ENV{APPRT_SAMPLE_INTERACTIVE} "")

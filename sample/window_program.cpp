@@ -218,6 +218,7 @@ class Program {
   uint32_t nameField_ = 0, codeField_ = 0, memoField_ = 0, styledField_ = 0;
   uint32_t textChanges_ = 0, rejections_ = 0, textChecks_ = 0;
   uint32_t player_ = 0, plays_ = 0, moviePath_ = 0;
+  uint32_t alert_ = 0, alertPending_ = 0, pressed_ = 0;
   uint32_t picture_ = 0, styled_ = 0, clipboard_ = 0;
   uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
@@ -227,6 +228,7 @@ class Program {
   // Functions.
   size_t setStatus_ = 0, statusJoin_ = 0, report_ = 0, newControl_ = 0, pump_ = 0;
   size_t showPage_ = 0, announce_ = 0, register_ = 0;
+  uint32_t pageLine_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
   size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0;
@@ -393,11 +395,11 @@ void Program::WriteHelpers() {
 
   // void Announce(const char* page): with a pause asked for, says which page
   // is on screen and keeps it there.
-  const uint32_t pageLine = Text("page: %s\n");
+  pageLine_ = Text("page: %s\n");
   announce_ = Begin("Announce");
   c_.CmpDataWordImm32(pause_, 0);
   const size_t none = Jump(kJle);
-  Printf(pageLine, {A::FrameWord(8)});
+  Printf(pageLine_, {A::FrameWord(8)});
   Call(pump_, {A::DataWord(pause_)});
   Here(none);
   End();
@@ -547,10 +549,37 @@ void Program::WriteHandlers() {
   timerNothing_ = c_.size();
   w_.AddSymbol(uint32_t(timerNothing_), "Ticker_Nothing");
   c_.Ret();
-  timerAction_ = c_.size();
-  w_.AddSymbol(uint32_t(timerAction_), "Ticker_Action");
+  // Action: counts, and while an alert is awaited, presses its first
+  // button as a person would once it is the active window.
+  timerAction_ = Begin("Ticker_Action", 8);
   c_.IncDataWord(ticks_);
-  c_.Ret();
+  c_.CmpDataWordImm32(alertPending_, 0);
+  const size_t noAlert = Jump(kJz);
+  // A countdown first: a screenshot wants the alert on screen a while.
+  c_.CmpDataWordImm32(alertPending_, 1);
+  const size_t due = Jump(kJz);
+  c_.DecDataWord(alertPending_);
+  const size_t waiting = Jump();
+  Here(due);
+  c_.ExtCall("user32.dll", "GetActiveWindow", {}, true);
+  c_.TestEaxEax();
+  const size_t notYet = Jump(kJz);
+  c_.MovEbpDispEax(-4);
+  c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
+  c_.CmpEaxEbpDisp(-4);
+  const size_t stillMain = Jump(kJz);
+  c_.ExtCall("user32.dll", "GetWindow", {A::FrameWord(-4), A::Imm(5 /* GW_CHILD */)}, true);
+  c_.TestEaxEax();
+  const size_t noButton = Jump(kJz);
+  c_.ExtCall("user32.dll", "PostMessageW", {A::Eax(), A::Imm(0x00F5 /* BM_CLICK */), A::Imm(0), A::Imm(0)},
+             true);
+  c_.MovDataWordImm32(alertPending_, 0);
+  Here(noButton);
+  Here(stillMain);
+  Here(notYet);
+  Here(noAlert);
+  Here(waiting);
+  End();
 }
 
 void Program::NewControl(uint32_t into, const std::string& cls, int left, int top, int width,
@@ -571,7 +600,8 @@ size_t Program::Write() {
                       &caught_, &checks_, &radios_, &tabChanges_, &picks_, &selections_,
                       &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &nameField_,
                       &codeField_, &memoField_, &styledField_, &textChanges_, &rejections_,
-                      &textChecks_, &player_, &plays_, &moviePath_})
+                      &textChecks_, &player_, &plays_, &moviePath_, &alert_,
+                      &alertPending_, &pressed_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -610,13 +640,14 @@ size_t Program::Write() {
   const uint32_t fStyled = Text("styled text");
   const uint32_t fText = Text("text fields");
   const uint32_t fMovie = Text("movies");
+  const uint32_t fAlert = Text("alert window");
   const uint32_t fClipboard = Text("clipboard");
   const uint32_t summary = Text("Families: %d worked, %d failed\n");
   const uint32_t interactiveLine = Text("The window stays open: close it or choose File > Quit.\n");
   const uint32_t interactiveName = Text("APPRT_SAMPLE_INTERACTIVE");
   const uint32_t pauseName = Text("APPRT_SAMPLE_PAUSE");
   const uint32_t pButtons = Text("buttons"), pLists = Text("lists"), pListBox = Text("listbox"),
-                 pDrawing = Text("drawing"), pText = Text("text");
+                 pDrawing = Text("drawing"), pText = Text("text"), pAlert = Text("alert");
 
   const size_t entry = Begin("WindowProgram", 8);
   Call(register_, {});
@@ -970,9 +1001,51 @@ size_t Program::Write() {
   c_.CallLib("TimerArrayAppend", {A::DataAddress(timerPointer_)});
   c_.CallLib("TimerStart", {A::DataWord(timerPointer_)});
   Call(pump_, {A::Imm(10)});
-  c_.CallLib("TimerDestruct", {A::DataWord(timerPointer_)});
   AtLeast(ticks_, 3);
   Report(fTimers, dTimers);
+
+  // The alert window, run modally; the timer presses its button.
+  {
+    // A class reference by name, as generated code keeps one.
+    const uint32_t alertName = Str("AlertDialog");
+    const uint32_t ref = w_.AlignData(8);
+    w_.AddData32(0);
+    w_.AddData32(0);
+    c_.PushConstString(alertName);
+    c_.PopEax();
+    c_.MovDataWordEax(ref);
+    c_.CallLib("ClassRefNewInstance", {A::DataAddress(ref)});
+    c_.MovDataWordEax(alert_);
+    c_.CallLib("AlertDialogMessageSet", {A::DataWord(alert_), A::Imm(0),
+                                         A::ConstString(Str("Every family of the sample has run."))});
+    c_.CallLib("AlertDialogExplanationSet", {A::DataWord(alert_), A::Imm(0),
+                                             A::ConstString(Str("The timer presses the button."))});
+    c_.CallLib("AlertDialogButtonGet", {A::DataWord(alert_), A::Imm(1)});
+    c_.MovEbpDispEax(-4);
+    c_.CallLib("AlertButtonCaptionSet", {A::FrameWord(-4), A::ConstString(Str("Done"))});
+    c_.CallLib("ObjectRelease", {A::FrameWord(-4)});
+    // With a pause asked for, the alert stays up about as long as a page.
+    c_.MovEaxDataWord(pause_);
+    c_.ImulEaxImm8(3);  // about three ticks a slice
+    c_.AddEaxImm32(1);
+    c_.MovDataWordEax(alertPending_);
+    c_.CmpDataWordImm32(pause_, 0);
+    const size_t quiet = Jump(kJle);
+    Printf(pageLine_, {A::DataAddress(pAlert)});
+    Here(quiet);
+    c_.CallLib("AlertDialogShowModalWithin", {A::DataWord(alert_), A::DataWord(window_)});
+    c_.MovDataWordEax(pressed_);
+    c_.TestEaxEax();
+    const size_t nonePressed = Jump(kJz);
+    c_.CallLib("AlertButtonCaptionGet", {A::DataWord(pressed_)});
+    Call(statusJoin_, {A::ConstString(Str("The alert's button was pressed: ")), A::Eax()});
+    c_.CallLib("ObjectRelease", {A::DataWord(pressed_)});
+    c_.MovEaxImm32(1);
+    Here(nonePressed);
+    Report(fAlert, 0);
+    c_.CallLib("ObjectRelease", {A::DataWord(alert_)});
+  }
+  c_.CallLib("TimerDestruct", {A::DataWord(timerPointer_)});
 
   // Interactive: the window stays until it is closed.
   c_.ExtCall("msvcrt.dll", "getenv", {A::DataAddress(interactiveName)});

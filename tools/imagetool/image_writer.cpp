@@ -69,6 +69,9 @@ void CodeWriter::XorEaxEax() { Bytes({0x31, 0xC0}); }
 void CodeWriter::MovEaxImm32(uint32_t v) { Byte(0xB8); Word32(v); }
 void CodeWriter::CmpEaxImm32(uint32_t v) { Byte(0x3D); Word32(v); }
 void CodeWriter::TestAlImm8(uint8_t v) { Bytes({0xA8, v}); }
+void CodeWriter::CmpEaxEbpDisp(int8_t k) { Bytes({0x3B, 0x45, uint8_t(k)}); }
+void CodeWriter::ImulEaxImm8(int8_t v) { Bytes({0x6B, 0xC0, uint8_t(v)}); }
+void CodeWriter::AddEaxImm32(uint32_t v) { Byte(0x05); Word32(v); }
 void CodeWriter::SetEaxIf(uint8_t condition) {
   Bytes({0x0F, uint8_t(0x90 | (condition & 15)), 0xC0, 0x0F, 0xB6, 0xC0});
 }

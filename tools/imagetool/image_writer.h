@@ -132,6 +132,9 @@ class CodeWriter {
   void XorEaxEax();                // 31 C0
   void CmpEaxImm32(uint32_t v);    // 3D v
   void TestAlImm8(uint8_t v);      // A8 v
+  void CmpEaxEbpDisp(int8_t k);    // 3B 45 k      cmp eax, [ebp+k]
+  void ImulEaxImm8(int8_t v);      // 6B C0 v      eax *= v
+  void AddEaxImm32(uint32_t v);    // 05 v
   // eax = 1 when `condition` (a Jcc low nibble) holds, else 0: setcc al,
   // movzx eax, al (0F 9x C0 0F B6 C0).
   void SetEaxIf(uint8_t condition);
