@@ -550,7 +550,7 @@ void Program::WriteHandlers() {
   w_.AddSymbol(uint32_t(timerNothing_), "Ticker_Nothing");
   c_.Ret();
   // Action: counts, and while an alert is awaited, presses its first
-  // button as a person would once it is the active window.
+  // button as a person would once it is up.
   timerAction_ = Begin("Ticker_Action", 8);
   c_.IncDataWord(ticks_);
   c_.CmpDataWordImm32(alertPending_, 0);
@@ -561,13 +561,22 @@ void Program::WriteHandlers() {
   c_.DecDataWord(alertPending_);
   const size_t waiting = Jump();
   Here(due);
-  c_.ExtCall("user32.dll", "GetActiveWindow", {}, true);
+  // The alert is the top-level window its (disabled) owner owns, whatever
+  // window is active meanwhile.
+  c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
+  c_.MovEbpDispEax(-8);
+  c_.ExtCall("user32.dll", "GetDesktopWindow", {}, true);
+  c_.ExtCall("user32.dll", "GetWindow", {A::Eax(), A::Imm(5 /* GW_CHILD */)}, true);
+  const size_t walk = c_.size();
+  c_.MovEbpDispEax(-4);
   c_.TestEaxEax();
   const size_t notYet = Jump(kJz);
-  c_.MovEbpDispEax(-4);
-  c_.CallLib("WindowHandleGet", {A::DataWord(window_)});
-  c_.CmpEaxEbpDisp(-4);
-  const size_t stillMain = Jump(kJz);
+  c_.ExtCall("user32.dll", "GetWindow", {A::FrameWord(-4), A::Imm(4 /* GW_OWNER */)}, true);
+  c_.CmpEaxEbpDisp(-8);
+  const size_t owned = Jump(kJz);
+  c_.ExtCall("user32.dll", "GetWindow", {A::FrameWord(-4), A::Imm(2 /* GW_HWNDNEXT */)}, true);
+  c_.JmpRel32(walk);
+  Here(owned);
   c_.ExtCall("user32.dll", "GetWindow", {A::FrameWord(-4), A::Imm(5 /* GW_CHILD */)}, true);
   c_.TestEaxEax();
   const size_t noButton = Jump(kJz);
@@ -575,7 +584,6 @@ void Program::WriteHandlers() {
              true);
   c_.MovDataWordImm32(alertPending_, 0);
   Here(noButton);
-  Here(stillMain);
   Here(notYet);
   Here(noAlert);
   Here(waiting);
