@@ -217,7 +217,37 @@ bool TextEditOpen(RuntimeObject* control, ControlPeer* parentPeer) {
 
 }  // namespace
 
-void TextEditInstall() noexcept { ControlClassOpenRegister(&TextFieldDescriptor, &TextEditOpen); }
+namespace {
+
+// A text field under a data navigator shows the column's value and is
+// written with its raw text; a locked field is read-only while locked and
+// gets its own setting back after.
+StringRecord* FieldBoundField(RuntimeObject* control) {
+  TextEditData* d = TextEditOf(control);
+  return d ? d->dataField : nullptr;
+}
+void FieldBoundShow(RuntimeObject* control, StringRecord* value) {
+  StringRecord* empty = value ? nullptr : StringMakeEmpty();
+  TextEditSetText(control, 0, value ? value : empty);
+  StringRelease(empty);
+}
+StringRecord* FieldBoundRead(RuntimeObject* control) { return TextEditControlText(control, 0); }
+void FieldBoundLock(RuntimeObject* control, bool locked) {
+  TextEditData* d = TextEditOf(control);
+  if (!d) return;
+  if (TextEditPeer* peer = TextEditPeerOf(control)) peer->ReadOnlySet(locked || d->readOnly);
+}
+void FieldBoundClear(RuntimeObject* control) { FieldBoundShow(control, nullptr); }
+
+const NavigatorBoundKind kFieldBound = {&FieldBoundField, &FieldBoundShow, &FieldBoundRead,
+                                        &FieldBoundLock, &FieldBoundClear};
+
+}  // namespace
+
+void TextEditInstall() noexcept {
+  ControlClassOpenRegister(&TextFieldDescriptor, &TextEditOpen);
+  NavigatorBoundKindRegister(kBindingTextField, &kFieldBound);
+}
 
 void TextEditStyledTextDetach(RuntimeObject* styled) noexcept {
   if (auto* p = ClassPrivateDataIfInstance<StyledTextPrivate>(StyledTextDescriptor, styled))
