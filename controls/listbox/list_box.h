@@ -128,6 +128,8 @@ class MultiColumnListControl final : public SelectableRowList,
   bool ListKeyCodeHandle(uint32_t code, uint32_t key, uint32_t modifiers) noexcept;
   // The edit menu: enabling before a menu shows, and a chosen item.
   void ListMenuItemsEnable() noexcept;
+  // The menus' state update asks the focused peer first.
+  void MenuItemsEnable() noexcept override { ListMenuItemsEnable(); }
   bool MenuAction(RuntimeObject* item) noexcept override;
   // The selected rows' text (lines of tab-separated cells), one
   // reference for the caller; null when none is selected.
