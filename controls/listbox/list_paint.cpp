@@ -795,9 +795,13 @@ void MultiColumnListControl::ListCellsInvalidate(int32_t row, int32_t column) no
   ListRowsArea(&area);
   ShortRect r = area;
   if (row >= 0) {
-    ListCellRect(&r, row, 0);
-    r.left = area.left;
-    r.right = area.right;
+    // Rows off screen cost nothing more (setting cells of 100,000 rows
+    // must not ask the platform 100,000 times).
+    const int32_t h = std::max(ListRowHeight(), int32_t(1));
+    const int64_t top = int64_t(area.top) + int64_t(h) * (int64_t(row) - topRow);
+    if (top >= area.bottom || top + h <= area.top) return;
+    r.top = int16_t(top);
+    r.bottom = int16_t(std::min(top + h, int64_t(area.bottom)));
   }
   const RECT w{r.left - bounds.left, r.top - bounds.top, r.right - bounds.left,
                r.bottom - bounds.top};
