@@ -177,7 +177,8 @@ bool MultiColumnListControl::ListCellTextSet(int32_t row, int32_t column, String
   } else {
     int32_t line = 0;
     int32_t nextRow = 0;
-    ListTextSplit(bytes, length, false, [&](ListTextPiece p) {
+    // An empty text sets nothing (as for a row): it would make an empty row.
+    if (length > 0) ListTextSplit(bytes, length, false, [&](ListTextPiece p) {
       const bool last = p.end == length;
       const int32_t index = line++;
       // A text that ends with a line break has no row after it.

@@ -284,6 +284,11 @@ TEST_F(ListPaintTest, SelectedRowColoursByFocusThemedAndClassic) {
       EXPECT_EQ(Pixel(p, p->bounds.left, y), GetSysColor(COLOR_BTNSHADOW));
       EXPECT_EQ(Pixel(p, p->bounds.left + 1, y), GetSysColor(COLOR_3DDKSHADOW));
       EXPECT_EQ(Pixel(p, p->bounds.right - 1, y), GetSysColor(COLOR_BTNHIGHLIGHT));
+    } else {
+      // The visual style's frame, not the classic one.
+      const COLORREF edge = Pixel(p, p->bounds.left, p->bounds.top + 30);
+      EXPECT_NE(edge, GetSysColor(COLOR_WINDOW));
+      EXPECT_NE(edge, GetSysColor(COLOR_BTNSHADOW));
     }
   }
 }
@@ -422,6 +427,40 @@ TEST_F(ListPaintTest, FillingTheEmptyAreaRaisesTheBackgroundEventPastTheRowsAndC
     EXPECT_EQ(seen.count({2, 0}), size_t(fill)) << "the first slot below the rows";
     EXPECT_EQ(seen.count({3, 2}), size_t(fill)) << "and further down, to the right";
     for (const CellCall& c : seen) EXPECT_LE(c.column, 2);
+  }
+}
+
+TEST_F(ListPaintTest, FocusRectangleAndDropLineAreDrawnOverTheImage) {
+  MultiColumnListControl* p = MakeList(4, 2);
+  ASSERT_NE(p, nullptr);
+  ShortRect focusRow, dropRow;
+  p->ListRowRect(1, &focusRow, nullptr);
+  p->ListRowRect(2, &dropRow, nullptr);
+  const ShortRect focusEdge = ShortRectMake(focusRow.top, focusRow.left, focusRow.top + 1, focusRow.right);
+  const int32_t dropX = dropRow.left + 4 + 10;
+  struct Case {
+    const char* why;
+    bool focused, dragging, allowed;
+    bool focusDrawn;
+    COLORREF drop;
+  };
+  const Case cases[] = {
+      {"focused: the dotted rectangle", true, false, true, true, GetSysColor(COLOR_WINDOW)},
+      {"the focus goes: so does the rectangle", false, false, true, false, GetSysColor(COLOR_WINDOW)},
+      {"an allowed drop: black", false, true, true, false, RGB(0, 0, 0)},
+      {"a refused drop: grey", false, true, false, false, RGB(136, 136, 136)},
+      {"the drag ends: no line", false, false, false, false, GetSysColor(COLOR_WINDOW)},
+  };
+  for (const Case& c : cases) {
+    p->hasFocus = c.focused ? 1 : 0;
+    p->focusRow = 1;
+    p->ownRowsDrag = c.dragging ? 1 : 0;
+    p->dropRow = 2;
+    p->dropAllowed = c.allowed ? 1 : 0;
+    // Neither is in the image: no cell is repainted for them.
+    ASSERT_TRUE(p->PaintOffscreen());
+    EXPECT_EQ(CountColour(p, focusEdge, RGB(0, 0, 0)) > 0, c.focusDrawn) << c.why;
+    EXPECT_EQ(Pixel(p, dropX, dropRow.top), c.drop) << c.why;
   }
 }
 
