@@ -422,10 +422,12 @@ LRESULT MultiColumnListControl::OnMessage(UINT message, WPARAM wParam, LPARAM lP
       return SelectableRowList::OnMessage(message, wParam, lParam);
     }
     case WM_PAINT: {
+      // Cell draw handlers may close the list mid-paint.
+      PeerHold hold(this);
       HWND self = Handle();
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(self, &ps);
-      if (dc && PaintOffscreen()) {
+      if (dc && PaintOffscreen() && !closed) {
         int32_t cookie = 0;
         if (HDC src = offscreen_->PictureDcLock(&cookie)) {
           BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
