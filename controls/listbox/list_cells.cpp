@@ -145,6 +145,51 @@ bool RowReach(MultiColumnListControl* list, int32_t row) noexcept {
   return list->ListRowInsert(-1, nullptr) == row;
 }
 
+// Sets a row's cells from tab-separated `utf8`, all of them or (memory
+// short) none: every text and node is made before any cell changes, so a
+// failure leaves at most some empty nodes, which read as empty cells.
+bool RowTextsSet(MultiColumnListControl* list, int32_t row, const uint8_t* utf8,
+                 int32_t length) noexcept {
+  constexpr int32_t kPieces = kListLastTextColumn + 1;
+  auto* texts = static_cast<StringRecord**>(RtCalloc(kPieces, sizeof(StringRecord*)));
+  if (!texts) return false;
+  int32_t count = 0;
+  bool ok = true;
+  ListTextSplit(utf8, length, true, [&](ListTextPiece p) {
+    if (p.end > p.begin) {
+      texts[count] = StringMake(utf8 + p.begin, uint32_t(p.end - p.begin), Encoding::UTF8);
+      ok = ok && texts[count];
+    }
+    return ++count < kPieces && ok;
+  });
+  // A row appended (row = count) comes after the texts: a failure before
+  // leaves the row count alone.
+  ListCellNode** nodes = nullptr;
+  const bool appending = row == list->RowCount();
+  if (ok) ok = RowReach(list, row);
+  const bool appended = ok && appending;
+  if (ok) {
+    nodes = static_cast<ListCellNode**>(RtCalloc(size_t(count), sizeof(ListCellNode*)));
+    ok = nodes != nullptr;
+  }
+  for (int32_t c = 0; ok && c < count; ++c) {
+    nodes[c] = list->ListCellNodeFind(row, c, true);
+    ok = nodes[c] != nullptr;
+  }
+  for (int32_t c = 0; c < count; ++c) {
+    if (ok) {
+      StringRelease(nodes[c]->text);
+      nodes[c]->text = texts[c];
+    } else {
+      StringRelease(texts[c]);
+    }
+  }
+  RtFree(nodes);
+  RtFree(texts);
+  if (!ok && appended) list->ListRowRemove(row);
+  return ok;
+}
+
 }  // namespace
 
 bool MultiColumnListControl::ListCellTextSet(int32_t row, int32_t column, StringRecord* text,
@@ -166,14 +211,8 @@ bool MultiColumnListControl::ListCellTextSet(int32_t row, int32_t column, String
     ok = StorePiece(this, row, column, bytes, 0, length);
     if (ok) ListCellsInvalidate(row, column);
   } else if (row >= 0) {
-    if (length > 0 && RowReach(this, row)) {
-      int32_t c = 0;
-      ListTextSplit(bytes, length, true, [&](ListTextPiece p) {
-        ok = StorePiece(this, row, c, bytes, p.begin, p.end) && ok;
-        return ++c <= kListLastTextColumn;
-      });
-      ListCellsInvalidate(row, -1);
-    }
+    if (length > 0) ok = RowTextsSet(this, row, bytes, length);
+    if (ok && length > 0) ListCellsInvalidate(row, -1);
   } else {
     int32_t line = 0;
     int32_t nextRow = 0;

@@ -11,6 +11,7 @@
 #include "controls/listbox/list_cells.h"
 #include "core/strings/string_core.h"
 #include "tests/controls/control_window_test.h"
+#include "tests/support/allocation_sweep.h"
 
 namespace {
 
@@ -339,6 +340,90 @@ TEST_F(ListCellsTest, AReplacedFactoryMakesTheEditor) {
   NativeWindowsCloseAll();
   EXPECT_EQ(g_fake, nullptr) << "closing the list destroys its editor";
   ListCellEditorFactorySet(previous);
+}
+
+// ---- Memory running out -------------------------------------------------------------
+
+class ListCellsSweep : public AllocationSweepTest {
+ protected:
+  void SetUp() override {
+    AppControls();
+    window_ = NewTestWindow(true);
+    list_ = NewTestControl(AppControls().Of(kListBox).Build(), "List", 10, 10, 200, 100);
+    WindowControlInsert(window_, list_);
+    WindowCreateView(window_);
+    p_ = static_cast<MultiColumnListControl*>(ListBoxOf(list_)->base.peer);
+    ASSERT_NE(p_, nullptr);
+    ListBoxColumnCountSet(list_, 0, 3);
+    Restore();
+    // Once through everything first: what is made once per process is
+    // made before the counts start.
+    {
+      Str row(NewAscii("a\tb\tc"));
+      p_->ListCellTextSet(1, -1, row.get(), false);
+      p_->ListRowRemove(1);
+      StringRelease(p_->ListCellRangeText(true, -1, -1));
+    }
+    AllocationSweepTest::SetUp();
+  }
+  void TearDown() override {
+    AllocationSweepTest::TearDown();
+    NativeWindowsCloseAll();
+    ObjectRelease(list_);
+    ObjectRelease(window_);
+  }
+  void Restore() {
+    Str texts(NewAscii("x\ty\tz"));
+    p_->ListCellTextSet(0, -1, texts.get(), false);
+  }
+  std::string Row(int32_t row) { return Take(p_->ListCellRangeText(true, row, -1)); }
+
+  RuntimeObject* window_ = nullptr;
+  RuntimeObject* list_ = nullptr;
+  MultiColumnListControl* p_ = nullptr;
+};
+
+TEST_F(ListCellsSweep, ARowIsSetWholeOrNotAtAll) {
+  Str texts(NewAscii("a\tb\tc"));
+  Sweep("a row's texts", [&](int32_t n) {
+    bool ok;
+    {
+      FailingAllocation fail(n);
+      ok = p_->ListCellTextSet(0, -1, texts.get(), false);
+    }
+    EXPECT_EQ(Row(0), ok ? "a\tb\tc" : "x\ty\tz");
+    Restore();
+  });
+}
+
+TEST_F(ListCellsSweep, AnAppendedRowIsMadeWholeOrNotAtAll) {
+  Str texts(NewAscii("a\tb\tc"));
+  Sweep("a row appended", [&](int32_t n) {
+    bool ok;
+    {
+      FailingAllocation fail(n);
+      ok = p_->ListCellTextSet(1, -1, texts.get(), false);
+    }
+    EXPECT_EQ(p_->RowCount(), ok ? 2 : 1) << "no half-made row stays";
+    if (ok) {
+      EXPECT_EQ(Row(1), "a\tb\tc");
+    }
+    p_->ListRowRemove(1);
+  });
+}
+
+TEST_F(ListCellsSweep, ARangeIsReadWholeOrNotAtAll) {
+  Sweep("a range read", [&](int32_t n) {
+    StringRecord* text;
+    {
+      FailingAllocation fail(n);
+      text = p_->ListCellRangeText(true, -1, -1);
+    }
+    if (text) {
+      EXPECT_EQ(BytesOf(text), "x\ty\tz");
+    }
+    StringRelease(text);
+  });
 }
 
 }  // namespace
