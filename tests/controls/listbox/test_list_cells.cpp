@@ -226,6 +226,12 @@ TEST_F(ListCellsTest, CheckBoxPressesInAndOutOfTheBox) {
     EXPECT_EQ(g_actions.size(), c.toggles ? 1u : 0u) << c.why << ": the action, once";
   }
   EXPECT_FALSE(p->ListCellPress(0, 0, box.left + 3, box.top + 3, 0)) << "a text cell";
+  // The list's own press reaches the box the same way.
+  g_actions.clear();
+  p->MouseDownAt(box.left + 3, box.top + 3, 0);
+  EXPECT_EQ(p->ListCellNodeFind(0, 1, false)->checkState, 1 - expected) << "a real press";
+  EXPECT_EQ(g_actions.size(), 1u);
+  EXPECT_FALSE(p->ListRowSelectedQuery(0)) << "a press the box took selects nothing";
 }
 
 // ---- In-place editing -----------------------------------------------------------------
