@@ -35,6 +35,46 @@ struct RawCell {
   char rest[64];
 };
 
+// Painting a screenful: every cell fresh, and a one-row scroll through
+// the scroll image (which paints the one row that came in), against one
+// copy of the rows area, the least a paint can cost.
+void BenchPainting(MultiColumnListControl* peer) {
+  ShortRect area;
+  peer->ListRowsArea(&area);
+  const int32_t w = area.right - area.left, h = area.bottom - area.top;
+  if (!peer->PaintOffscreen()) return;
+  const double fresh = BestSeconds(5, [&] {
+    for (int i = 0; i < 100; ++i) {
+      peer->ListCellsInvalidate(-1, -1);
+      peer->PaintOffscreen();
+    }
+  }) / 100;
+  const int32_t top = peer->topRow;
+  const double scrolled = BestSeconds(5, [&] { peer->ListFirstVisibleRowSet(top); peer->PaintOffscreen(); }, [&] {
+    for (int i = 1; i <= 100; ++i) {
+      peer->ListFirstVisibleRowSet(top + i);
+      peer->PaintOffscreen();
+    }
+  }) / 100;
+  int32_t cookie = 0;
+  HDC dc = peer->Offscreen()->PictureDcLock(&cookie);
+  HDC copy = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  const double blit = BestSeconds(5, [&] {
+    for (int i = 0; i < 100; ++i) BitBlt(copy, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+  }) / 100;
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  peer->Offscreen()->PictureDcUnlock(cookie);
+  std::printf("paint a screenful fresh: %.1f us, a one-row scroll through the image: %.1f us "
+              "(one copy of the area %.1f us)\n",
+              fresh * 1e6, scrolled * 1e6, blit * 1e6);
+  BenchRecord("list paint screenful fresh / one copy of the area", fresh / blit);
+  BenchRecord("list one-row scroll paint / fresh paint", scrolled / fresh, 0.5);
+}
+
 }  // namespace
 
 int main() {
@@ -159,6 +199,8 @@ int main() {
   BenchRecord("list hit tests / arithmetic", hits / rawHits);
   BenchRecord("list 1000 row scrolls / 1000 invalidations", rowScrolls / (invalidate * 1000));
   BenchRecord("list 1000 page scrolls / 1000 invalidations", pageScrolls / (invalidate * 1000));
+
+  BenchPainting(peer);
 
   for (StringRecord* t : texts) StringRelease(t);
   WindowClose(window, 1);

@@ -15,6 +15,9 @@
 
 #include "controls/binding/navigator_binding.h"
 #include "controls/listbox/list_input.h"
+#include "controls/listbox/list_cells.h"
+#include "controls/listbox/list_editor.h"
+#include "controls/listbox/list_paint.h"
 #include "controls/listbox/list_rows.h"
 #include "controls/listbox/selectable_row_list.h"
 #include "controls/pattern/user_control.h"
@@ -53,6 +56,8 @@ void ListBoxInstall() noexcept;
 // The cached handler of each event, in the order of the list's slot table
 // (the third is the bounded control's key down).
 inline constexpr int kListHandlerCount = 24;
+
+class ListEditorSinkOf;
 
 class MultiColumnListControl final : public SelectableRowList,
                                      private SelectionListener,
@@ -154,6 +159,96 @@ class MultiColumnListControl final : public SelectableRowList,
 
   // Where presses go that the cells, hierarchy and drag code take (never null).
   ListPressTargets* pressTargets = ListPressTargetsNeutral();
+  // ---- Painting (list_paint.cpp). Rectangles are window coordinates;
+  // `context` draws in them (its origin maps them to its target).
+  void ListPaint(DrawingContext* context) noexcept;
+  void ListPaintRows(DrawingContext* context) noexcept;
+  void ListPaintRow(DrawingContext* context, int32_t row, const ShortRect& rect,
+                    bool selected) noexcept;
+  void ListPaintCell(DrawingContext* context, const ShortRect& rect, ListRow* record,
+                     ListCellNode* node, int32_t row, int32_t column, bool selected) noexcept;
+  // True when the application's background handler took the paint.
+  bool ListCellBackground(DrawingContext* context, const ShortRect& rect, int32_t row,
+                          int32_t column, bool selected) noexcept;
+  void ListRowBackgroundPaint(DrawingContext* context, const ShortRect& rect,
+                              bool selected) noexcept;
+  void ListEmptyCellPaint(DrawingContext* context, const ShortRect& rect, int32_t row,
+                          int32_t column, bool selected) noexcept;
+  void ListAreaClear(DrawingContext* context, const ShortRect& rect) noexcept;
+  void ListCellTextDraw(DrawingContext* context, const ShortRect& textRect, ListCellNode* node,
+                        int32_t row, int32_t column, bool highlighted,
+                        bool highlightBackground) noexcept;
+  DrawColour ListCellTextColour(int32_t column, bool highlighted) noexcept;
+  void ListCellBordersDraw(DrawingContext* context, const ShortRect& cell, int32_t row,
+                           int32_t column) noexcept;
+  void ListCheckBoxDraw(DrawingContext* context, int32_t row, int32_t column) noexcept;
+  void ListDisclosureRect(ShortRect* out, int32_t row) noexcept;
+  void ListDisclosureDraw(DrawingContext* context, const ShortRect& rect, int32_t folderState,
+                          bool selected) noexcept;
+  void ListFocusRectDraw(DrawingContext* context) noexcept;
+  void ListDropLineDraw(DrawingContext* context) noexcept;
+  void ListFrameDraw(DrawingContext* context) noexcept;
+  void ListCellRect(ShortRect* out, int32_t row, int32_t column) noexcept;
+  // Cuts the cell (-1: all) out of the scroll image's clean block and
+  // redraws; an index below -1 raises OutOfBoundsException.
+  void ListCellsInvalidate(int32_t row, int32_t column) noexcept override;
+  void ListRowsDirty(int32_t first, int32_t count) noexcept override;
+  void ListFocusRectDraw() noexcept override;
+  void ListColumnInvalidate(int32_t column) noexcept { ListCellsInvalidate(-1, column); }
+  void ListColumnsChangedFrom(int32_t column) noexcept;
+  void ListScrollImageRelease() noexcept;
+  const ListCleanRange& CleanRange() const noexcept { return clean_; }
+
+  // ---- Cells (list_cells.cpp)
+  // Null while rows are unavailable or for no such row; with `create` a
+  // missing node is appended to the row's chain.
+  ListCellNode* ListCellNodeFind(int32_t row, int32_t column, bool create) noexcept;
+  // -1 for the row, the column or both sets a whole column, row or list
+  // (the last with headings first when `headings`); out-of-range indexes
+  // raise OutOfBoundsException. False when nothing was set.
+  bool ListCellTextSet(int32_t row, int32_t column, StringRecord* text, bool headings) noexcept;
+  // One reference for the caller (null: nothing to read): the cells of row
+  // (or all rows) and column (or all columns), or, not explicit, the
+  // selected rows.
+  StringRecord* ListCellRangeText(bool explicitRange, int32_t row, int32_t column) noexcept;
+  uint8_t ListCellTypeGet(int32_t row, int32_t column) noexcept;
+  void ListCellCheckSet(int32_t row, int32_t column, int32_t state) noexcept;
+  int32_t ListCellBorderGet(int32_t side, int32_t row, int32_t column, bool combine) noexcept;
+  void ListCellBorderSet(int32_t side, int32_t row, int32_t column, int32_t style) noexcept;
+  void ListCellInnerRect(ShortRect* out, const ShortRect& cell, int32_t row,
+                         int32_t column) noexcept;
+  void ListCellBorderPen(DrawingContext* context, bool enabledPen, int32_t style) noexcept;
+  void ListCheckBoxRect(ShortRect* out, int32_t row, int32_t column) noexcept;
+  bool ListCellCheckPress(int32_t row, int32_t column, int32_t x, int32_t y) noexcept;
+  // A press on a cell (window coordinates): true when taken.
+  bool ListCellPress(int32_t row, int32_t column, int32_t x, int32_t y,
+                     uint32_t modifiers) noexcept;
+  bool ListCellAt(int32_t x, int32_t y, int32_t* row, int32_t* column) noexcept;
+  void ListCellScrollIntoView(int32_t row, int32_t column) noexcept;
+  void ListColumnScrollIntoView(int32_t column) noexcept;
+
+  // ---- In-place editing (list_editor.cpp)
+  void ListEditBegin(int32_t row, int32_t column) noexcept;
+  // The edited row, -1 when nothing is edited, 0 when an end is running
+  // (callers must not rely on the value: it reads like row 0).
+  int32_t ListEditEnd(bool commit, bool quiet) noexcept;
+  void ListEditorPlace() noexcept;
+  // Rows are about to go: an edit on them is dropped, one below moves up.
+  void ListEditRowsRemoving(int32_t first, int32_t count) noexcept;
+  ListCellEditor* Editor() const noexcept { return editor_; }
+  bool ListEditorKey(uint32_t key) noexcept;
+  void ListEditorTextChanged() noexcept;
+  void ListEditorFocusGained() noexcept;
+  void ListEditorFocusLost() noexcept;
+
+  // Painting state: drawing through the scroll image (tests turn it off
+  // to compare), the drag's drop indicator (set by row dragging).
+  uint8_t scrollImageWanted = 1;
+  uint8_t ownRowsDrag = 0, dropAllowed = 1;
+  int32_t dropRow = -1, dropDepth = 0;
+  uint8_t editEnding = 0;  // the editing guard
+  // Presses the cells take (list_cells.cpp), handed on by the routing.
+  ListCellPressTargets cellPressTargets_{this};
 
   ListRowStore rows;
   uint8_t headerTracking = 0;  // the header took a press made through the list
@@ -198,6 +293,16 @@ class MultiColumnListControl final : public SelectableRowList,
   RuntimeObject** columnObjects_ = nullptr;  // one retained entry per column
   int32_t columnObjectCount_ = 0;
   DibPicture* offscreen_ = nullptr;
+  // Painting and editing state (list_paint.cpp, list_editor.cpp).
+  DibPicture* scrollImage_ = nullptr;
+  DrawingContext* scrollContext_ = nullptr;
+  ShortRect scrollArea_{};  // where the image sits
+  ListCleanRange clean_;
+  uint8_t paintFlag_ = 1;
+  ListCellEditor* editor_ = nullptr;
+  ListEditorSinkOf* editorSink_ = nullptr;
+  bool ScrollImageEnsure(const ShortRect& area) noexcept;
+  void EditorDestroy() noexcept;
 };
 
 // ---- Exported entry points: (list, ...) ----
@@ -211,7 +316,8 @@ RT_ENTRY void ListBoxRowsRemoveAll(RuntimeObject* list) noexcept;
 // returns out.
 RT_ENTRY StringRecord** ListBoxCellGet(StringRecord** out, RuntimeObject* list, int32_t row,
                                        int32_t column) noexcept;
-// A row outside the list raises OutOfBoundsException.
+// Row or column -1 sets a whole column, row or list (tabs and line breaks
+// cut the text); indexes outside raise OutOfBoundsException.
 RT_ENTRY void ListBoxCellSet(RuntimeObject* list, int32_t row, int32_t column,
                              StringRecordRef text) noexcept;
 // Properties: (list, ignored word[, value]).
