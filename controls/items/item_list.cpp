@@ -31,18 +31,6 @@ StringRecord* Utf8Of(const char16_t* units, size_t count) {
   return StringEncodeFromUTF16(units, count, Encoding::UTF8, nullptr);
 }
 
-StringRecord* Retained(StringRecord* s) {
-  StringRetainRecord(s);
-  return s;
-}
-
-void Store(StringRecord** field, StringRecord* value) {
-  StringRetainRecord(value);
-  StringRecord* old = *field;
-  *field = value;
-  StringRelease(old);
-}
-
 // Calls `each(units, count)` for every row of a joined text: CR LF, LF and
 // CR each end a row (an empty one between two endings), and the text after
 // the last ending is a row when it is not empty.
@@ -663,7 +651,7 @@ RT_ENTRY void ItemListRowAdd(RuntimeObject* control, StringRecordRef text) noexc
     return;
   }
   if (!d->initialRows || d->initialRows->length == 0) {
-    Store(&d->initialRows, text);
+    StringFieldAssign(&d->initialRows, text);
     return;
   }
   StringRecord* ending = StringMake("\r", 1, Encoding::ASCII);
@@ -834,39 +822,39 @@ RT_ENTRY void ItemListOptionSet(RuntimeObject* control, int32_t, int32_t value) 
 
 RT_ENTRY StringRecord* ItemListInitialRowsGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->initialRows) : nullptr;
+  return d ? StringRetained(d->initialRows) : nullptr;
 }
 
 RT_ENTRY void ItemListInitialRowsSet(RuntimeObject* control, int32_t, StringRecordRef rows) noexcept {
-  if (ItemListData* d = ItemListOf(control)) Store(&d->initialRows, rows);
+  if (ItemListData* d = ItemListOf(control)) StringFieldAssign(&d->initialRows, rows);
 }
 
 RT_ENTRY StringRecord* ItemListDataSourceGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->dataSource) : nullptr;
+  return d ? StringRetained(d->dataSource) : nullptr;
 }
 
 RT_ENTRY void ItemListDataSourceSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   ItemListData* d = ItemListOf(control);
   if (!d) return;
-  Store(&d->dataSource, name);
+  StringFieldAssign(&d->dataSource, name);
   if (ItemListPeer* list = ListOf(d)) {
     ObjectHold hold(control);
     list->BinderUnbind();
-    list->BinderNameSet(Retained(name));
+    list->BinderNameSet(StringRetained(name));
     list->BinderResolve();
   }
 }
 
 RT_ENTRY StringRecord* ItemListDataFieldGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->dataField) : nullptr;
+  return d ? StringRetained(d->dataField) : nullptr;
 }
 
 RT_ENTRY void ItemListDataFieldSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   ItemListData* d = ItemListOf(control);
   if (!d) return;
-  Store(&d->dataField, name);
+  StringFieldAssign(&d->dataField, name);
   if (ItemListPeer* list = ListOf(d)) {
     ObjectHold hold(control);
     list->BinderResolve();
