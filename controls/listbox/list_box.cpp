@@ -158,7 +158,7 @@ void MultiColumnListControl::Close() noexcept {
   selectionListener = nullptr;
   ListPressAbandon();
   if (CapturePeer() == this) CapturePeerSet(nullptr);
-  rows.Clear();
+  ListRowsDestroy();  // spares a record whose removal is finishing
   rowCount = 0;
   runs.Clear();
   SelectableRowList::Close();
@@ -175,34 +175,14 @@ ListCellNode* MultiColumnListControl::ListRowFirstCell(int32_t row) noexcept {
   return r ? r->firstCell : nullptr;
 }
 
+// Insertion, removal and remove-all live in list_row_edit.cpp.
 int32_t MultiColumnListControl::ListRowInsert(int32_t row, StringRecord* text) noexcept {
-  if (RowsUnavailable() || closed) return -1;
-  if (row < 0 || row > rows.Count()) row = rows.Count();
-  ListRow* made = ListRow::Make(text);
-  if (!made) return -1;
-  if (!rows.Insert(row, made)) {
-    delete made;
-    return -1;
-  }
-  ListRowInserted(row);
-  return row;
+  return ListRowInsertAt(row, text, 0, -1);
 }
 
-bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept {
-  if (RowsUnavailable()) return false;
-  ListRow* taken = rows.Take(row);
-  if (!taken) return false;
-  ListRowsRemoved(row, 1);
-  delete taken;
-  return true;
-}
+bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept { return ListRowRemoveAt(row); }
 
-void MultiColumnListControl::ListRowsRemoveAll() noexcept {
-  const int32_t n = rows.Count();
-  if (n == 0) return;
-  ListRowsRemoved(0, n);
-  rows.Clear();
-}
+void MultiColumnListControl::ListRowsRemoveAll() noexcept { ListRowsRemoveAllRows(); }
 
 StringRecord* MultiColumnListControl::ListCellText(int32_t row, int32_t column) noexcept {
   ListRow* r = ListRowGet(row);
@@ -307,8 +287,10 @@ void MultiColumnListControl::SelectionChangeEnd(SelectableRowList*) noexcept {
   RaisePlain(kHandlerSelectionChanged);
 }
 void MultiColumnListControl::SelectionScrolled(SelectableRowList*, int32_t) noexcept {}
-bool MultiColumnListControl::SelectionRowsDropped(SelectableRowList*, int32_t, int32_t) noexcept {
-  return false;
+bool MultiColumnListControl::SelectionRowsDropped(SelectableRowList*, int32_t newIndex,
+                                                  int32_t parentRow) noexcept {
+  bool gone = false;  // the rows-dropped event (list_sort.cpp raises it)
+  return RaiseWords(kListEventRowsDropped, 2, newIndex, parentRow, &gone) && !gone;
 }
 void MultiColumnListControl::ListOutsideClick(int32_t, int32_t, uint32_t) noexcept {}
 bool MultiColumnListControl::ListRowClick(int32_t, int32_t, int32_t, uint32_t) noexcept {
