@@ -190,7 +190,7 @@ class MultiColumnListControl final : public SelectableRowList,
   // result's low byte; *gone when the peer went away meanwhile.
   bool RaiseWords(int index, int argc, int32_t a, int32_t b, bool* gone) noexcept;
   void SortRows(int32_t column, int32_t direction) noexcept;
-  void SelectionFromMarks() noexcept;
+  void SelectionFromMarks(SelectionRuns* fresh) noexcept;
   void DraggedRowsReorder(int32_t target) noexcept;
 
   uint8_t sorting_ = 0;    // a sort of this list runs

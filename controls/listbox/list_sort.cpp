@@ -11,6 +11,7 @@
 // Each level is sorted as an array of blocks {head row, length} and the
 // rows are rebuilt once per level that moved, so blocks of different
 // lengths cost one copy of their rows, not a shift per exchange.
+#include <algorithm>
 #include <cstring>
 
 #include "controls/listbox/list_box.h"
@@ -145,14 +146,12 @@ void MultiColumnListControl::SortRows(int32_t column, int32_t direction) noexcep
   RtFree(pass.blocks);
 }
 
-void MultiColumnListControl::SelectionFromMarks() noexcept {
+void MultiColumnListControl::SelectionFromMarks(SelectionRuns* fresh) noexcept {
   const int32_t n = rows.Count();
   ListRow** all = rows.Items();
   const bool oneRange = selectionMode != 0 && selectionMode != 1;
-  // The selection as it will be, compared with what it is: a sort that
-  // moved no selected row reports no change.
-  SelectionRuns fresh;
-  bool complete = true;
+  // `fresh` has room for every run the marks can make: no Add fails.
+  fresh->Clear();
   for (int32_t i = 0; i < n;) {
     if (!all[i]->sortMark) {
       ++i;
@@ -160,16 +159,15 @@ void MultiColumnListControl::SelectionFromMarks() noexcept {
     }
     const int32_t first = i;
     while (i < n && all[i]->sortMark) all[i++]->sortMark = 0;
-    if (complete && !(oneRange && fresh.RunCount() > 0))
-      complete = fresh.Add(first, i - first);
+    if (!(oneRange && fresh->RunCount() > 0)) fresh->Add(first, i - first);
   }
-  bool same = complete && fresh.RunCount() == runs.RunCount();
-  for (int32_t r = 0; same && r < fresh.RunCount(); ++r)
-    same = fresh.Run(r).first == runs.Run(r).first && fresh.Run(r).count == runs.Run(r).count;
+  // A sort that moved no selected row reports no change.
+  bool same = fresh->RunCount() == runs.RunCount();
+  for (int32_t r = 0; same && r < fresh->RunCount(); ++r)
+    same = fresh->Run(r).first == runs.Run(r).first && fresh->Run(r).count == runs.Run(r).count;
   if (same) return;
   ChangeOpen();
-  runs.Clear();
-  for (int32_t r = 0; r < fresh.RunCount(); ++r) runs.Add(fresh.Run(r).first, fresh.Run(r).count);
+  runs.Swap(*fresh);
   ChangeClose();
 }
 
@@ -180,12 +178,19 @@ void MultiColumnListControl::ListSortByColumn(int32_t column) noexcept {
     return;
   }
   if (sorting_) return;  // from one of this list's own handlers
+  // Room for the selection afterwards, taken first: short of memory, the
+  // rows stay as they are.
+  const int32_t selected = runs.Count();
+  const int32_t mostRuns = std::min(selected, rows.Count() - selected + 1);
+  SelectionRuns fresh;
+  for (int32_t i = 0; i < mostRuns; ++i)
+    if (!fresh.Add(2 * i, 1)) return;
   EventBegin();
   sorting_ = 1;
   sortedColumn = column;
   // The selected records carry a mark through the sort event and the sort:
   // a handler may remove rows, and a record made meanwhile has none.
-  const bool hadSelection = runs.Count() > 0;
+  const bool hadSelection = selected > 0;
   if (hadSelection)
     for (int32_t r = 0; r < runs.RunCount(); ++r)
       for (int32_t i = 0; i < runs.Run(r).count; ++i)
@@ -195,7 +200,7 @@ void MultiColumnListControl::ListSortByColumn(int32_t column) noexcept {
   if (!gone && !handled && sortDirections[column] != 0 && !RowsUnavailable())
     SortRows(column, sortDirections[column]);
   if (!closed) {
-    if (hadSelection) SelectionFromMarks();
+    if (hadSelection) SelectionFromMarks(&fresh);
     ListCellsInvalidate(-1, -1);
   }
   sorting_ = 0;
