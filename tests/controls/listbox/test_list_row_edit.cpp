@@ -332,6 +332,35 @@ TEST_F(ListRowEditTest, ARowDragRunsWhenAllowedOrWhenItReorders) {
   }
 }
 
+TEST_F(ListRowEditTest, AnOwnDragNearAnEdgeScrollsOneRowPerMove) {
+  MultiColumnListControl* p = MakeList(50);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->vertical.Shown());
+  p->ListFirstVisibleRowSet(10);
+  const int32_t height = p->bounds.bottom - p->bounds.top;
+  struct Step {
+    int32_t y, top;
+    const char* why;
+  } steps[] = {
+      {2, 9, "the top 5 pixels of a list without header: up one"},
+      {2, 8, "and one more per move"},
+      {height / 2, 8, "the middle does not scroll"},
+      {height - 2, 9, "the bottom 5 pixels: down one"},
+  };
+  p->ownRowsDrag = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    bool accepted = false;
+    p->DragOverPeer(40, s.y, nullptr, &accepted);
+    EXPECT_EQ(p->topRow, s.top);
+  }
+  p->ownRowsDrag = 0;
+  p->ListFirstVisibleRowSet(10);
+  bool accepted = false;
+  p->DragOverPeer(40, 2, nullptr, &accepted);
+  EXPECT_EQ(p->topRow, 10) << "only the list's own drag scrolls it";
+}
+
 // ---- Hierarchical drops ---------------------------------------------------------------
 
 class HierarchicalDropTest : public ListRowEditTest {
