@@ -120,7 +120,6 @@ class MultiColumnListControl final : public SelectableRowList,
   bool ListDisclosurePress(int32_t row, int32_t x, int32_t y) noexcept;
   // Left collapses and Right expands the first selected row.
   bool ListHierarchyKey(uint32_t code) noexcept;
-  bool Sorting() const noexcept { return sorting_ != 0; }
 
   // ---- Rows in and out, row drags (list_row_edit.cpp)
   // A row of `text` (borrowed) at 0..count, or -1 to append (under the
