@@ -89,32 +89,51 @@ struct SortPass {
     return direction == 1 ? order : -order;
   }
 
-  // Sorts rows s..s+n-1 level by level; `top` is the first free block.
-  void Range(int32_t s, int32_t n, int32_t top) noexcept {
-    const int16_t d = rows[s]->depth;
-    int32_t k = 0;
-    for (int32_t i = s; i < s + n && !stopped;) {
-      int32_t j = i + 1;
-      while (j < s + n && rows[j]->depth > d) ++j;
-      blocks[top + k++] = {i, j - i};
-      // Children first: their head stays where it is, so this level's
-      // compares still find every head at its index.
-      if (j - i > 1) Range(i + 1, j - i - 1, top + k);
-      i = j;
+  // One level being cut into blocks: rows s..s+n-1 at depth d, its blocks
+  // from `top` (k so far), the next row i.
+  struct Level {
+    int32_t s, n, top, k, i;
+    int16_t d;
+  };
+
+  // Sorts every level, children before their parents' level: a child
+  // level's head stays where it is, so the parent's compares still find
+  // every head at its index. Levels nest only deeper, so `levels` needs
+  // one entry per depth between the shallowest and the deepest row.
+  void Sort(Level* levels) noexcept {
+    const int32_t n = list->rows.Count();
+    int32_t open = 0;
+    levels[open++] = {0, n, 0, 0, 0, rows[0]->depth};
+    while (open > 0 && !stopped) {
+      Level& l = levels[open - 1];
+      if (l.i < l.s + l.n) {
+        int32_t j = l.i + 1;
+        while (j < l.s + l.n && rows[j]->depth > l.d) ++j;
+        blocks[l.top + l.k++] = {l.i, j - l.i};
+        const int32_t first = l.i + 1, count = j - l.i - 1;
+        l.i = j;
+        if (count > 0) levels[open++] = {first, count, l.top + l.k, 0, first, rows[first]->depth};
+        continue;
+      }
+      SortLevel(l);
+      --open;
     }
-    if (k < 2 || stopped) return;
-    ListSortBlock* level = blocks + top;
-    ListStableSort(level, k, buffer, *this);
+  }
+
+  void SortLevel(const Level& l) noexcept {
+    if (l.k < 2) return;
+    ListSortBlock* level = blocks + l.top;
+    ListStableSort(level, l.k, buffer, *this);
     if (stopped) return;
     bool moved = false;
-    for (int32_t i = 1; i < k && !moved; ++i) moved = level[i].head < level[i - 1].head;
+    for (int32_t i = 1; i < l.k && !moved; ++i) moved = level[i].head < level[i - 1].head;
     if (!moved) return;
     int32_t out = 0;
-    for (int32_t i = 0; i < k; ++i) {
+    for (int32_t i = 0; i < l.k; ++i) {
       std::memcpy(scratch + out, rows + level[i].head, size_t(level[i].length) * sizeof(ListRow*));
       out += level[i].length;
     }
-    std::memcpy(rows + s, scratch, size_t(n) * sizeof(ListRow*));
+    std::memcpy(rows + l.s, scratch, size_t(l.n) * sizeof(ListRow*));
   }
 };
 
@@ -133,14 +152,22 @@ void MultiColumnListControl::SortRows(int32_t column, int32_t direction) noexcep
   pass.rows = rows.Items();
   // Without the block and row arrays nothing moves; without the merge
   // buffer the sort merges in place.
+  int16_t shallowest = pass.rows[0]->depth, deepest = shallowest;
+  for (int32_t i = 1; i < n; ++i) {
+    shallowest = std::min(shallowest, pass.rows[i]->depth);
+    deepest = std::max(deepest, pass.rows[i]->depth);
+  }
+  const int32_t nesting = std::min(n, deepest - shallowest + 2);
+  auto* levels = static_cast<SortPass::Level*>(RtAlloc(size_t(nesting) * sizeof(SortPass::Level)));
   pass.blocks = static_cast<ListSortBlock*>(RtAlloc(size_t(n) * sizeof(ListSortBlock)));
   pass.scratch = static_cast<ListRow**>(RtAlloc(size_t(n) * sizeof(ListRow*)));
-  if (pass.blocks && pass.scratch) {
+  if (levels && pass.blocks && pass.scratch) {
     pass.buffer = static_cast<ListSortBlock*>(RtAlloc(size_t(n / 2 + 1) * sizeof(ListSortBlock)));
     comparing_ = 1;
-    pass.Range(0, n, 0);
+    pass.Sort(levels);
     comparing_ = 0;
   }
+  RtFree(levels);
   RtFree(pass.buffer);
   RtFree(pass.scratch);
   RtFree(pass.blocks);
