@@ -182,7 +182,7 @@ void MultiColumnListControl::Close() noexcept {
   ObjectListRemoveAll(&observers_);
   ListDataBindingDisconnect();
   EditorDestroy();  // an open edit ends without events (list_editor.cpp)
-  rows.Clear();
+  ListRowsDestroy();  // spares a record whose removal is finishing
   rowCount = 0;
   runs.Clear();
   SelectableRowList::Close();
@@ -199,37 +199,14 @@ ListCellNode* MultiColumnListControl::ListRowFirstCell(int32_t row) noexcept {
   return r ? r->firstCell : nullptr;
 }
 
+// Insertion, removal and remove-all live in list_row_edit.cpp.
 int32_t MultiColumnListControl::ListRowInsert(int32_t row, StringRecord* text) noexcept {
-  if (RowsUnavailable() || closed) return -1;
-  if (row < 0 || row > rows.Count()) row = rows.Count();
-  ListRow* made = ListRow::Make(text);
-  if (!made) return -1;
-  if (!rows.Insert(row, made)) {
-    delete made;
-    return -1;
-  }
-  ListRowInserted(row);
-  return row;
+  return ListRowInsertAt(row, text, 0, -1);
 }
 
-bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept {
-  if (RowsUnavailable()) return false;
-  if (row >= 0 && row < rows.Count()) ListEditRowsRemoving(row, 1);  // list_editor.cpp
-  ListRow* taken = rows.Take(row);
-  if (!taken) return false;
-  ListRowsRemoved(row, 1);
-  delete taken;
-  return true;
-}
+bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept { return ListRowRemoveAt(row); }
 
-void MultiColumnListControl::ListRowsRemoveAll() noexcept {
-  if (rows.Count() == 0) return;
-  ListEditRowsRemoving(0, rows.Count());  // list_editor.cpp
-  const int32_t n = rows.Count();
-  if (n == 0) return;
-  ListRowsRemoved(0, n);
-  rows.Clear();
-}
+void MultiColumnListControl::ListRowsRemoveAll() noexcept { ListRowsRemoveAllRows(); }
 
 StringRecord* MultiColumnListControl::ListCellText(int32_t row, int32_t column) noexcept {
   ListRow* r = ListRowGet(row);

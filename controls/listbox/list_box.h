@@ -249,6 +249,64 @@ class MultiColumnListControl final : public SelectableRowList,
   uint8_t editEnding = 0;  // the editing guard
   // Presses the cells take (list_cells.cpp), handed on by the routing.
   ListCellPressTargets cellPressTargets_{this};
+  // ---- Sorting and hierarchical rows (list_sort.cpp)
+  // Sorts by the column in its direction, the selection kept on its rows;
+  // a sort of this list from one of its own handlers is refused.
+  void ListSortByColumn(int32_t column) noexcept override;
+  // The heading-press event; unless it is handled, the heading sorts.
+  void ListHeadingPress(int32_t column) noexcept override;
+  // Folder rows (state 0 collapsed, 1 expanded): true when the state
+  // changed. Rows appended by the expand handler become the folder's
+  // children; collapsing removes the descendants in one step.
+  bool ListRowExpand(int32_t row) noexcept;
+  bool ListRowCollapse(int32_t row) noexcept;
+  bool ListRowExpandedQuery(int32_t row) noexcept;
+  // 0 for rows outside.
+  int16_t ListRowDepth(int32_t row) noexcept;
+  // The first row after `row` that is not deeper, or the row count.
+  int32_t ListSubtreeEnd(int32_t row) noexcept;
+  void ListRowRemoveDescendants(int32_t row) noexcept;
+  // A press at (x, y) within the row: true when it hit the disclosure
+  // triangle (the press is taken).
+  bool ListDisclosurePress(int32_t row, int32_t x, int32_t y) noexcept;
+  // Left collapses and Right expands the first selected row.
+  bool ListHierarchyKey(uint32_t code) noexcept;
+
+  // ---- Rows in and out, row drags (list_row_edit.cpp)
+  // A row of `text` (borrowed) at 0..count, or -1 to append (under the
+  // folder whose expand handler runs, as its child): its index; -1 when
+  // the index is outside, memory is short, rows are unavailable or a sort
+  // compares rows.
+  int32_t ListRowInsertAt(int32_t index, StringRecord* text, int16_t depth,
+                          int16_t folderState) noexcept;
+  // False only for a row outside; a removal of a row whose removal is
+  // running (re-entry from a handler) is ignored.
+  bool ListRowRemoveAt(int32_t row) noexcept;
+  // The edit ends and the selection follows the rows going.
+  void ListRowsRemoving(int32_t first, int32_t count) noexcept;
+  void ListRowsRemoveAllRows() noexcept;
+  // Destroys every record that no removal is finishing (the close).
+  void ListRowsDestroy() noexcept;
+  // The row's picture (borrowed), null outside; the setter retains it.
+  RuntimeObject* ListRowPictureGet(int32_t row) noexcept;
+  void ListRowPictureSet(int32_t row, RuntimeObject* picture) noexcept;
+  // A press on a row with row dragging on: true when a drag ran.
+  bool ListRowPressDrag(int32_t row) noexcept;
+  bool ListRowDrag(int32_t row) noexcept;
+  // Whether the dragged rows may land at the drop row and depth.
+  bool ListDropAllowed() noexcept;
+  // The row the drop lands under: the nearest row above the drop row that
+  // is shallower than the drop depth, -1 for none.
+  int32_t ListDropParent() noexcept;
+  bool DragTakes(int32_t x, int32_t y, RuntimeObject* package) noexcept override;
+  bool DragOverPeer(int32_t x, int32_t y, RuntimeObject* package, bool* accepted) noexcept override;
+  void DragExitPeer(RuntimeObject* package) noexcept override;
+  void DropPeer(int32_t x, int32_t y, int32_t action, RuntimeObject* package) noexcept override;
+
+  int32_t* draggedRows = nullptr;  // ascending, while an own-rows drag runs
+  int32_t draggedCount = 0;
+  int32_t expandingRow = -1;       // the folder whose expand handler runs
+  int32_t expandingCount = 0;
 
   ListRowStore rows;
   uint8_t headerTracking = 0;  // the header took a press made through the list
@@ -289,6 +347,15 @@ class MultiColumnListControl final : public SelectableRowList,
   CellHelpTag helpTag_;
   ListCellNode* helpTagCell_ = nullptr;
 
+  // Handler `index` with `argc` (1 or 2) words after the list: its
+  // result's low byte; *gone when the peer went away meanwhile.
+  bool RaiseWords(int index, int argc, int32_t a, int32_t b, bool* gone) noexcept;
+  void SortRows(int32_t column, int32_t direction) noexcept;
+  void SelectionFromMarks(SelectionRuns* fresh) noexcept;
+  void DraggedRowsReorder(int32_t target) noexcept;
+
+  uint8_t sorting_ = 0;    // a sort of this list runs
+  uint8_t comparing_ = 0;  // rows are compared: the row list must not change
   void* handlers_[kListHandlerCount] = {};
   RuntimeObject** columnObjects_ = nullptr;  // one retained entry per column
   int32_t columnObjectCount_ = 0;
@@ -340,3 +407,21 @@ RT_ENTRY void ListBoxScrollPositionSet(RuntimeObject* list, int32_t, int32_t row
 RT_ENTRY RtBool ListBoxSelectedGet(RuntimeObject* list, int32_t row) noexcept;
 RT_ENTRY void ListBoxSelectedSet(RuntimeObject* list, int32_t row, RtBool value) noexcept;
 RT_ENTRY void ListBoxSelectAll(RuntimeObject* list) noexcept;
+// Hierarchical rows: a collapsed folder appended (under the folder whose
+// expand event runs, as its child); depth and the expanded state of a row
+// (rows outside read 0; the setter raises OutOfBoundsException for them).
+RT_ENTRY void ListBoxFolderAdd(RuntimeObject* list, StringRecordRef text) noexcept;
+RT_ENTRY int32_t ListBoxRowDepthGet(RuntimeObject* list, int32_t row) noexcept;
+RT_ENTRY RtBool ListBoxExpandedGet(RuntimeObject* list, int32_t row) noexcept;
+RT_ENTRY void ListBoxExpandedSet(RuntimeObject* list, int32_t row, RtBool value) noexcept;
+// Sorting: by the sorted column (-1 none) in its direction (1 ascending,
+// -1 descending, 0 not sorted); ListBoxSort sorts again.
+RT_ENTRY void ListBoxSort(RuntimeObject* list) noexcept;
+RT_ENTRY int32_t ListBoxSortedColumnGet(RuntimeObject* list, int32_t) noexcept;
+RT_ENTRY void ListBoxSortedColumnSet(RuntimeObject* list, int32_t, int32_t column) noexcept;
+RT_ENTRY int32_t ListBoxColumnSortDirectionGet(RuntimeObject* list, int32_t column) noexcept;
+RT_ENTRY void ListBoxColumnSortDirectionSet(RuntimeObject* list, int32_t column,
+                                            int32_t direction) noexcept;
+// The row's picture: the getter gives one reference, the setter retains.
+RT_ENTRY RuntimeObject* ListBoxRowPictureGet(RuntimeObject* list, int32_t row) noexcept;
+RT_ENTRY void ListBoxRowPictureSet(RuntimeObject* list, int32_t row, RuntimeObject* picture) noexcept;

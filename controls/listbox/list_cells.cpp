@@ -418,6 +418,12 @@ bool ListCellPressTargets::ListCellPress(int32_t row, int32_t column, int32_t x,
                                          const ShortRect& cell) noexcept {
   return list_->ListCellPress(row, column, cell.left + x, cell.top + y, 0);
 }
+bool ListCellPressTargets::ListDisclosurePress(int32_t row, int32_t x, int32_t y) noexcept {
+  return list_->ListDisclosurePress(row, x, y);
+}
+bool ListCellPressTargets::ListRowPressDrag(int32_t row) noexcept {
+  return list_->ListRowPressDrag(row);
+}
 
 bool MultiColumnListControl::ListCellPress(int32_t row, int32_t column, int32_t x, int32_t y,
                                            uint32_t modifiers) noexcept {

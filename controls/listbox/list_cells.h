@@ -15,13 +15,16 @@
 
 class MultiColumnListControl;
 
-// Hands the presses the routing offers the cells (a check box, a press
-// that starts an edit) to the list's cell press.
+// Hands the presses the routing offers on to the list: the cells (a check
+// box, a press that starts an edit), the disclosure triangles and the row
+// drags.
 class ListCellPressTargets final : public ListPressTargets {
  public:
   explicit ListCellPressTargets(MultiColumnListControl* list) noexcept : list_(list) {}
   bool ListCellPress(int32_t row, int32_t column, int32_t x, int32_t y,
                      const ShortRect& cell) noexcept override;
+  bool ListDisclosurePress(int32_t row, int32_t x, int32_t y) noexcept override;
+  bool ListRowPressDrag(int32_t row) noexcept override;
 
  private:
   MultiColumnListControl* list_;
