@@ -322,7 +322,9 @@ bool MultiColumnListControl::DragOverPeer(int32_t x, int32_t y, RuntimeObject* p
     if (d != dropRow || depth != dropDepth) {
       dropRow = d;
       dropDepth = depth;
-      // The drop line is painted from the drop row and depth.
+      // The drop line is painted from the drop row and depth, grey where
+      // the rows may not land.
+      dropAllowed = ListDropAllowed() ? 1 : 0;
       Redraw(false);
     }
   }
