@@ -464,25 +464,7 @@ void ButtonPeer::CaptionApply(StringRecord* caption) noexcept {
 void ButtonPeer::StyleApply(TextStyleRecord record) noexcept {
   StringRelease(style_.fontName);
   style_ = record;
-  if (!Control()) return;
-  HFONT font = nullptr;
-  if (record.fontName || record.size > 0 || record.bold || record.italic || record.underline) {
-    WideText face(record.fontName);
-    LOGFONTW lf{};
-    // Points at the screen's 96 dots per inch; 0 keeps the system size.
-    lf.lfHeight = record.size > 0 ? -LONG(record.size * 96.0f / 72.0f + 0.5f) : 0;
-    lf.lfWeight = record.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = record.italic;
-    lf.lfUnderline = record.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const char16_t* name = face.get()[0] ? face.get() : u"Tahoma";
-    for (int i = 0; i < LF_FACESIZE - 1 && name[i]; ++i) lf.lfFaceName[i] = wchar_t(name[i]);
-    font = CreateFontIndirectW(&lf);
-  }
-  SendMessageW(Control(), WM_SETFONT,
-               WPARAM(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))), TRUE);
-  if (font_) DeleteObject(font_);
-  font_ = font;
+  if (Control()) TextStyleFontSend(Control(), record, &font_);
 }
 
 void ButtonPeer::ButtonTypeSet(uint32_t type) noexcept {
