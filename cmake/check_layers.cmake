@@ -1,6 +1,6 @@
 cmake_policy(VERSION 3.25)
 # Fails when a source file of a layer includes a header of a layer above it.
-# The layer order is the one the README's layout section gives; a layer may
+# The layer order is the one the README's layer list gives; a layer may
 # include itself and any layer below it. Test code is not a layer and may
 # include anything.
 # Inputs: SOURCE_DIR (the repository), LAYERS (the order, lowest first,

@@ -464,25 +464,7 @@ void ButtonPeer::CaptionApply(StringRecord* caption) noexcept {
 void ButtonPeer::StyleApply(TextStyleRecord record) noexcept {
   StringRelease(style_.fontName);
   style_ = record;
-  if (!Control()) return;
-  HFONT font = nullptr;
-  if (record.fontName || record.size > 0 || record.bold || record.italic || record.underline) {
-    WideText face(record.fontName);
-    LOGFONTW lf{};
-    // Points at the screen's 96 dots per inch; 0 keeps the system size.
-    lf.lfHeight = record.size > 0 ? -LONG(record.size * 96.0f / 72.0f + 0.5f) : 0;
-    lf.lfWeight = record.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = record.italic;
-    lf.lfUnderline = record.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const char16_t* name = face.get()[0] ? face.get() : u"Tahoma";
-    for (int i = 0; i < LF_FACESIZE - 1 && name[i]; ++i) lf.lfFaceName[i] = wchar_t(name[i]);
-    font = CreateFontIndirectW(&lf);
-  }
-  SendMessageW(Control(), WM_SETFONT,
-               WPARAM(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))), TRUE);
-  if (font_) DeleteObject(font_);
-  font_ = font;
+  if (Control()) TextStyleFontSend(Control(), record, &font_);
 }
 
 void ButtonPeer::ButtonTypeSet(uint32_t type) noexcept {
@@ -718,11 +700,6 @@ bool RadioButtonPeer::OthersTell() noexcept {
 
 namespace {
 
-StringRecord* Retained(StringRecord* s) {
-  StringRetainRecord(s);
-  return s;
-}
-
 // Stores `text` (retained); the open peer gets its own reference.
 template <class Peer, void (Peer::*Apply)(StringRecord*)>
 void CaptionStore(StringRecord** field, Peer* peer, StringRecord* text) {
@@ -730,7 +707,7 @@ void CaptionStore(StringRecord** field, Peer* peer, StringRecord* text) {
   StringRecord* old = *field;
   *field = text;
   StringRelease(old);
-  if (peer) (peer->*Apply)(Retained(text));
+  if (peer) (peer->*Apply)(StringRetained(text));
 }
 
 ObjectListNode** BinderList(ButtonBinderData* b, bool* ok) {
@@ -786,9 +763,9 @@ RuntimeObject* BinderMake(ClassDescriptor* descriptor, RuntimeObject* control, S
 // -- Any of the three --
 
 RT_ENTRY StringRecord* ButtonCaptionGet(RuntimeObject* control, int32_t) noexcept {
-  if (CheckBoxData* d = CheckBoxOf(control)) return Retained(d->caption);
-  if (PushButtonData* d = PushButtonOf(control)) return Retained(d->caption);
-  if (RadioButtonData* d = RadioButtonOf(control)) return Retained(d->caption);
+  if (CheckBoxData* d = CheckBoxOf(control)) return StringRetained(d->caption);
+  if (PushButtonData* d = PushButtonOf(control)) return StringRetained(d->caption);
+  if (RadioButtonData* d = RadioButtonOf(control)) return StringRetained(d->caption);
   return nullptr;
 }
 
@@ -845,7 +822,7 @@ RT_ENTRY void CheckBoxCheckedSet(RuntimeObject* control, int32_t, RtBool checked
 
 RT_ENTRY StringRecord* CheckBoxCaptionGet(RuntimeObject* control, int32_t) noexcept {
   CheckBoxData* d = CheckBoxOf(control);
-  return d ? Retained(d->caption) : nullptr;
+  return d ? StringRetained(d->caption) : nullptr;
 }
 
 RT_ENTRY void CheckBoxCaptionSet(RuntimeObject* control, int32_t, StringRecordRef caption) noexcept {
@@ -855,7 +832,7 @@ RT_ENTRY void CheckBoxCaptionSet(RuntimeObject* control, int32_t, StringRecordRe
 
 RT_ENTRY StringRecord* CheckBoxDataSourceGet(RuntimeObject* control, int32_t) noexcept {
   CheckBoxData* d = CheckBoxOf(control);
-  return d ? Retained(d->dataSource) : nullptr;
+  return d ? StringRetained(d->dataSource) : nullptr;
 }
 
 RT_ENTRY void CheckBoxDataSourceSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
@@ -867,14 +844,14 @@ RT_ENTRY void CheckBoxDataSourceSet(RuntimeObject* control, int32_t, StringRecor
   StringRelease(old);
   if (CheckBoxPeer* peer = CheckPeer(d)) {
     peer->BinderUnbind();
-    peer->BinderNameSet(Retained(name));
+    peer->BinderNameSet(StringRetained(name));
     peer->BinderResolve();
   }
 }
 
 RT_ENTRY StringRecord* CheckBoxDataFieldGet(RuntimeObject* control, int32_t) noexcept {
   CheckBoxData* d = CheckBoxOf(control);
-  return d ? Retained(d->dataField) : nullptr;
+  return d ? StringRetained(d->dataField) : nullptr;
 }
 
 RT_ENTRY void CheckBoxDataFieldSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
@@ -905,7 +882,7 @@ RT_ENTRY RuntimeObject* CheckBoxTargetBinderMake(RuntimeObject* control,
 
 RT_ENTRY StringRecord* PushButtonCaptionGet(RuntimeObject* control, int32_t) noexcept {
   PushButtonData* d = PushButtonOf(control);
-  return d ? Retained(d->caption) : nullptr;
+  return d ? StringRetained(d->caption) : nullptr;
 }
 
 RT_ENTRY void PushButtonCaptionSet(RuntimeObject* control, int32_t,
@@ -989,7 +966,7 @@ RT_ENTRY void RadioButtonValueSet(RuntimeObject* control, int32_t, RtBool value)
 
 RT_ENTRY StringRecord* RadioButtonCaptionGet(RuntimeObject* control, int32_t) noexcept {
   RadioButtonData* d = RadioButtonOf(control);
-  return d ? Retained(d->caption) : nullptr;
+  return d ? StringRetained(d->caption) : nullptr;
 }
 
 RT_ENTRY void RadioButtonCaptionSet(RuntimeObject* control, int32_t,

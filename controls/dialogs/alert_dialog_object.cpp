@@ -16,18 +16,6 @@ void DialogDestruct(void* data, RuntimeObject*) {
 }
 const ClassDescriptorOperations kDialogOperations = {&DialogConstruct, &DialogDestruct};
 
-void Replace(StringRecord** slot, StringRecordRef text) {
-  StringRetainRecord(text);
-  StringRecord* old = *slot;
-  *slot = text;
-  StringRelease(old);
-}
-
-StringRecord* Retained(StringRecord* text) {
-  StringRetainRecord(text);
-  return text;
-}
-
 RuntimeObject* PressedButton(AlertDialog* d, int32_t pressed) {
   if (pressed < 0 || pressed > 2) return nullptr;
   ObjectRetain(d->buttons[pressed]);
@@ -70,25 +58,25 @@ RT_ENTRY RuntimeObject* AlertDialogButtonGet(RuntimeObject* dialog, int32_t whic
 
 RT_ENTRY StringRecord* AlertDialogTitleGet(RuntimeObject* dialog, int32_t) noexcept {
   AlertDialog* d = AlertDialogRecordOf(dialog);
-  return d ? Retained(d->title) : nullptr;
+  return d ? StringRetained(d->title) : nullptr;
 }
 RT_ENTRY void AlertDialogTitleSet(RuntimeObject* dialog, int32_t, StringRecordRef text) noexcept {
-  if (AlertDialog* d = AlertDialogRecordOf(dialog)) Replace(&d->title, text);
+  if (AlertDialog* d = AlertDialogRecordOf(dialog)) StringFieldAssign(&d->title, text);
 }
 RT_ENTRY StringRecord* AlertDialogMessageGet(RuntimeObject* dialog, int32_t) noexcept {
   AlertDialog* d = AlertDialogRecordOf(dialog);
-  return d ? Retained(d->message) : nullptr;
+  return d ? StringRetained(d->message) : nullptr;
 }
 RT_ENTRY void AlertDialogMessageSet(RuntimeObject* dialog, int32_t, StringRecordRef text) noexcept {
-  if (AlertDialog* d = AlertDialogRecordOf(dialog)) Replace(&d->message, text);
+  if (AlertDialog* d = AlertDialogRecordOf(dialog)) StringFieldAssign(&d->message, text);
 }
 RT_ENTRY StringRecord* AlertDialogExplanationGet(RuntimeObject* dialog, int32_t) noexcept {
   AlertDialog* d = AlertDialogRecordOf(dialog);
-  return d ? Retained(d->explanation) : nullptr;
+  return d ? StringRetained(d->explanation) : nullptr;
 }
 RT_ENTRY void AlertDialogExplanationSet(RuntimeObject* dialog, int32_t,
                                         StringRecordRef text) noexcept {
-  if (AlertDialog* d = AlertDialogRecordOf(dialog)) Replace(&d->explanation, text);
+  if (AlertDialog* d = AlertDialogRecordOf(dialog)) StringFieldAssign(&d->explanation, text);
 }
 
 RT_ENTRY RuntimeObject* AlertDialogShowModal(RuntimeObject* dialog) noexcept {

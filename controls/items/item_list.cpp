@@ -31,18 +31,6 @@ StringRecord* Utf8Of(const char16_t* units, size_t count) {
   return StringEncodeFromUTF16(units, count, Encoding::UTF8, nullptr);
 }
 
-StringRecord* Retained(StringRecord* s) {
-  StringRetainRecord(s);
-  return s;
-}
-
-void Store(StringRecord** field, StringRecord* value) {
-  StringRetainRecord(value);
-  StringRecord* old = *field;
-  *field = value;
-  StringRelease(old);
-}
-
 // Calls `each(units, count)` for every row of a joined text: CR LF, LF and
 // CR each end a row (an empty one between two endings), and the text after
 // the last ending is a row when it is not empty.
@@ -549,25 +537,7 @@ int32_t ItemListPeer::RowCount() noexcept { return ItemCount(); }
 void ItemListPeer::TextStyleApply(TextStyleRecord record) noexcept {
   StringRelease(style_.fontName);
   style_ = record;
-  if (!Control()) return;
-  HFONT font = nullptr;
-  if (record.fontName || record.size > 0 || record.bold || record.italic || record.underline) {
-    const std::u16string face = StringUnitsOf(record.fontName);
-    LOGFONTW lf{};
-    // Points at the screen's 96 dots per inch; 0 keeps the system size.
-    lf.lfHeight = record.size > 0 ? -LONG(record.size * 96.0f / 72.0f + 0.5f) : 0;
-    lf.lfWeight = record.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = record.italic;
-    lf.lfUnderline = record.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const char16_t* name = face.empty() ? u"Tahoma" : face.c_str();
-    for (int i = 0; i < LF_FACESIZE - 1 && name[i]; ++i) lf.lfFaceName[i] = wchar_t(name[i]);
-    font = CreateFontIndirectW(&lf);
-  }
-  SendMessageW(Control(), WM_SETFONT,
-               WPARAM(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))), TRUE);
-  if (font_) DeleteObject(font_);
-  font_ = font;
+  if (Control()) TextStyleFontSend(Control(), record, &font_);
 }
 
 StringRecord* ItemListPeer::CurrentText() noexcept {
@@ -663,7 +633,7 @@ RT_ENTRY void ItemListRowAdd(RuntimeObject* control, StringRecordRef text) noexc
     return;
   }
   if (!d->initialRows || d->initialRows->length == 0) {
-    Store(&d->initialRows, text);
+    StringFieldAssign(&d->initialRows, text);
     return;
   }
   StringRecord* ending = StringMake("\r", 1, Encoding::ASCII);
@@ -834,39 +804,39 @@ RT_ENTRY void ItemListOptionSet(RuntimeObject* control, int32_t, int32_t value) 
 
 RT_ENTRY StringRecord* ItemListInitialRowsGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->initialRows) : nullptr;
+  return d ? StringRetained(d->initialRows) : nullptr;
 }
 
 RT_ENTRY void ItemListInitialRowsSet(RuntimeObject* control, int32_t, StringRecordRef rows) noexcept {
-  if (ItemListData* d = ItemListOf(control)) Store(&d->initialRows, rows);
+  if (ItemListData* d = ItemListOf(control)) StringFieldAssign(&d->initialRows, rows);
 }
 
 RT_ENTRY StringRecord* ItemListDataSourceGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->dataSource) : nullptr;
+  return d ? StringRetained(d->dataSource) : nullptr;
 }
 
 RT_ENTRY void ItemListDataSourceSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   ItemListData* d = ItemListOf(control);
   if (!d) return;
-  Store(&d->dataSource, name);
+  StringFieldAssign(&d->dataSource, name);
   if (ItemListPeer* list = ListOf(d)) {
     ObjectHold hold(control);
     list->BinderUnbind();
-    list->BinderNameSet(Retained(name));
+    list->BinderNameSet(StringRetained(name));
     list->BinderResolve();
   }
 }
 
 RT_ENTRY StringRecord* ItemListDataFieldGet(RuntimeObject* control, int32_t) noexcept {
   ItemListData* d = ItemListOf(control);
-  return d ? Retained(d->dataField) : nullptr;
+  return d ? StringRetained(d->dataField) : nullptr;
 }
 
 RT_ENTRY void ItemListDataFieldSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   ItemListData* d = ItemListOf(control);
   if (!d) return;
-  Store(&d->dataField, name);
+  StringFieldAssign(&d->dataField, name);
   if (ItemListPeer* list = ListOf(d)) {
     ObjectHold hold(control);
     list->BinderResolve();

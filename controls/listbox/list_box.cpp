@@ -13,6 +13,7 @@
 #include "core/objects/object_hold.h"
 #include "core/strings/string_core.h"
 #include "core/strings/utf8_wide.h"
+#include "graphics/gdi/gdi_context.h"
 #include "shell/keyboard/keyboard.h"
 
 namespace {
@@ -125,6 +126,7 @@ MultiColumnListControl::MultiColumnListControl(RuntimeObject* owner, ControlPeer
                         ListBoxOf(owner) ? ListBoxOf(owner)->base.visible != 0 : true, topLeft,
                         bottomRight) {
   control = owner;
+  pressTargets = &cellPressTargets_;
   ListBoxData* d = ListBoxOf(owner);
   if (d) {
     enabled = d->base.enabled;
@@ -147,6 +149,8 @@ MultiColumnListControl::~MultiColumnListControl() {
   ListDataBindingDisconnect();
   ObjectListRemoveAll(&observers_);
   // Whatever the rows-unavailable flag says, the records are ours to free.
+  EditorDestroy();            // the in-place editor (list_editor.cpp)
+  ListScrollImageRelease();  // the painter's image (list_paint.cpp)
   rows.Clear();
   for (int32_t i = 0; i < columnObjectCount_; ++i) ObjectRelease(columnObjects_[i]);
   RtFree(columnObjects_);
@@ -177,7 +181,8 @@ void MultiColumnListControl::Close() noexcept {
   ListHelpTagHide();
   ObjectListRemoveAll(&observers_);
   ListDataBindingDisconnect();
-  rows.Clear();
+  EditorDestroy();  // an open edit ends without events (list_editor.cpp)
+  ListRowsDestroy();  // spares a record whose removal is finishing
   rowCount = 0;
   runs.Clear();
   SelectableRowList::Close();
@@ -194,34 +199,14 @@ ListCellNode* MultiColumnListControl::ListRowFirstCell(int32_t row) noexcept {
   return r ? r->firstCell : nullptr;
 }
 
+// Insertion, removal and remove-all live in list_row_edit.cpp.
 int32_t MultiColumnListControl::ListRowInsert(int32_t row, StringRecord* text) noexcept {
-  if (RowsUnavailable() || closed) return -1;
-  if (row < 0 || row > rows.Count()) row = rows.Count();
-  ListRow* made = ListRow::Make(text);
-  if (!made) return -1;
-  if (!rows.Insert(row, made)) {
-    delete made;
-    return -1;
-  }
-  ListRowInserted(row);
-  return row;
+  return ListRowInsertAt(row, text, 0, -1);
 }
 
-bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept {
-  if (RowsUnavailable()) return false;
-  ListRow* taken = rows.Take(row);
-  if (!taken) return false;
-  ListRowsRemoved(row, 1);
-  delete taken;
-  return true;
-}
+bool MultiColumnListControl::ListRowRemove(int32_t row) noexcept { return ListRowRemoveAt(row); }
 
-void MultiColumnListControl::ListRowsRemoveAll() noexcept {
-  const int32_t n = rows.Count();
-  if (n == 0) return;
-  ListRowsRemoved(0, n);
-  rows.Clear();
-}
+void MultiColumnListControl::ListRowsRemoveAll() noexcept { ListRowsRemoveAllRows(); }
 
 StringRecord* MultiColumnListControl::ListCellText(int32_t row, int32_t column) noexcept {
   ListRow* r = ListRowGet(row);
@@ -244,7 +229,7 @@ bool MultiColumnListControl::ListCellTextSet(int32_t row, int32_t column,
   }
   StringRelease(c->text);
   c->text = utf8;
-  if (column == 0) ListRowInvalidate(row);
+  ListCellsInvalidate(row, column);  // only that cell repaints (list_paint.cpp)
   return true;
 }
 
@@ -399,10 +384,12 @@ LRESULT MultiColumnListControl::OnMessage(UINT message, WPARAM wParam, LPARAM lP
       return SelectableRowList::OnMessage(message, wParam, lParam);
     }
     case WM_PAINT: {
+      // Cell draw handlers may close the list mid-paint.
+      PeerHold hold(this);
       HWND self = Handle();
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(self, &ps);
-      if (dc && PaintOffscreen()) {
+      if (dc && PaintOffscreen() && !closed) {
         int32_t cookie = 0;
         if (HDC src = offscreen_->PictureDcLock(&cookie)) {
           BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -432,51 +419,16 @@ bool MultiColumnListControl::PaintOffscreen() noexcept {
     }
     if (!offscreen_) return false;
   }
-  int32_t cookie = 0;
-  HDC dc = offscreen_->PictureDcLock(&cookie);
-  if (!dc) return false;
-  const int32_t ox = bounds.left, oy = bounds.top;
-  RECT all{0, 0, w, h};
-  HBRUSH back = CreateSolidBrush(SysColour(COLOR_WINDOW));
-  FillRect(dc, &all, back);
-  DeleteObject(back);
-  ShortRect area;
-  ListRowsArea(&area);
-  const int32_t rh = std::max(ListRowHeight(), int32_t(1));
-  HBRUSH highlight = CreateSolidBrush(SysColour(COLOR_HIGHLIGHT));
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  // The picture's DC draws text on its baseline; rows place it by its top.
-  const UINT oldAlign = SetTextAlign(dc, TA_TOP | TA_LEFT);
-  const HRGN clip = CreateRectRgn(area.left - ox, area.top - oy, area.right - ox, area.bottom - oy);
-  SelectClipRgn(dc, clip);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  for (int32_t i = topRow; i < rowCount; ++i) {
-    const int32_t top = area.top + (i - topRow) * rh;
-    if (top >= area.bottom) break;
-    RECT r{area.left - ox, top - oy, area.right - ox, top + rh - oy};
-    const bool selected = runs.Contains(i);
-    if (selected) FillRect(dc, &r, highlight);
-    SetTextColor(dc, SysColour(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    ListCellNode* cell = ListRowFirstCell(i);
-    if (cell && cell->text && cell->text->length > 0) {
-      try {
-        const std::wstring wide = WideFromUTF8(std::string_view(
-            reinterpret_cast<const char*>(StringBytes(cell->text)), cell->text->length));
-        TextOutW(dc, r.left + 4 - horizontalOffset, r.top + (rh - metrics.tmHeight) / 2,
-                 wide.c_str(), int(wide.size()));
-      } catch (...) {
-      }
-    }
-    if (hasFocus && i == focusRow) DrawFocusRect(dc, &r);
-  }
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-  SetTextAlign(dc, oldAlign);
-  SelectObject(dc, oldFont);
-  DeleteObject(highlight);
-  offscreen_->PictureDcUnlock(cookie);
+  // The rows through the painter (list_paint.cpp); the picture is in the
+  // peer's own coordinates.
+  GdiDrawingContext context(offscreen_);
+  context.OriginSet(bounds.left, bounds.top);
+  const ShortRect all = bounds;
+  context.ColourSet(DrawColour{GetRValue(SysColour(COLOR_WINDOW)), GetGValue(SysColour(COLOR_WINDOW)),
+                               GetBValue(SysColour(COLOR_WINDOW)), 0});
+  context.FillRect(&all);
+  ListPaint(&context);
+  context.DrawEnd();
   return true;
 }
 
@@ -524,11 +476,8 @@ RT_ENTRY void ListBoxCellSet(RuntimeObject* list, int32_t row, int32_t column,
                              StringRecordRef text) noexcept {
   MultiColumnListControl* p = PeerOf(list);
   if (!p) return;
-  if (!p->ListRowGet(row) || column < 0 || column > 255) {
-    RaiseOutOfBounds();
-    return;
-  }
-  p->ListCellTextSet(row, column, text);
+  // -1 sets a whole row, column or list; the setter checks the range.
+  p->ListCellTextSet(row, column, text, false);
 }
 
 RT_ENTRY int32_t ListBoxListCountGet(RuntimeObject* list, int32_t) noexcept {

@@ -95,6 +95,24 @@ ListRow* ListRowStore::Take(int32_t index) noexcept {
   return row;
 }
 
+bool ListRowStore::TakeRange(int32_t first, int32_t count, ListRow** out) noexcept {
+  if (first < 0 || count < 0 || first > count_ - count || (count && !out)) return false;
+  if (count == 0) return true;
+  std::memcpy(out, rows_ + first, size_t(count) * sizeof(ListRow*));
+  std::memmove(rows_ + first, rows_ + first + count,
+               size_t(count_ - first - count) * sizeof(ListRow*));
+  count_ -= count;
+  return true;
+}
+
+ListRow** ListRowStore::TakeAll(int32_t* count) noexcept {
+  ListRow** all = rows_;
+  *count = count_;
+  rows_ = nullptr;
+  count_ = capacity_ = 0;
+  return all;
+}
+
 void ListRowStore::Clear() noexcept {
   // Rows go from the end: a row's destructor may release objects whose
   // handlers look at the list, which then sees a consistent count.

@@ -37,6 +37,9 @@ struct ListRow {
 
   int16_t folderState = -1;  // -1 plain row, 0 collapsed folder, 1 expanded folder
   int16_t depth = 0;
+  // Set on the selected rows while a sort runs: the selection follows the
+  // records, and a record made during the sort is never mistaken for one.
+  uint8_t sortMark = 0;
   ListCellNode* firstCell = nullptr;
   RuntimeObject* tag = nullptr;  // retained
 
@@ -73,6 +76,13 @@ class ListRowStore {
   bool Insert(int32_t index, ListRow* row) noexcept;
   // Takes the row out (the caller owns it); null outside.
   ListRow* Take(int32_t index) noexcept;
+  // Takes rows first..first+count-1 out into `out` (the caller owns them)
+  // with one move of the rows behind; false (nothing taken) outside.
+  bool TakeRange(int32_t first, int32_t count, ListRow** out) noexcept;
+  // Hands over every row and the storage (RtFree it); the store is empty.
+  ListRow** TakeAll(int32_t* count) noexcept;
+  // The row array itself, for reordering in place (Count() entries).
+  ListRow** Items() noexcept { return rows_; }
   // Destroys every row and frees the storage.
   void Clear() noexcept;
 

@@ -125,6 +125,7 @@ int32_t SelectableRowList::ListLastVisibleRow() noexcept {
 // ---- Invalidation ---------------------------------------------------------------------
 
 void SelectableRowList::InvalidateRun(int32_t first, int32_t count) noexcept {
+  ListRowsDirty(first, count);  // the painter's cache first
   if (count <= 0 || !Handle() || !visible) return;
   ShortRect area;
   ListRowsArea(&area);
@@ -154,6 +155,7 @@ void SelectableRowList::ListRowsChanged(int32_t firstRow) noexcept {
 }
 
 void SelectableRowList::ListInvalidateAll() noexcept {
+  ListRowsDirty(0, INT32_MAX);  // the painter's cache first
   if (!Handle() || !visible) return;
   ShortRect area;
   ListRowsArea(&area);

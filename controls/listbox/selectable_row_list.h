@@ -121,6 +121,9 @@ class SelectableRowList : public ScrollingListPeer {
   virtual void ListRowsChanged(int32_t firstRow) noexcept;
   virtual void ListHorizontalScrollTo(int32_t x) noexcept { horizontalOffset = x; }
   virtual void ListFocusRectDraw() noexcept { ListRowInvalidate(focusRow); }
+  // Rows whose pixels go stale (count INT32_MAX: all), told before the
+  // window is invalidated, so that a painter caching rows drops them.
+  virtual void ListRowsDirty(int32_t first, int32_t count) noexcept { (void)first, (void)count; }
 
   SelectionRuns runs;
   uint8_t deselectingDrag = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/base/memory.h"
 
@@ -51,6 +52,13 @@ class SelectionRuns {
   void Clear() noexcept {
     size_ = 0;
     total_ = 0;
+  }
+  // Exchanges the selections and their storage (never needs memory).
+  void Swap(SelectionRuns& other) noexcept {
+    std::swap(runs_, other.runs_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(total_, other.total_);
   }
   // The selection becomes the one run (count <= 0: nothing). False: no
   // memory, unchanged.

@@ -167,16 +167,6 @@ void Restart(DataNavigatorPeer* peer) {
   peer->Reopen();
 }
 
-void Replace(StringRecord** slot, StringRecord* value) {
-  StringRetainRecord(value);
-  StringRelease(std::exchange(*slot, value));
-}
-
-StringRecord* Shared(StringRecord* text) {
-  StringRetainRecord(text);
-  return text;
-}
-
 TextStyleBlock* StyleOf(RuntimeObject* control) {
   DataNavigatorData* d = DataNavigatorOf(control);
   return d ? &d->style : nullptr;
@@ -231,12 +221,12 @@ RT_ENTRY ClassRef* DataNavigatorCommandClassRef() noexcept {
 
 RT_ENTRY StringRecord* DataNavigatorCaptionGet(RuntimeObject* navigator, int32_t) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
-  return d ? Shared(d->caption) : nullptr;
+  return d ? StringRetained(d->caption) : nullptr;
 }
 RT_ENTRY void DataNavigatorCaptionSet(RuntimeObject* navigator, int32_t, StringRecordRef caption) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
   if (!d) return;
-  Replace(&d->caption, caption);
+  StringFieldAssign(&d->caption, caption);
   if (DataNavigatorPeer* peer = PeerOf(d)) {
     peer->CaptionSet(caption);
     peer->Redraw(false);
@@ -245,12 +235,12 @@ RT_ENTRY void DataNavigatorCaptionSet(RuntimeObject* navigator, int32_t, StringR
 
 RT_ENTRY StringRecord* DataNavigatorTableNameGet(RuntimeObject* navigator, int32_t) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
-  return d ? Shared(d->tableName) : nullptr;
+  return d ? StringRetained(d->tableName) : nullptr;
 }
 RT_ENTRY void DataNavigatorTableNameSet(RuntimeObject* navigator, int32_t, StringRecordRef name) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
   if (!d) return;
-  Replace(&d->tableName, name);
+  StringFieldAssign(&d->tableName, name);
   if (DataNavigatorPeer* peer = PeerOf(d)) {
     peer->TableNameSet(name);
     Restart(peer);
@@ -259,12 +249,12 @@ RT_ENTRY void DataNavigatorTableNameSet(RuntimeObject* navigator, int32_t, Strin
 
 RT_ENTRY StringRecord* DataNavigatorStatementGet(RuntimeObject* navigator, int32_t) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
-  return d ? Shared(d->statement) : nullptr;
+  return d ? StringRetained(d->statement) : nullptr;
 }
 RT_ENTRY void DataNavigatorStatementSet(RuntimeObject* navigator, int32_t, StringRecordRef statement) noexcept {
   DataNavigatorData* d = DataNavigatorOf(navigator);
   if (!d) return;
-  Replace(&d->statement, statement);
+  StringFieldAssign(&d->statement, statement);
   if (DataNavigatorPeer* peer = PeerOf(d)) {
     peer->StatementSet(statement);
     peer->Redraw(false);
@@ -362,7 +352,7 @@ RT_ENTRY StringRecord* DataNavigatorKeyAt(RuntimeObject* navigator, int32_t i) n
   DataNavigatorPeer* peer = PeerOf(navigator);
   if (!peer || i < 0) return nullptr;
   if (!peer->requeried) peer->Requery();
-  return i < peer->keyCount ? Shared(peer->keys[i]) : nullptr;
+  return i < peer->keyCount ? StringRetained(peer->keys[i]) : nullptr;
 }
 
 RT_ENTRY int32_t DataNavigatorKeyCount(RuntimeObject* navigator) noexcept {

@@ -70,11 +70,6 @@ bool Inside(const ShortRect& r, int32_t x, int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-void Replace(StringRecord** slot, StringRecord* value) {
-  StringRetainRecord(value);
-  StringRelease(std::exchange(*slot, value));
-}
-
 // A dimmed caption keeps its hue, halfway to light grey.
 uint8_t Dimmed(uint8_t c) { return uint8_t(0x80 + c / 2); }
 
@@ -283,9 +278,9 @@ void DataNavigatorPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {
 
 // ---- Properties --------------------------------------------------------------------
 
-void DataNavigatorPeer::CaptionSet(StringRecord* text) noexcept { Replace(&caption, text); }
-void DataNavigatorPeer::TableNameSet(StringRecord* name) noexcept { Replace(&tableName, name); }
-void DataNavigatorPeer::StatementSet(StringRecord* text) noexcept { Replace(&statement, text); }
+void DataNavigatorPeer::CaptionSet(StringRecord* text) noexcept { StringFieldAssign(&caption, text); }
+void DataNavigatorPeer::TableNameSet(StringRecord* name) noexcept { StringFieldAssign(&tableName, name); }
+void DataNavigatorPeer::StatementSet(StringRecord* text) noexcept { StringFieldAssign(&statement, text); }
 
 void DataNavigatorPeer::ConnectionSet(DbConnection* c) noexcept {
   if (c) ObjectRetain(&c->header);

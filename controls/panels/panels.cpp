@@ -505,25 +505,7 @@ void TabPanelPeer::Refresh() noexcept {
 void TabPanelPeer::TabTextStyleSet(TextStyleRecord record) noexcept {
   StringRelease(style_.fontName);
   style_ = record;
-  if (!Control()) return;
-  HFONT font = nullptr;
-  if (record.fontName || record.size > 0 || record.bold || record.italic || record.underline) {
-    const std::u16string face = StringUnitsOf(record.fontName);
-    LOGFONTW lf{};
-    // Points at the screen's 96 dots per inch; 0 keeps the system size.
-    lf.lfHeight = record.size > 0 ? -LONG(record.size * 96.0f / 72.0f + 0.5f) : 0;
-    lf.lfWeight = record.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = record.italic;
-    lf.lfUnderline = record.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const std::u16string name = face.empty() ? std::u16string(u"Tahoma") : face;
-    wcsncpy(lf.lfFaceName, reinterpret_cast<const wchar_t*>(name.c_str()), LF_FACESIZE - 1);
-    font = CreateFontIndirectW(&lf);
-  }
-  SendMessageW(Control(), WM_SETFONT,
-               WPARAM(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))), TRUE);
-  if (font_) DeleteObject(font_);
-  font_ = font;
+  if (Control()) TextStyleFontSend(Control(), record, &font_);
 }
 
 // ---- The tab panel's sink -----------------------------------------------------------

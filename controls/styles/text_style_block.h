@@ -2,6 +2,8 @@
 // underline, text unit) and its copy into the native side's record.
 #pragma once
 
+#include <windows.h>
+
 #include "core/base/api.h"
 #include "graphics/context/drawing_types.h"
 
@@ -19,3 +21,10 @@ static_assert(offsetof(TextStyleBlock, bold) == 8);
 RT_ENTRY void TextStyleCopy(TextStyleRecord* record, const TextStyleBlock* block) noexcept;
 // Releases what the block owns and clears it.
 void TextStyleBlockRelease(TextStyleBlock* block) noexcept;
+
+// Gives a system control the font of a text style: the style's face (or
+// Tahoma), size in points at 96 dots per inch (0 keeps the system size)
+// and weight, or the default GUI font when the style sets none of them.
+// The font made for an earlier call is `*font` (owned by the caller):
+// destroyed once the control has the new one.
+void TextStyleFontSend(HWND control, const TextStyleRecord& record, HFONT* font) noexcept;

@@ -78,12 +78,6 @@ StyleRunTexts* TextsOf(StyleRunPrivate* p) {
   return p->texts;
 }
 
-void Replace(StringRecord** slot, StringRecord* text) {
-  StringRetainRecord(text);
-  StringRelease(*slot);
-  *slot = text;
-}
-
 // The native text in the form positions count (CR line ends, UTF-16). False
 // when there is no text or memory ran out.
 bool CrTextOf(NativeStyledText* native, CrUnits* units) {
@@ -326,8 +320,8 @@ RT_ENTRY void StyleRunConstruct(RuntimeObject* run, StringRecordRef text) noexce
   RunTextsFree(p);
   StyleRunTexts* texts = TextsOf(p);
   if (!texts) return;
-  Replace(&texts->firstText, text);
-  Replace(&texts->runText, text);
+  StringFieldAssign(&texts->firstText, text);
+  StringFieldAssign(&texts->runText, text);
 }
 RT_ENTRY void StyleRunDestruct(RuntimeObject* run) noexcept { RunTextsFree(RUN_OF(run)); }
 
@@ -339,7 +333,7 @@ RT_ENTRY StringRecord* StyleRunTextGet(RuntimeObject* run) noexcept {
 }
 RT_ENTRY void StyleRunTextSet(RuntimeObject* run, StringRecordRef text) noexcept {
   StyleRunPrivate* p = RUN_OF(run);
-  if (StyleRunTexts* texts = p ? TextsOf(p) : nullptr) Replace(&texts->runText, text);
+  if (StyleRunTexts* texts = p ? TextsOf(p) : nullptr) StringFieldAssign(&texts->runText, text);
 }
 RT_ENTRY StringRecord* StyleRunFirstTextGet(RuntimeObject* run) noexcept {
   StyleRunPrivate* p = RUN_OF(run);
@@ -349,7 +343,7 @@ RT_ENTRY StringRecord* StyleRunFirstTextGet(RuntimeObject* run) noexcept {
 }
 RT_ENTRY void StyleRunFirstTextSet(RuntimeObject* run, StringRecordRef text) noexcept {
   StyleRunPrivate* p = RUN_OF(run);
-  if (StyleRunTexts* texts = p ? TextsOf(p) : nullptr) Replace(&texts->firstText, text);
+  if (StyleRunTexts* texts = p ? TextsOf(p) : nullptr) StringFieldAssign(&texts->firstText, text);
 }
 
 // ---- Text ranges ------------------------------------------------------------------------------

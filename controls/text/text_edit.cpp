@@ -79,18 +79,6 @@ ClipboardTextQuery g_clipboardQuery = nullptr;
 bool ClipboardHoldsText() { return g_clipboardQuery ? g_clipboardQuery() : ClipboardHasText(); }
 
 // Replaces an owned string field by `value` (retained).
-void StoreString(StringRecord** field, StringRecord* value) {
-  StringRetainRecord(value);
-  StringRecord* old = *field;
-  *field = value;
-  StringRelease(old);
-}
-
-StringRecord* Retained(StringRecord* s) {
-  StringRetainRecord(s);
-  return s;
-}
-
 void ColourBytes(uint32_t colour, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* t) {
   *r = uint8_t(colour >> 16), *g = uint8_t(colour >> 8), *b = uint8_t(colour);
   *t = uint8_t(colour >> 24);
@@ -217,7 +205,37 @@ bool TextEditOpen(RuntimeObject* control, ControlPeer* parentPeer) {
 
 }  // namespace
 
-void TextEditInstall() noexcept { ControlClassOpenRegister(&TextFieldDescriptor, &TextEditOpen); }
+namespace {
+
+// A text field under a data navigator shows the column's value and is
+// written with its raw text; a locked field is read-only while locked and
+// gets its own setting back after.
+StringRecord* FieldBoundField(RuntimeObject* control) {
+  TextEditData* d = TextEditOf(control);
+  return d ? d->dataField : nullptr;
+}
+void FieldBoundShow(RuntimeObject* control, StringRecord* value) {
+  StringRecord* empty = value ? nullptr : StringMakeEmpty();
+  TextEditSetText(control, 0, value ? value : empty);
+  StringRelease(empty);
+}
+StringRecord* FieldBoundRead(RuntimeObject* control) { return TextEditControlText(control, 0); }
+void FieldBoundLock(RuntimeObject* control, bool locked) {
+  TextEditData* d = TextEditOf(control);
+  if (!d) return;
+  if (TextEditPeer* peer = TextEditPeerOf(control)) peer->ReadOnlySet(locked || d->readOnly);
+}
+void FieldBoundClear(RuntimeObject* control) { FieldBoundShow(control, nullptr); }
+
+const NavigatorBoundKind kFieldBound = {&FieldBoundField, &FieldBoundShow, &FieldBoundRead,
+                                        &FieldBoundLock, &FieldBoundClear};
+
+}  // namespace
+
+void TextEditInstall() noexcept {
+  ControlClassOpenRegister(&TextFieldDescriptor, &TextEditOpen);
+  NavigatorBoundKindRegister(kBindingTextField, &kFieldBound);
+}
 
 void TextEditStyledTextDetach(RuntimeObject* styled) noexcept {
   if (auto* p = ClassPrivateDataIfInstance<StyledTextPrivate>(StyledTextDescriptor, styled))
@@ -400,7 +418,7 @@ bool TextEditChangeCheck(RuntimeObject* control, int32_t start, int32_t deleted,
   RtFree(prospective);
   StringRecord* accepted = nullptr;
   StringRecord* following = nullptr;
-  StringRecord* mask = Retained(d->mask);
+  StringRecord* mask = StringRetained(d->mask);
   const bool fits = TextEditMaskCheck(&candidate, &mask, &accepted, &following);
   StringRelease(mask);
   int32_t acceptedCount = 0;
@@ -461,13 +479,13 @@ RT_ENTRY StringRecord* TextEditControlText(RuntimeObject* control, int32_t) noex
   // While the number format shows its formatted text, the value is the raw
   // text it keeps.
   if (peer && !(d->numberFormat && FocusedPeer() != peer)) return peer->TextGet();
-  return Retained(d->text);
+  return StringRetained(d->text);
 }
 
 RT_ENTRY void TextEditSetText(RuntimeObject* control, int32_t, StringRecordRef text) noexcept {
   TextEditData* d = TextEditOf(control);
   if (!d) return;
-  StoreString(&d->text, text);
+  StringFieldAssign(&d->text, text);
   if (TextEditPeer* peer = TextEditPeerOf(control)) {
     peer->TextSet(text);
     TextEditNumberFormatApply(control);
@@ -480,7 +498,7 @@ RT_ENTRY void TextEditSetTextShownFirst(RuntimeObject* control, int32_t,
   if (!d) return;
   StringRetainRecord(text);
   if (TextEditPeer* peer = TextEditPeerOf(control)) peer->TextSet(text);
-  StoreString(&d->text, text);
+  StringFieldAssign(&d->text, text);
   StringRelease(text);
   TextEditNumberFormatApply(control);
 }
@@ -691,31 +709,31 @@ RT_ENTRY void TextEditBackColourSet(RuntimeObject* control, int32_t, uint32_t co
 
 RT_ENTRY StringRecord* TextEditNumberFormat(RuntimeObject* control, int32_t) noexcept {
   TextEditData* d = TextEditOf(control);
-  return d ? Retained(d->numberFormat) : nullptr;
+  return d ? StringRetained(d->numberFormat) : nullptr;
 }
 
 RT_ENTRY void TextEditSetNumberFormat(RuntimeObject* control, int32_t,
                                       StringRecordRef format) noexcept {
   TextEditData* d = TextEditOf(control);
   if (!d) return;
-  StoreString(&d->numberFormat, format);
+  StringFieldAssign(&d->numberFormat, format);
   TextEditNumberFormatApply(control);
 }
 
 RT_ENTRY StringRecord* TextEditFormattedText(RuntimeObject* control, int32_t) noexcept {
   TextEditData* d = TextEditOf(control);
-  return d ? Retained(d->formattedText) : nullptr;
+  return d ? StringRetained(d->formattedText) : nullptr;
 }
 
 RT_ENTRY StringRecord* TextEditMask(RuntimeObject* control, int32_t) noexcept {
   TextEditData* d = TextEditOf(control);
-  return d ? Retained(d->mask) : nullptr;
+  return d ? StringRetained(d->mask) : nullptr;
 }
 
 RT_ENTRY void TextEditSetMask(RuntimeObject* control, int32_t, StringRecordRef mask) noexcept {
   TextEditData* d = TextEditOf(control);
   if (!d) return;
-  StoreString(&d->mask, mask);
+  StringFieldAssign(&d->mask, mask);
   TextEditPeer* peer = TextEditPeerOf(control);
   if (!peer || !mask) return;
   int32_t s = 0, e = 0;
@@ -844,13 +862,13 @@ RT_ENTRY RtBool TextEditMenuAction(RuntimeObject* control, RuntimeObject* item) 
 
 RT_ENTRY StringRecord* TextEditDataSourceGet(RuntimeObject* control, int32_t) noexcept {
   TextEditData* d = TextEditOf(control);
-  return d ? Retained(d->dataSource) : nullptr;
+  return d ? StringRetained(d->dataSource) : nullptr;
 }
 
 RT_ENTRY void TextEditDataSourceSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   TextEditData* d = TextEditOf(control);
   if (!d) return;
-  StoreString(&d->dataSource, name);
+  StringFieldAssign(&d->dataSource, name);
   if (!TextEditPeerOf(control)) return;
   NavigatorBindingDisconnect(&d->binding, control);
   BindingConnect(control, d);
@@ -858,7 +876,7 @@ RT_ENTRY void TextEditDataSourceSet(RuntimeObject* control, int32_t, StringRecor
 
 RT_ENTRY StringRecord* TextEditDataFieldGet(RuntimeObject* control, int32_t) noexcept {
   TextEditData* d = TextEditOf(control);
-  return d ? Retained(d->dataField) : nullptr;
+  return d ? StringRetained(d->dataField) : nullptr;
 }
 
 // The column changed: the binding is made again, after the old one is
@@ -866,7 +884,7 @@ RT_ENTRY StringRecord* TextEditDataFieldGet(RuntimeObject* control, int32_t) noe
 RT_ENTRY void TextEditDataFieldSet(RuntimeObject* control, int32_t, StringRecordRef name) noexcept {
   TextEditData* d = TextEditOf(control);
   if (!d) return;
-  StoreString(&d->dataField, name);
+  StringFieldAssign(&d->dataField, name);
   if (!TextEditPeerOf(control)) return;
   NavigatorBindingDisconnect(&d->binding, control);
   BindingConnect(control, d);

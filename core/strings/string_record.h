@@ -91,6 +91,21 @@ RT_ENTRY StringRecord* StringRecordAllocate(uint32_t length) noexcept;
 // already 0 is reported as a failed check and never freed. Null is ignored.
 RT_ENTRY void StringRelease(StringByValue record) noexcept;
 
+// The record with one more reference (null stays null): what a getter
+// hands out of a field it keeps.
+inline StringRecord* StringRetained(StringRecord* record) {
+  StringRetainRecord(record);
+  return record;
+}
+// Stores `record` in the field with a reference of its own and releases
+// what the field held; storing what it already holds is safe.
+inline void StringFieldAssign(StringRecord** field, StringRecord* record) {
+  StringRetainRecord(record);
+  StringRecord* old = *field;
+  *field = record;
+  StringRelease(old);
+}
+
 // Number of string records alive in this module (a leak or a double release
 // shows in tests as a change of this count).
 int32_t StringLiveRecordCount() noexcept;

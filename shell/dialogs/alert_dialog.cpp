@@ -40,11 +40,6 @@ StringRecord* Ascii(const char* text) {
   return StringMake(text, uint32_t(std::char_traits<char>::length(text)), Encoding::ASCII);
 }
 
-StringRecord* Retained(StringRecord* record) {
-  StringRetainRecord(record);
-  return record;
-}
-
 void Replace(StringRecord** slot, StringRecord* value) {
   StringRecord* old = *slot;
   *slot = value;
@@ -294,11 +289,11 @@ RT_ENTRY void AlertButtonFlagSet(RuntimeObject* button, int32_t which, RtBool va
 RT_ENTRY StringRecord* AlertButtonCaptionGet(RuntimeObject* button) noexcept {
   int32_t self = -1;
   const AlertDialog* d = DialogOf(button, &self);
-  return d ? Retained(d->captions[self]) : nullptr;
+  return d ? StringRetained(d->captions[self]) : nullptr;
 }
 
 RT_ENTRY void AlertButtonCaptionSet(RuntimeObject* button, StringRecordRef caption) noexcept {
   int32_t self = -1;
   AlertDialog* d = DialogOf(button, &self);
-  if (d) Replace(&d->captions[self], Retained(caption));
+  if (d) Replace(&d->captions[self], StringRetained(caption));
 }

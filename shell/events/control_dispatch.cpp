@@ -351,7 +351,8 @@ bool UserWindowView::DragOverControls(int32_t x, int32_t y, RuntimeObject* packa
     int32_t deepest = -1;
     for (size_t i = controls.list.size(); i-- > 0;) {
       ControlPeer* peer = ShownPeerUnder(controls.list[i], x, y);
-      if (!peer || !peer->DropAccepts(package)) continue;
+      if (!peer || !peer->DragTakes(x - peer->bounds.left, y - peer->bounds.top, package))
+        continue;
       const int32_t depth = ControlPeerDepth(peer);
       if (depth > deepest) {
         deepest = depth;
@@ -382,14 +383,9 @@ bool UserWindowView::DragOverControls(int32_t x, int32_t y, RuntimeObject* packa
   if (!peer || peer->closed) return true;
   dragX = x - peer->bounds.left;
   dragY = y - peer->bounds.top;
-  bool refused = false;
-  if (peer->sink) {
-    DragPackageReadScope read(package);
-    peer->EventBegin();
-    refused = peer->sink->DragOver(peer, dragX, dragY, package);
-    if (peer->EventEnd()) return true;
-  }
-  *accepted = !refused && !Gone(this);
+  bool taken = false;
+  if (peer->DragOverPeer(dragX, dragY, package, &taken)) return true;
+  *accepted = taken && !Gone(this);
   return true;
 }
 
@@ -401,12 +397,7 @@ bool UserWindowView::DragControlLeave(RuntimeObject* package) noexcept {
   if (!Gone(this)) {
     ViewHold hold(this);
     ControlPeer* peer = WindowControlServicesGet().peerOf(control);
-    if (peer && !peer->closed && peer->sink) {
-      DragPackageReadScope read(package);
-      peer->EventBegin();
-      peer->sink->DragExit(peer, package);
-      peer->EventEnd();
-    }
+    if (peer && !peer->closed) peer->DragExitPeer(package);
     alive = !Gone(this);
   }
   ObjectRelease(control);
@@ -420,11 +411,9 @@ bool UserWindowView::DropOnControl(RuntimeObject* package) noexcept {
   if (!Gone(this)) {
     ViewHold hold(this);
     ControlPeer* peer = WindowControlServicesGet().peerOf(control);
-    if (peer && !peer->closed && peer->sink) {
-      DragPackageReadScope read(package);
-      peer->EventBegin();
-      peer->sink->DropObject(peer, dragX, dragY, read.action(), package);
-      peer->EventEnd();
+    if (peer && !peer->closed) {
+      const DragPackageData* d = DragPackageOf(package);
+      peer->DropPeer(dragX, dragY, d ? d->action : 0, package);
     }
   }
   ObjectRelease(control);

@@ -293,6 +293,36 @@ bool ControlPeer::DropAccepts(RuntimeObject* package) const noexcept {
   return false;
 }
 
+bool ControlPeer::DragTakes(int32_t, int32_t, RuntimeObject* package) noexcept {
+  return DropAccepts(package);
+}
+
+bool ControlPeer::DragOverPeer(int32_t x, int32_t y, RuntimeObject* package,
+                               bool* accepted) noexcept {
+  *accepted = true;
+  if (!sink) return false;
+  DragPackageReadScope read(package);
+  EventBegin();
+  *accepted = !sink->DragOver(this, x, y, package);
+  return EventEnd();
+}
+
+void ControlPeer::DragExitPeer(RuntimeObject* package) noexcept {
+  if (closed || !sink) return;
+  DragPackageReadScope read(package);
+  EventBegin();
+  sink->DragExit(this, package);
+  EventEnd();
+}
+
+void ControlPeer::DropPeer(int32_t x, int32_t y, int32_t action, RuntimeObject* package) noexcept {
+  if (closed || !sink) return;
+  DragPackageReadScope read(package);
+  EventBegin();
+  sink->DropObject(this, x, y, action, package);
+  EventEnd();
+}
+
 bool ControlPeer::MouseWheelOffer(int32_t, int32_t, int32_t, int32_t) noexcept { return false; }
 
 void ControlPeer::TrackedPointSet(int32_t x, int32_t y) noexcept {

@@ -204,6 +204,18 @@ class ControlPeer : public NativePeer {
   // True when the package carries a type the peer accepts.
   bool DropAccepts(RuntimeObject* package) const noexcept;
 
+  // ---- Drags the window's view hands to the topmost control that takes
+  // them (points relative to the control). A peer that drags within itself
+  // takes its own drag whatever the package carries, so these are the
+  // peer's: the bases ask DropAccepts and run the sink's operation in the
+  // peer's event bracket with the package readable.
+  virtual bool DragTakes(int32_t x, int32_t y, RuntimeObject* package) noexcept;
+  // True when the peer went away; *accepted false when the handler refused.
+  virtual bool DragOverPeer(int32_t x, int32_t y, RuntimeObject* package,
+                            bool* accepted) noexcept;
+  virtual void DragExitPeer(RuntimeObject* package) noexcept;
+  virtual void DropPeer(int32_t x, int32_t y, int32_t action, RuntimeObject* package) noexcept;
+
   // ---- Input the window's view hands to its controls.
 
   // The peer's own wheel handling after the sink's (point relative to the

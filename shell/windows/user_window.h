@@ -204,8 +204,8 @@ class UserWindowView final : public WindowView {
   void FullScreenEnter() noexcept;
   void FullScreenLeave() noexcept;
   // Drags over the window's controls (client point). The topmost shown
-  // control under the point whose peer accepts a type the package carries
-  // gets the drag: its sink's drag enter when the drag reaches it, drag
+  // control under the point whose peer takes the drag (DragTakes: by
+  // default a type the package carries) gets it: its sink's drag enter when the drag reaches it, drag
   // over (its answer: *accepted false when its handler refused), drag exit
   // when the drag moves off it or leaves the window. True when a control
   // took the drag over, or the view went away (*accepted false); false

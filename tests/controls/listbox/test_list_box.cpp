@@ -460,6 +460,8 @@ TEST_F(ListBoxTest, ThePictureShowsTheSelectedRow) {
   MultiColumnListControl* p = MakeList(3);
   ASSERT_NE(p, nullptr);
   ListBoxListIndexSet(list_, 0, 1);
+  // Without the focus the selection shows in the inactive colour.
+  p->ListFocusGained();
   RedrawWindow(p->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   DibPicture* picture = p->Offscreen();
   ASSERT_NE(picture, nullptr);

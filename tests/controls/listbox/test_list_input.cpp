@@ -299,7 +299,7 @@ TEST_F(ListInputTest, TheEditMenuIsEnabledAndServedByModeAndSelection) {
       };
       select();
       for (RuntimeObject* i : {copy, all}) MenuItemStateSet(i, 0, 0);
-      p->ListMenuItemsEnable();
+      static_cast<ControlPeer*>(p)->MenuItemsEnable();  // as the menus' state update asks
       EXPECT_EQ(MenuItemStateGet(all, 0) != 0, mode != 0) << why;
       EXPECT_EQ(MenuItemStateGet(copy, 0) != 0, selected > 0) << why;
 

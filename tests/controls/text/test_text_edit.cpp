@@ -205,6 +205,35 @@ TEST_F(TextEditTest, TheNumberFormatShowsFormattedWhileUnfocusedAndRawWhileFocus
   EXPECT_TRUE(g_log.empty()) << "the rewrites raise no TextChanged";
 }
 
+TEST_F(TextEditTest, TheNavigatorShowsReadsLocksAndClearsTheFieldThroughItsKind) {
+  const NavigatorBoundKind* kind = NavigatorBoundKindOf(kBindingTextField);
+  ASSERT_NE(kind, nullptr) << "the text field registers its kind";
+  RuntimeObject* c = Field(true, false);
+  StringRecord* column = NewAscii("name");
+  TextEditDataFieldSet(c, 0, column);
+  StringRelease(column);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(BytesOf(kind->field(c)), "name");
+  StringRecord* value = NewUtf8("Ann\r\nBob \xF0\x9F\x98\x80");
+  kind->show(c, value);
+  StringRelease(value);
+  EXPECT_EQ(Text(c), "Ann\rBob \xF0\x9F\x98\x80") << "line ends as the field keeps them";
+  EXPECT_EQ(Take(kind->read(c)), "Ann\rBob \xF0\x9F\x98\x80");
+  kind->show(c, nullptr);
+  EXPECT_EQ(Text(c), "") << "a row without the column empties the field";
+  auto readOnly = [&] { return (GetWindowLongW(Native(c), GWL_STYLE) & ES_READONLY) != 0; };
+  kind->lock(c, true);
+  EXPECT_TRUE(readOnly());
+  kind->lock(c, false);
+  EXPECT_FALSE(readOnly()) << "the field's own setting comes back";
+  TextEditReadOnlySet(c, 0, 1);
+  kind->lock(c, false);
+  EXPECT_TRUE(readOnly()) << "a read-only field stays read-only";
+  SetText(c, "x");
+  kind->clear(c);
+  EXPECT_EQ(Text(c), "");
+}
+
 TEST_F(TextEditTest, TheEditCommandsAreEnabledAsTheFieldAllows) {
   RuntimeObject* bar = NewMenuItem("bar");
   RuntimeObject* edit = AddChild(bar, "Edit");
