@@ -1,5 +1,7 @@
 #include "sample/window_program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,14 +157,25 @@ class Program {
       if (classes_[i].name == name) return int(i);
     return -1;
   }
-  uint32_t ClassRecord(const std::string& name) const { return classes_[size_t(ClassIndex(name))].record; }
+  // A misspelt class or event would make an image that runs the wrong
+  // handler: the writer stops instead.
+  const AppClass& Class(const std::string& name) const {
+    const int at = ClassIndex(name);
+    if (at < 0) Stop("no class " + name);
+    return classes_[size_t(at)];
+  }
+  uint32_t ClassRecord(const std::string& name) const { return Class(name).record; }
   // The 0-based slot of the first event of that name in the class's table
   // (its parents' events first), as the compiler numbers them.
   uint32_t Slot(const std::string& cls, const std::string& event) const {
-    const AppClass& k = classes_[size_t(ClassIndex(cls))];
+    const AppClass& k = Class(cls);
     for (size_t i = 0; i < k.events.size(); ++i)
       if (k.events[i] == event) return uint32_t(i);
-    return 0;
+    Stop("no event " + event + " in " + cls);
+  }
+  [[noreturn]] static void Stop(const std::string& why) {
+    std::fprintf(stderr, "sample_image: %s\n", why.c_str());
+    std::exit(1);
   }
   size_t WriteRegistration();
   // The object in `object` gets `handler` for its event: every object has a
@@ -218,7 +231,7 @@ class Program {
   uint32_t nameField_ = 0, codeField_ = 0, memoField_ = 0, styledField_ = 0;
   uint32_t textChanges_ = 0, rejections_ = 0, textChecks_ = 0;
   uint32_t player_ = 0, plays_ = 0, moviePath_ = 0;
-  uint32_t alert_ = 0, alertPending_ = 0, pressed_ = 0;
+  uint32_t alert_ = 0, alertPending_ = 0, pressed_ = 0, expandLoop_ = 0, listChecks_ = 0;
   uint32_t picture_ = 0, styled_ = 0, clipboard_ = 0;
   uint32_t menuBar_ = 0, copyItem_ = 0, contextItem_ = 0;
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
@@ -231,7 +244,7 @@ class Program {
   uint32_t pageLine_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
-  size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0;
+  size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0, onExpand_ = 0;
   size_t timerAction_ = 0, timerNothing_ = 0;
 };
 
@@ -481,6 +494,27 @@ void Program::WriteHandlers() {
   c_.XorEaxEax();
   End();
 
+  // RowExpand(list, row): the folder's 99 rows, "Item 0" to "Item 98".
+  const uint32_t itemWord = Str("Item ");
+  onExpand_ = Begin("Rows_RowExpand", 12);
+  c_.MovDataWordImm32(expandLoop_, 0);
+  const size_t more = c_.size();
+  c_.MovEbpDispImm32(-4, 0);
+  c_.CallLib("IntegerToString", {A::FrameAddress(-4), A::DataWord(expandLoop_)});
+  c_.PushConstString(itemWord);
+  c_.PopEax();
+  c_.MovEbpDispEax(-8);
+  c_.MovEbpDispImm32(-12, 0);
+  c_.CallLib("StringConcat", {A::FrameAddress(-12), A::FrameAddress(-8), A::FrameAddress(-4)});
+  c_.CallLib("ListBoxRowAdd", {A::FrameWord(8), A::FrameWord(-12)});
+  c_.CallLib("StringRelease", {A::FrameWord(-12)});
+  c_.CallLib("StringRelease", {A::FrameWord(-4)});
+  c_.IncDataWord(expandLoop_);
+  c_.CmpDataWordImm32(expandLoop_, 99);
+  c_.PatchRel32(Jump(kJl), more);
+  c_.XorEaxEax();
+  End();
+
   // Menus: handlers return true when they handled the item.
   const uint32_t contextual = Str("Contextual menu: ");
   onContext_ = Begin("Rows_ContextualMenuAction");
@@ -609,7 +643,7 @@ size_t Program::Write() {
                       &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &nameField_,
                       &codeField_, &memoField_, &styledField_, &textChanges_, &rejections_,
                       &textChecks_, &player_, &plays_, &moviePath_, &alert_,
-                      &alertPending_, &pressed_})
+                      &alertPending_, &pressed_, &expandLoop_, &listChecks_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -620,7 +654,7 @@ size_t Program::Write() {
   Var(1);
 
   // Rect.Constructor(self, left, top, width, height): the fields in order.
-  classes_[size_t(ClassIndex("Rect"))].method = Begin("Rect_Constructor");
+  classes_[size_t(ClassIndex("Rect"))].method = Begin("Rect_Constructor");  // added by MakeClasses
   c_.MovEaxEbpDisp(8);
   for (int8_t i = 0; i < 4; ++i) {
     c_.MovEdxEbpDisp(int8_t(12 + 4 * i));
@@ -639,7 +673,8 @@ size_t Program::Write() {
   const uint32_t fCheck = Text("check boxes");
   const uint32_t fRadio = Text("radio buttons");
   const uint32_t fPopup = Text("item lists and popups");
-  const uint32_t fList = Text("multi-column list box");
+  const uint32_t fList = Text("multi-column list box"),
+                 dList = Text("1,000 rows in 10 folders, sorted by name (descending), row 500 selected");
   const uint32_t fMenus = Text("menus");
   const uint32_t fCanvas = Text("custom-drawn controls");
   const uint32_t fShapes = Text("shapes"), dShapes = Text("an oval, a rounded rectangle and a line, in colour");
@@ -742,6 +777,7 @@ size_t Program::Write() {
   NewControl(list_, "ListBox", 20, 40, 580, 320, 3);
   Handle(list_, "ListBox", "SelectionChanged", onSelect_);
   Handle(list_, "ListBox", "ContextualMenuAction", onContext_);
+  Handle(list_, "ListBox", "RowExpand", onExpand_);
   // Page 4: drawing. The picture with alpha needs the GDI+ back end.
   c_.CallLib("AppUseGdiPlusSet", {A::DataWord(app_), A::Imm(1)});
   c_.CallLib("PictureClassRef", {});
@@ -865,38 +901,36 @@ size_t Program::Write() {
   Call(announce_, {A::DataAddress(pLists)});
 
   // The list box keeps its rows in its peer: they go in once it is open.
+  // Ten folders of 99 rows each: a folder's rows are added by its
+  // RowExpand handler, as the folder opens.
   c_.CallLib("ListBoxColumnCountSet", {A::DataWord(list_), A::Imm(0), A::Imm(3)});
   {
-    // for (loop = 0; loop < 1000; ++loop) a row "Row n" | "n * n" | kind
-    const uint32_t rowWord = Str("Row "), even = Str("even"), odd = Str("odd");
-    const uint32_t rowText = Var();
-    c_.MovEbpDispImm32(-4, 0);
+    const uint32_t groupWord = Str("Group "), groupText = Var();
     c_.MovDataWordImm32(loop_, 0);
     const size_t top = c_.size();
     c_.MovDataWordImm32(holder_, 0);
     c_.CallLib("IntegerToString", {A::DataAddress(holder_), A::DataWord(loop_)});
-    c_.PushConstString(rowWord);
+    c_.PushConstString(groupWord);
     c_.PopEax();
-    c_.MovDataWordEax(rowText);
+    c_.MovDataWordEax(groupText);
     c_.MovEbpDispImm32(-4, 0);
-    c_.CallLib("StringConcat", {A::FrameAddress(-4), A::DataAddress(rowText), A::DataAddress(holder_)});
-    c_.CallLib("ListBoxRowAdd", {A::DataWord(list_), A::FrameWord(-4)});
+    c_.CallLib("StringConcat", {A::FrameAddress(-4), A::DataAddress(groupText), A::DataAddress(holder_)});
+    c_.CallLib("ListBoxFolderAdd", {A::DataWord(list_), A::FrameWord(-4)});
     c_.CallLib("StringRelease", {A::FrameWord(-4)});
-    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(1), A::DataWord(holder_)});
     c_.CallLib("StringRelease", {A::DataWord(holder_)});
-    c_.MovEaxDataWord(loop_);
-    c_.TestAlImm8(1);
-    const size_t isOdd = Jump(kJnz);
-    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(2), A::ConstString(even)});
-    const size_t next = Jump();
-    Here(isOdd);
-    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(2), A::ConstString(odd)});
-    Here(next);
+    c_.CallLib("ListBoxCellSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(1),
+                                  A::ConstString(Str("99 rows"))});
     c_.IncDataWord(loop_);
-    c_.CmpDataWordImm32(loop_, 1000);
+    c_.CmpDataWordImm32(loop_, 10);
     c_.PatchRel32(Jump(kJl), top);
+    // Opened from the last, so that the folders before keep their rows.
+    c_.MovDataWordImm32(loop_, 9);
+    const size_t open = c_.size();
+    c_.CallLib("ListBoxExpandedSet", {A::DataWord(list_), A::DataWord(loop_), A::Imm(1)});
+    c_.DecDataWord(loop_);
+    c_.CmpDataWordImm32(loop_, 0);
+    c_.PatchRel32(Jump(0xD /* ge */), open);
   }
-
 
   // Page 3, and the menus: the menu bar's item through its window's
   // handler, the contextual menu's through the list box's event.
@@ -906,10 +940,31 @@ size_t Program::Write() {
   c_.CallLib("ContextualMenuActionDispatch", {A::DataWord(list_), A::DataWord(contextItem_)});
   AtLeast(menuHits_, 2);
   Report(fMenus, 0);
+  // Sorted by the first column, descending: "Group 9" comes first, each
+  // folder's rows sorted among themselves.
+  c_.CallLib("ListBoxSortedColumnSet", {A::DataWord(list_), A::Imm(0), A::Imm(0)});
+  c_.CallLib("ListBoxColumnSortDirectionSet", {A::DataWord(list_), A::Imm(0), A::Imm(uint32_t(-1))});
+  c_.CallLib("ListBoxSort", {A::DataWord(list_)});
+  c_.MovEbpDispImm32(-4, 0);
+  c_.CallLib("ListBoxCellGet", {A::FrameAddress(-4), A::DataWord(list_), A::Imm(0), A::Imm(0)});
+  c_.PushConstString(Str("Group 9"));
+  c_.PopEax();
+  c_.MovDataWordEax(holder_);
+  c_.CallLib("StringCompare", {A::FrameAddress(-4), A::DataAddress(holder_)});
+  c_.MovEbpDispEax(-8);
+  c_.CallLib("StringRelease", {A::FrameWord(-4)});
+  c_.MovEaxEbpDisp(-8);
+  c_.TestEaxEax();
+  c_.SetEaxIf(kJz);
+  c_.MovDataWordEax(listChecks_);
+  c_.CallLib("ListBoxRowDepthGet", {A::DataWord(list_), A::Imm(1)});
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(listChecks_); });
+  c_.MovDataWordEax(listChecks_);
   c_.CallLib("ListBoxListIndexSet", {A::DataWord(list_), A::Imm(0), A::Imm(500)});
   c_.CallLib("ListBoxListCountGet", {A::DataWord(list_), A::Imm(0)});
   IfEaxIs(1000, [&] { AtLeast(selections_, 1); });
-  Report(fList, 0);
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(listChecks_); });
+  Report(fList, dList);
   Call(announce_, {A::DataAddress(pListBox)});
 
   // Page 4.
