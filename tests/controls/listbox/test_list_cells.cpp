@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/container/control_container.h"
 #include "controls/listbox/list_box.h"
 #include "controls/listbox/list_cells.h"
 #include "core/strings/string_core.h"
@@ -29,15 +30,20 @@ int32_t EditEndSeen(RuntimeObject*, int32_t, int32_t) {
   return 0;
 }
 
-// The editor's events; the key handler takes "q".
+// The editor's events; the key handler takes "q". Either may close the
+// list from inside the editor's message.
+enum class CloseIn { kNowhere, kKey, kTextChange };
+CloseIn g_closeIn = CloseIn::kNowhere;
 int32_t g_textChanges = 0;
-int32_t TextChangedSeen(RuntimeObject*, int32_t, int32_t) {
+int32_t TextChangedSeen(RuntimeObject* list, int32_t, int32_t) {
   ++g_textChanges;
+  if (g_closeIn == CloseIn::kTextChange) ControlPeerClose(list);
   return 0;
 }
 std::vector<std::string> g_keys;
-int32_t CellKeySeen(RuntimeObject*, int32_t, int32_t, StringRecord* key) {
+int32_t CellKeySeen(RuntimeObject* list, int32_t, int32_t, StringRecord* key) {
   g_keys.push_back(BytesOf(key));
+  if (g_closeIn == CloseIn::kKey) ControlPeerClose(list);
   return g_keys.back() == "q";
 }
 
@@ -48,6 +54,7 @@ class ListCellsTest : public ControlWindowTest {
     oldTime_ = DoubleClickMessageTimeSet(&Now);
     g_actions.clear();
     g_editEnds = 0;
+    g_closeIn = CloseIn::kNowhere;
   }
   void TearDown() override {
     DoubleClickMessageTimeSet(oldTime_);
@@ -345,6 +352,14 @@ TEST_F(ListCellsTest, EditingThroughTheSystemEdit) {
 
     p->ListEditBegin(1, c.column);
     ASSERT_NE(p->Editor(), nullptr);
+    SetWindowTextW(p->Editor()->Handle(), L"left");
+    SetFocus(p->Handle());
+    EXPECT_EQ(p->editRow, -1) << "the focus leaving the editor ends the edit";
+    EXPECT_EQ(Take(p->ListCellText(1, c.column)), "left") << "and stores its text";
+    g_actions.clear();
+
+    p->ListEditBegin(1, c.column);
+    ASSERT_NE(p->Editor(), nullptr);
     SetWindowTextW(p->Editor()->Handle(), c.typed);
     SendMessageW(p->Editor()->Handle(), WM_CHAR, 13, 1);
     EXPECT_EQ(p->editRow, -1) << "Return ends the edit";
@@ -365,6 +380,29 @@ TEST_F(ListCellsTest, EditingThroughTheSystemEdit) {
     EXPECT_NE(Take(p->ListCellText(2, c.column)), "lost");
     Str again(NewAscii("r"));
     ListBoxRowAdd(list_, again.get());
+  }
+}
+
+// A handler that closes the list inside the editor's own message takes the
+// editor with it; neither is touched after it went.
+TEST_F(ListCellsTest, AHandlerMayCloseTheListInsideTheEditorsMessage) {
+  for (CloseIn where : {CloseIn::kKey, CloseIn::kTextChange}) {
+    SCOPED_TRACE(where == CloseIn::kKey ? "cell key" : "text changed");
+    MultiColumnListControl* p = MakeList(2, 1);
+    ASSERT_NE(p, nullptr);
+    ListBoxOf(list_)->columnTypes[0] = kListCellEditable;
+    p->ListEditBegin(0, 0);
+    ASSERT_NE(p->Editor(), nullptr);
+    HWND edit = p->Editor()->Handle();
+    g_closeIn = where;
+    SendMessageW(edit, WM_CHAR, 'y', 1);
+    g_closeIn = CloseIn::kNowhere;
+    EXPECT_EQ(ListBoxOf(list_)->base.peer, nullptr);
+    EXPECT_FALSE(IsWindow(edit));
+    // A new window for the next case: the list's name is taken in this one.
+    NativeWindowsCloseAll();
+    ObjectRelease(window_);
+    window_ = NewTestWindow(true);
   }
 }
 
