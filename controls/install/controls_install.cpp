@@ -5,6 +5,7 @@
 #include "controls/dialogs/alert_window.h"
 #include "controls/embedding/embedded_container.h"
 #include "controls/listbox/list_box.h"
+#include "controls/listbox/list_editor.h"
 #include "controls/items/item_list.h"
 #include "controls/menus/contextual_menu.h"
 #include "controls/mouse/mouse_controls.h"
@@ -15,6 +16,7 @@
 #include "controls/panels/panels.h"
 #include "controls/pattern/bounded_control.h"
 #include "controls/shapes/shape_controls.h"
+#include "controls/text/text_cell_editor.h"
 #include "controls/text/text_edit.h"
 #include "core/base/check.h"
 #include "core/strings/string_core.h"
@@ -90,6 +92,8 @@ void ControlsInstall() noexcept {
   DataNavigatorInstall();
   ResourceMovieMakerSet(&MovieObjectFromItem);
   TextEditInstall();
+  // The list's cells are edited in a text field's peer.
+  ListCellEditorFactorySet(TextCellEditorFactory());
   ItemToControlHookSet(&ItemToControl);
 }
 

@@ -2,10 +2,9 @@
 //
 // The list reaches its editor only through ListCellEditor, made by the
 // installed ListCellEditorFactory, so that the text field family can
-// supply its own peers without the list knowing them. The default factory
-// makes a plain system EDIT child of the list's window (multi-line for the
-// multi-line cell type), subclassed here so that its keys and focus
-// changes come back to the list.
+// supply its own peers without the list knowing them (ControlsInstall puts
+// the text field's in; tests put their own). Until a factory is installed
+// no cell can be edited.
 //
 // Texts cross the interface in UTF-8; the editor keeps its own units.
 #pragma once
@@ -58,8 +57,8 @@ struct ListCellEditorFactory {
   void (*destroy)(ListCellEditor* editor) = nullptr;
 };
 
-// The factory in force (the system EDIT one unless replaced).
+// The factory in force (both entries null when none is installed).
 const ListCellEditorFactory& ListCellEditorFactoryCurrent() noexcept;
-// Installs `factory` (both entries null: the default) and returns the one
-// that was in force.
+// Installs `factory` (an entry null: none) and returns the one that was in
+// force.
 ListCellEditorFactory ListCellEditorFactorySet(const ListCellEditorFactory& factory) noexcept;

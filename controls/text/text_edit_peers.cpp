@@ -121,22 +121,44 @@ bool TextEditPeer::OpenIn(ControlPeer* parentPeer) noexcept {
   }
   if (multiLine_ || styled_)
     styledObject_ = styled_ ? NativeStyledTextOverRichEdit(h) : NativeStyledTextOverPlainEdit(h);
-  if (style_.fontName || style_.size > 0 || style_.bold || style_.italic || style_.underline) {
-    int32_t n = 0;
-    char16_t* face = UnitsOf(style_.fontName, &n);
-    LOGFONTW lf{};
-    lf.lfHeight = style_.size > 0 ? -LONG(style_.size * 96.0f / 72.0f + 0.5f) : 0;
-    lf.lfWeight = style_.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = style_.italic;
-    lf.lfUnderline = style_.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    const char16_t* name = face ? face : u"Tahoma";
-    for (int i = 0; i < LF_FACESIZE - 1 && name[i]; ++i) lf.lfFaceName[i] = wchar_t(name[i]);
-    RtFree(face);
-    font_ = CreateFontIndirectW(&lf);
-    if (font_) SendMessageW(h, WM_SETFONT, WPARAM(font_), FALSE);
-  }
+  FontApply();
   return true;
+}
+
+void TextEditPeer::FontApply() noexcept {
+  HWND h = Control();
+  if (!h) return;
+  if (!(style_.fontName || style_.size > 0 || style_.bold || style_.italic || style_.underline)) {
+    // Without a style of its own the control shows the system's font.
+    if (!font_) return;
+    SendMessageW(h, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    DeleteObject(font_);
+    font_ = nullptr;
+    return;
+  }
+  int32_t n = 0;
+  char16_t* face = UnitsOf(style_.fontName, &n);
+  LOGFONTW lf{};
+  lf.lfHeight = style_.size > 0 ? -LONG(style_.size * 96.0f / 72.0f + 0.5f) : 0;
+  lf.lfWeight = style_.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = style_.italic;
+  lf.lfUnderline = style_.underline;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const char16_t* name = face ? face : u"Tahoma";
+  for (int i = 0; i < LF_FACESIZE - 1 && name[i]; ++i) lf.lfFaceName[i] = wchar_t(name[i]);
+  RtFree(face);
+  HFONT made = CreateFontIndirectW(&lf);
+  if (!made) return;
+  SendMessageW(h, WM_SETFONT, WPARAM(made), TRUE);
+  // The control lets go of the old font only once it has the new one.
+  if (font_) DeleteObject(font_);
+  font_ = made;
+}
+
+void TextEditPeer::StyleSet(TextStyleRecord style) noexcept {
+  StringRelease(style_.fontName);
+  style_ = style;
+  FontApply();
 }
 
 bool TextEditPeer::BaseFinish() noexcept {

@@ -73,6 +73,9 @@ class TextEditPeer final : public NativeControlPeer {
   void AcceptTabsSet(bool on) noexcept { acceptTabs_ = on ? 1 : 0; }
   bool AcceptTabs() const noexcept { return acceptTabs_ != 0; }
   void HideSelectionSet(bool on) noexcept;
+  // Replaces the text style (taken over) and, once the control exists,
+  // its font.
+  void StyleSet(TextStyleRecord style) noexcept;
   void OptionISet(int32_t value) noexcept { optionI_ = value; }
   void DoublesSet(double a, double b) noexcept { doubles_[0] = a, doubles_[1] = b; }
   void TextColourSet(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency) noexcept;
@@ -118,6 +121,7 @@ class TextEditPeer final : public NativeControlPeer {
   bool MaskedCharacter(const char16_t* units, int32_t count) noexcept;
   bool MaskedPaste() noexcept;
   void ItemTextInsert(FileSystemItem* item, bool replace) noexcept;
+  void FontApply() noexcept;
 
   TextEditSink* textSink_;
   TextStyleRecord style_{};
@@ -134,8 +138,10 @@ class TextEditPeer final : public NativeControlPeer {
 
 // The sink of a text field: its eight events, the key event of the
 // bounded controls, the focus changes with the number format. Holds the
-// field without a reference (the field owns it).
-class TextEditSink final : public ControlEventSink {
+// field without a reference (the field owns it). A peer that edits for
+// another control (a list's cell) has a sink derived from this one, which
+// tells that control after the field's own events.
+class TextEditSink : public ControlEventSink {
  public:
   explicit TextEditSink(RuntimeObject* field) noexcept : ControlEventSink(field) {}
 
@@ -143,7 +149,7 @@ class TextEditSink final : public ControlEventSink {
   bool LostFocus(ControlPeer* peer) noexcept override;
   // The text changed (EN_CHANGE): TextChanged once at a time, then the
   // number format.
-  void TextChanged(TextEditPeer* peer) noexcept;
+  virtual void TextChanged(TextEditPeer* peer) noexcept;
   // The selection changed (the rich edit's EN_SELCHANGE): SelChange once at
   // a time.
   void SelectionChanged(TextEditPeer* peer) noexcept;

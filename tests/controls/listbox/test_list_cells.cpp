@@ -1,12 +1,13 @@
 // Cells of the multi-column list: texts set and read back for cells, rows,
 // columns and the whole list; borders; check-box presses; and the in-place
-// edit through a real system EDIT.
+// edit through a text field's peer.
 // test-alone: the editor takes the keyboard focus
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "controls/container/control_container.h"
 #include "controls/listbox/list_box.h"
 #include "controls/listbox/list_cells.h"
 #include "core/strings/string_core.h"
@@ -29,6 +30,23 @@ int32_t EditEndSeen(RuntimeObject*, int32_t, int32_t) {
   return 0;
 }
 
+// The editor's events; the key handler takes "q". Either may close the
+// list from inside the editor's message.
+enum class CloseIn { kNowhere, kKey, kTextChange };
+CloseIn g_closeIn = CloseIn::kNowhere;
+int32_t g_textChanges = 0;
+int32_t TextChangedSeen(RuntimeObject* list, int32_t, int32_t) {
+  ++g_textChanges;
+  if (g_closeIn == CloseIn::kTextChange) ControlPeerClose(list);
+  return 0;
+}
+std::vector<std::string> g_keys;
+int32_t CellKeySeen(RuntimeObject* list, int32_t, int32_t, StringRecord* key) {
+  g_keys.push_back(BytesOf(key));
+  if (g_closeIn == CloseIn::kKey) ControlPeerClose(list);
+  return g_keys.back() == "q";
+}
+
 class ListCellsTest : public ControlWindowTest {
  protected:
   void SetUp() override {
@@ -36,6 +54,7 @@ class ListCellsTest : public ControlWindowTest {
     oldTime_ = DoubleClickMessageTimeSet(&Now);
     g_actions.clear();
     g_editEnds = 0;
+    g_closeIn = CloseIn::kNowhere;
   }
   void TearDown() override {
     DoubleClickMessageTimeSet(oldTime_);
@@ -46,6 +65,9 @@ class ListCellsTest : public ControlWindowTest {
     ListBoxOf(list_)->selectionMode = 1;
     SetControlHandler(list_, kListBox, kListEventCellAction, reinterpret_cast<void*>(&ActionSeen));
     SetControlHandler(list_, kListBox, kListEventCellEditEnd, reinterpret_cast<void*>(&EditEndSeen));
+    SetControlHandler(list_, kListBox, kListEventCellTextChanged,
+                      reinterpret_cast<void*>(&TextChangedSeen));
+    SetControlHandler(list_, kListBox, kListEventCellKey, reinterpret_cast<void*>(&CellKeySeen));
     Open();
     auto* p = static_cast<MultiColumnListControl*>(ListBoxOf(list_)->base.peer);
     EXPECT_NE(p, nullptr);
@@ -236,66 +258,152 @@ TEST_F(ListCellsTest, CheckBoxPressesInAndOutOfTheBox) {
 
 // ---- In-place editing -----------------------------------------------------------------
 
+// The editor is the text field's plain peer in the list's window; every
+// step below is a real message to the list's window or the editor's.
+// A press and release of the list's window at a point of window coordinates.
+void PressList(MultiColumnListControl* p, int32_t x, int32_t y) {
+  const LPARAM at = MAKELPARAM(x - p->bounds.left, y - p->bounds.top);
+  SendMessageW(p->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(p->Handle(), WM_LBUTTONUP, 0, at);
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t units[64] = {};
+  GetWindowTextW(window, units, 64);
+  return units;
+}
+
 TEST_F(ListCellsTest, EditingThroughTheSystemEdit) {
   MultiColumnListControl* p = MakeList(4, 2);
   ASSERT_NE(p, nullptr);
-  ListBoxOf(list_)->columnTypes[1] = kListCellEditable;
-  Set(p, 1, 1, "before");
-  Set(p, 2, 1, "doomed");
-  ShortRect cell;
-  p->ListCellRect(&cell, 1, 1);
-  const int32_t x = cell.left + 30, y = cell.top + 5;
+  struct Case {
+    const char* why;
+    int32_t column;
+    uint8_t type;
+    const wchar_t* typed;
+    const char* stored;  // the field's text: CR line ends
+  };
+  const Case cases[] = {
+      {"single line", 0, kListCellEditable, L"apr\u00E8s", "apr\xC3\xA8s"},
+      {"multi-line", 1, kListCellEditableMultiLine, L"two\r\nlines", "two\rlines"},
+  };
   const int32_t ticks = DoubleClickTicks();
   g_time = 100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ListBoxOf(list_)->columnTypes[c.column] = c.type;
+    Set(p, 1, c.column, "before");
+    Set(p, 2, c.column, "doomed");
+    p->ListSelectRow(0, false);
+    g_actions.clear();
+    g_keys.clear();
+    g_editEnds = g_textChanges = 0;
+    ShortRect cell;
+    p->ListCellRect(&cell, 1, c.column);
+    const int32_t x = cell.left + 30, y = cell.top + 5;
 
-  // A press on a row that is not selected yet never edits.
-  EXPECT_FALSE(p->ListCellPress(1, 1, x, y, 0));
-  p->ListSelectRow(1, false);
-  g_time += ticks * 1000 / 60 / 2;
-  EXPECT_FALSE(p->ListCellPress(1, 1, x, y, 0)) << "a quick second press is a double click";
-  EXPECT_EQ(p->Editor(), nullptr);
-  g_time += ticks * 1000 / 60 * 2;
-  ASSERT_TRUE(p->ListCellPress(1, 1, x, y, 0)) << "a slow second press edits";
-  ASSERT_NE(p->Editor(), nullptr);
-  HWND edit = p->Editor()->Handle();
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(p->editRow, 1);
-  EXPECT_EQ(p->editColumn, 1);
-  DWORD from = 1, to = 0;
-  SendMessageW(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
-  EXPECT_EQ(from, 0u);
-  EXPECT_EQ(to, 6u) << "all of the text is selected";
-  RECT placed{};
-  GetWindowRect(edit, &placed);
-  EXPECT_GT(placed.right - placed.left, 0) << "the editor sits over its cell";
+    g_time += ticks * 1000 / 60 * 2;
+    PressList(p, x, y);
+    EXPECT_EQ(p->editRow, -1) << "a press on a row that is not selected yet never edits";
+    ASSERT_TRUE(p->ListRowSelectedQuery(1));
+    g_time += ticks * 1000 / 60 / 2;
+    PressList(p, x, y);
+    EXPECT_EQ(p->editRow, -1) << "a quick second press is a double click";
+    g_time += ticks * 1000 / 60 * 2;
+    PressList(p, x, y);
+    ASSERT_EQ(p->editRow, 1) << "a slow second press edits";
+    EXPECT_EQ(p->editColumn, c.column);
+    ASSERT_NE(p->Editor(), nullptr);
+    HWND edit = p->Editor()->Handle();
+    ASSERT_NE(edit, nullptr);
+    wchar_t kind[16] = {};
+    GetClassNameW(edit, kind, 16);
+    EXPECT_EQ(lstrcmpiW(kind, L"Edit"), 0);
+    EXPECT_EQ(GetParent(edit), p->Handle()) << "it lives in the list's window";
+    EXPECT_EQ((GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) != 0,
+              c.type == kListCellEditableMultiLine);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    EXPECT_EQ(GetFocus(), edit);
+    DWORD from = 1, to = 0;
+    SendMessageW(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 6u) << "all of the text is selected";
+    RECT placed{};
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_GT(placed.right, placed.left);
+    EXPECT_GE(placed.left, cell.left - p->bounds.left) << "the editor sits over its cell";
+    EXPECT_LE(placed.right, cell.right - p->bounds.left);
+    EXPECT_EQ(g_textChanges, 0) << "the cell's text going in is no change";
 
-  SetWindowTextW(edit, L"typed");
-  EXPECT_EQ(Range(p, 1, 1), "typed") << "a read of the edited cell is the editor's text";
-  SendMessageW(edit, WM_CHAR, 27, 0);
-  EXPECT_EQ(p->editRow, -1) << "Escape ends the edit";
-  EXPECT_EQ(Take(p->ListCellText(1, 1)), "before") << "and keeps the cell's text";
-  EXPECT_TRUE(g_actions.empty());
-  EXPECT_EQ(g_editEnds, 1);
+    SendMessageW(edit, WM_CHAR, 'q', 1);
+    EXPECT_EQ(WindowText(edit), L"before") << "a key the list's handler takes never lands";
+    SendMessageW(edit, WM_CHAR, 'x', 1);
+    EXPECT_EQ(WindowText(edit), L"x");
+    EXPECT_EQ(g_keys, (std::vector<std::string>{"q", "x"}));
+    EXPECT_EQ(g_textChanges, 1);
+    EXPECT_EQ(Range(p, 1, c.column), "x") << "a read of the edited cell is the editor's text";
+    SendMessageW(edit, WM_CHAR, 27, 1);
+    EXPECT_EQ(p->editRow, -1) << "Escape ends the edit";
+    EXPECT_EQ(Take(p->ListCellText(1, c.column)), "before") << "and keeps the cell's text";
+    EXPECT_TRUE(g_actions.empty());
+    EXPECT_EQ(g_editEnds, 1);
+    EXPECT_FALSE(IsWindowVisible(edit));
 
-  p->ListEditBegin(1, 1);
-  ASSERT_NE(p->Editor(), nullptr);
-  SetWindowTextW(p->Editor()->Handle(), L"après");
-  SendMessageW(p->Editor()->Handle(), WM_CHAR, 13, 0);
-  EXPECT_EQ(p->editRow, -1) << "Return ends the edit";
-  EXPECT_EQ(Take(p->ListCellText(1, 1)), "apr\xC3\xA8s") << "and stores the text in UTF-8";
-  ASSERT_EQ(g_actions.size(), 1u);
-  EXPECT_EQ(g_actions[0], std::make_pair(1, 1));
-  EXPECT_TRUE(p->ListRowSelectedQuery(1)) << "the row stays selected";
+    p->ListEditBegin(1, c.column);
+    ASSERT_NE(p->Editor(), nullptr);
+    SetWindowTextW(p->Editor()->Handle(), L"left");
+    SetFocus(p->Handle());
+    EXPECT_EQ(p->editRow, -1) << "the focus leaving the editor ends the edit";
+    EXPECT_EQ(Take(p->ListCellText(1, c.column)), "left") << "and stores its text";
+    g_actions.clear();
 
-  g_actions.clear();
-  p->ListEditBegin(2, 1);
-  ASSERT_NE(p->Editor(), nullptr);
-  SetWindowTextW(p->Editor()->Handle(), L"lost");
-  ListBoxRowRemove(list_, 2);
-  EXPECT_EQ(p->editRow, -1) << "removing the edited row drops the edit";
-  EXPECT_TRUE(g_actions.empty()) << "nothing is committed";
-  EXPECT_EQ(p->RowCount(), 3);
-  EXPECT_EQ(Range(p, -1, 1), "\r\napr\xC3\xA8s\r\n");
+    p->ListEditBegin(1, c.column);
+    ASSERT_NE(p->Editor(), nullptr);
+    SetWindowTextW(p->Editor()->Handle(), c.typed);
+    SendMessageW(p->Editor()->Handle(), WM_CHAR, 13, 1);
+    EXPECT_EQ(p->editRow, -1) << "Return ends the edit";
+    EXPECT_EQ(Take(p->ListCellText(1, c.column)), c.stored) << "and stores the text in UTF-8";
+    ASSERT_EQ(g_actions.size(), 1u);
+    EXPECT_EQ(g_actions[0], std::make_pair(1, c.column));
+    EXPECT_TRUE(p->ListRowSelectedQuery(1)) << "the row stays selected";
+
+    g_actions.clear();
+    p->ListEditBegin(2, c.column);
+    ASSERT_NE(p->Editor(), nullptr);
+    SetWindowTextW(p->Editor()->Handle(), L"lost");
+    ListBoxRowRemove(list_, 2);
+    EXPECT_EQ(p->editRow, -1) << "removing the edited row drops the edit";
+    EXPECT_TRUE(g_actions.empty()) << "nothing is committed";
+    ASSERT_EQ(p->RowCount(), 3);
+    EXPECT_EQ(Take(p->ListCellText(1, c.column)), c.stored);
+    EXPECT_NE(Take(p->ListCellText(2, c.column)), "lost");
+    Str again(NewAscii("r"));
+    ListBoxRowAdd(list_, again.get());
+  }
+}
+
+// A handler that closes the list inside the editor's own message takes the
+// editor with it; neither is touched after it went.
+TEST_F(ListCellsTest, AHandlerMayCloseTheListInsideTheEditorsMessage) {
+  for (CloseIn where : {CloseIn::kKey, CloseIn::kTextChange}) {
+    SCOPED_TRACE(where == CloseIn::kKey ? "cell key" : "text changed");
+    MultiColumnListControl* p = MakeList(2, 1);
+    ASSERT_NE(p, nullptr);
+    ListBoxOf(list_)->columnTypes[0] = kListCellEditable;
+    p->ListEditBegin(0, 0);
+    ASSERT_NE(p->Editor(), nullptr);
+    HWND edit = p->Editor()->Handle();
+    g_closeIn = where;
+    SendMessageW(edit, WM_CHAR, 'y', 1);
+    g_closeIn = CloseIn::kNowhere;
+    EXPECT_EQ(ListBoxOf(list_)->base.peer, nullptr);
+    EXPECT_FALSE(IsWindow(edit));
+    // A new window for the next case: the list's name is taken in this one.
+    NativeWindowsCloseAll();
+    ObjectRelease(window_);
+    window_ = NewTestWindow(true);
+  }
 }
 
 // The factory seam: a replaced factory gets the edit; the list's text
