@@ -11,55 +11,21 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=${2:-screenshots}
-need=()
+tag=screenshot
+. "$(dirname "$0")/x11-wine.sh"
+[ "$mode" = screenshots ] && x11_install_tools
+cleanup() {
+  [ -n "${sample:-}" ] && kill "$sample" 2>/dev/null || true
+  x11_cleanup
+}
+trap cleanup EXIT
 if [ "$mode" = screenshots ]; then
-  command -v Xvfb >/dev/null || need+=(xvfb)
-  command -v import >/dev/null || need+=(imagemagick)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-  echo "[screenshot] installing ${need[*]}" >&2
-  flock /tmp/apt.lock env DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}" >/dev/null
-fi
-
-xvfb=
-if [ "$mode" = screenshots ]; then
-  # A display number nobody uses.
-  display=
-  for n in $(seq 77 99); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || { echo "[screenshot] no free display" >&2; exit 1; }
-  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY="$display"
+  x11_start_xvfb
 elif [ -z "${DISPLAY:-}" ]; then
   echo "[sample] INTERACTIVE=1 needs a display (DISPLAY is not set)" >&2
   exit 1
 fi
-prefix="$build/wineprefix-screen"
-# The locale decides how Wine maps file names (see wine-run.sh.in).
-export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-cleanup() {
-  [ -n "${sample:-}" ] && kill "$sample" 2>/dev/null || true
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-[ -z "$xvfb" ] || sleep 1
-if [ ! -f "$prefix/.ready" ]; then
-  echo "[screenshot] making the prefix $prefix" >&2
-  mkdir -p "$prefix"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 0 /f >/dev/null 2>&1
-  if [ -d /usr/share/wine/fonts ]; then
-    for f in /usr/share/wine/fonts/*.ttf; do
-      [ -e "$f" ] && ln -sf "$f" "$prefix/drive_c/windows/Fonts/"
-    done
-  fi
-  wineserver -w
-  touch "$prefix/.ready"
-fi
+x11_prefix "$build/wineprefix-screen"
 
 if [ "$mode" = --interactive ]; then
   APPRT_SAMPLE_INTERACTIVE=1 wine "$build/bin/sample.exe"
