@@ -25,7 +25,7 @@ setup:
 icu: setup
 	@bash scripts/build-icu.sh > $(BUILD).icu-root.tmp && mv $(BUILD).icu-root.tmp .icu-root-$(notdir $(BUILD))
 
-# The SQL engine's single-file source, for the test engine plug-in.
+# The SQL engine's single-file source, for the SQL engine plug-in.
 sqlite: setup
 	@bash scripts/fetch-sqlite.sh > $(BUILD).sqlite-root.tmp && mv $(BUILD).sqlite-root.tmp .sqlite-root-$(notdir $(BUILD))
 

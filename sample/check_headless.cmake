@@ -20,6 +20,7 @@ set(families
   "styled text"
   "movies"
   "clipboard"
+  "data navigator"
   "timers"
   "alert window")
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controls/pattern/control_names.h"
+#include "plugins/engines/sqlite/sqlite_engine.h"
+#include "plugins/plugin_interface.h"
 #include "shell/app/shell_names.h"
 
 namespace sample {
@@ -237,6 +239,8 @@ class Program {
   uint32_t pushes_ = 0, caught_ = 0, checks_ = 0, radios_ = 0, tabChanges_ = 0, picks_ = 0;
   uint32_t selections_ = 0, menuHits_ = 0, paints_ = 0, ticks_ = 0;
   uint32_t timer_ = 0, timerTable_ = 0, timerPointer_ = 0, paintText_ = 0;
+  uint32_t navigator_ = 0, personName_ = 0, personCity_ = 0, people_ = 0, connection_ = 0;
+  uint32_t rowChanges_ = 0, navigatorChecks_ = 0;
 
   // Functions.
   size_t setStatus_ = 0, statusJoin_ = 0, report_ = 0, newControl_ = 0, pump_ = 0;
@@ -244,7 +248,7 @@ class Program {
   uint32_t pageLine_ = 0;
   size_t onPush_ = 0, onRaise_ = 0, onCheck_ = 0, onRadio_ = 0, onTabChange_ = 0, onPick_ = 0;
   size_t onSelect_ = 0, onContext_ = 0, onMenuCopy_ = 0, onMenuQuit_ = 0, onPaint_ = 0;
-  size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0, onExpand_ = 0;
+  size_t onTyped_ = 0, onRejected_ = 0, onPlay_ = 0, onExpand_ = 0, onRowChanged_ = 0;
   size_t timerAction_ = 0, timerNothing_ = 0;
 };
 
@@ -571,6 +575,16 @@ void Program::WriteHandlers() {
   c_.MovEaxImm32(1);
   End();
 
+  // RowChanged(navigator, row): row is 1-based.
+  const uint32_t rowWord = Str("Navigator on row ");
+  onRowChanged_ = Begin("People_RowChanged", 8);
+  c_.MovEbpDispImm32(-4, 0);
+  c_.CallLib("IntegerToString", {A::FrameAddress(-4), A::FrameWord(12)});
+  Call(statusJoin_, {A::ConstString(rowWord), A::FrameWord(-4)});
+  c_.IncDataWord(rowChanges_);
+  c_.XorEaxEax();
+  End();
+
   const uint32_t playing = Str("Playing the movie the sample wrote");
   onPlay_ = Begin("Movie_Play");
   Status(playing);
@@ -643,7 +657,9 @@ size_t Program::Write() {
                       &menuHits_, &paints_, &ticks_, &timerPointer_, &paintText_, &nameField_,
                       &codeField_, &memoField_, &styledField_, &textChanges_, &rejections_,
                       &textChecks_, &player_, &plays_, &moviePath_, &alert_,
-                      &alertPending_, &pressed_, &expandLoop_, &listChecks_})
+                      &alertPending_, &pressed_, &expandLoop_, &listChecks_, &navigator_,
+                      &personName_, &personCity_, &people_, &connection_, &rowChanges_,
+                      &navigatorChecks_})
     *v = Var();
   // The timer: {operation table, native id, last fire, period in ticks}.
   timerTable_ = Var();
@@ -666,7 +682,7 @@ size_t Program::Write() {
   WriteHandlers();
 
   // A few words of each family, printed in place of the status.
-  const uint32_t fWindows = Text("windows"), dWindows = Text("a window of 640 x 480 with a menu bar and five pages");
+  const uint32_t fWindows = Text("windows"), dWindows = Text("a window of 640 x 480 with a menu bar and six pages");
   const uint32_t fTabs = Text("tab and paged panels");
   const uint32_t fPush = Text("push buttons");
   const uint32_t fExceptions = Text("exceptions at handler markers");
@@ -685,12 +701,14 @@ size_t Program::Write() {
   const uint32_t fMovie = Text("movies");
   const uint32_t fAlert = Text("alert window");
   const uint32_t fClipboard = Text("clipboard");
+  const uint32_t fNavigator = Text("data navigator");
   const uint32_t summary = Text("Families: %d worked, %d failed\n");
   const uint32_t interactiveLine = Text("The window stays open: close it or choose File > Quit.\n");
   const uint32_t interactiveName = Text("APPRT_SAMPLE_INTERACTIVE");
   const uint32_t pauseName = Text("APPRT_SAMPLE_PAUSE");
   const uint32_t pButtons = Text("buttons"), pLists = Text("lists"), pListBox = Text("listbox"),
-                 pDrawing = Text("drawing"), pText = Text("text"), pAlert = Text("alert");
+                 pDrawing = Text("drawing"), pText = Text("text"), pData = Text("data"),
+                 pAlert = Text("alert");
 
   const size_t entry = Begin("WindowProgram", 8);
   Call(register_, {});
@@ -745,7 +763,7 @@ size_t Program::Write() {
   // The tab panel and the status caption below it.
   NewControl(tabs_, "TabPanel", 10, 10, 620, 360, 0);
   c_.CallLib("TabCaptionsSet", {A::DataWord(tabs_), A::Imm(0),
-                                A::ConstString(Str("Buttons\nLists\nList box\nDrawing\nText"))});
+                                A::ConstString(Str("Buttons\nLists\nList box\nDrawing\nText\nData"))});
   Handle(tabs_, "TabPanel", "Change", onTabChange_);
   NewControl(status_, "TextItem", 14, 418, 612, 22, 0);
   Status(Str("Ready"));
@@ -853,6 +871,74 @@ size_t Program::Write() {
     c_.MovEbpDispEax(-4);
     c_.CallLib("MoviePlayerMovieSet", {A::DataWord(player_), A::Imm(0), A::FrameWord(-4)});
     c_.CallLib("ObjectRelease", {A::FrameWord(-4)});
+  }
+
+  // Page 6: people from the SQL engine plug-in's database file, which the
+  // sample makes in the temporary folder when it is not there yet. The
+  // plug-in is named by the image, as an application ships it: beside the
+  // application or in the Libs folder there.
+  {
+    const std::string plugin = "sqlite_engine.dll";
+    std::vector<uint8_t> reference(plugin.begin(), plugin.end());
+    reference.push_back(0);
+    w_.AddResource(PLUGIN_REFERENCE_RELATIVE, 1, "", reference);
+    // The engine's block: the option word (every entry offered), then the
+    // file's path, not terminated.
+    const uint32_t block = w_.AlignData(4);
+    for (int i = 0; i < 4 + 272; ++i) w_.data().push_back(0);
+    const uint32_t path = block + 4;
+    c_.ExtCall("kernel32.dll", "GetTempPathA", {A::Imm(260), A::DataAddress(path)}, true);
+    c_.ExtCall("msvcrt.dll", "strcat", {A::DataAddress(path), A::DataAddress(Text("apprt-sample.db"))});
+    c_.ExtCall("kernel32.dll", "GetFileAttributesA", {A::DataAddress(path)}, true);
+    c_.MovEbpDispEax(-8);  // INVALID_FILE_ATTRIBUTES: the first run
+    c_.ExtCall("msvcrt.dll", "strlen", {A::DataAddress(path)});
+    c_.AddEaxImm32(4);
+    c_.MovEbpDispEax(-4);
+    c_.PushConstString(Str(SQLITE_ENGINE_NAME));
+    c_.PopEax();
+    c_.MovDataWordEax(holder_);
+    c_.CallLib("DbConnectionCreate", {A::DataAddress(holder_), A::DataAddress(block), A::FrameWord(-4)});
+    c_.MovDataWordEax(connection_);
+    c_.TestEaxEax();
+    const size_t noConnection = Jump(kJz);
+    c_.MovEaxEbpDisp(-8);
+    c_.CmpEaxImm32(0xFFFFFFFFu);
+    const size_t made = Jump(kJnz);
+    auto execute = [&](const char* sql) {
+      c_.PushConstString(Str(sql));
+      c_.PopEax();
+      c_.MovDataWordEax(holder_);
+      c_.CallLib("DbConnectionExecute", {A::DataWord(connection_), A::DataAddress(holder_)});
+    };
+    execute("CREATE TABLE people (name TEXT, city TEXT)");
+    // One statement: a run cut short leaves no half-filled table behind it.
+    execute("INSERT INTO people VALUES ('Ann', 'Oslo'), ('Bob', 'Lima'), ('Cy', 'Kyoto'), "
+            "('Dee', 'Perth')");
+    Here(made);
+    Here(noConnection);
+    // The navigator draws itself in its window, which the tab panel's
+    // native control would cover on a page: it stands below the panel.
+    NewControl(navigator_, "DataControl", 380, 380, 240, 28, 0);
+    c_.CallLib("ControlNameSet", {A::DataWord(navigator_), A::Imm(0), A::ConstString(Str("People"))});
+    c_.CallLib("DataNavigatorCaptionSet", {A::DataWord(navigator_), A::Imm(0), A::ConstString(Str("People"))});
+    c_.CallLib("DataNavigatorConnectionSet", {A::DataWord(navigator_), A::Imm(0), A::DataWord(connection_)});
+    c_.CallLib("ObjectRelease", {A::DataWord(connection_)});  // the navigator holds it
+    c_.CallLib("DataNavigatorTableNameSet", {A::DataWord(navigator_), A::Imm(0), A::ConstString(Str("people"))});
+    c_.CallLib("DataNavigatorStatementSet", {A::DataWord(navigator_), A::Imm(0),
+                                             A::ConstString(Str("SELECT name, city FROM people ORDER BY name"))});
+    Handle(navigator_, "DataControl", "RowChanged", onRowChanged_);
+    // Bound by data source and data field, as the properties say.
+    NewControl(personName_, "TextField", 30, 50, 200, 24, 6);
+    NewControl(personCity_, "TextField", 250, 50, 200, 24, 6);
+    for (uint32_t field : {personName_, personCity_}) {
+      c_.CallLib("TextEditBackColourSet", {A::DataWord(field), A::Imm(0), A::Imm(0x00FFFFFF)});
+      c_.CallLib("TextEditDataSourceSet", {A::DataWord(field), A::Imm(0), A::ConstString(Str("People"))});
+    }
+    c_.CallLib("TextEditDataFieldSet", {A::DataWord(personName_), A::Imm(0), A::ConstString(Str("name"))});
+    c_.CallLib("TextEditDataFieldSet", {A::DataWord(personCity_), A::Imm(0), A::ConstString(Str("city"))});
+    NewControl(people_, "ListBox", 30, 90, 420, 200, 6);
+    c_.CallLib("ListBoxDataSourceSet", {A::DataWord(people_), A::Imm(0), A::ConstString(Str("People"))});
+    c_.CallLib("ListBoxDataFieldSet", {A::DataWord(people_), A::Imm(0), A::ConstString(Str("name"))});
   }
 
   c_.CallLib("WindowCreateView", {A::DataWord(window_)});
@@ -1046,6 +1132,73 @@ size_t Program::Write() {
   c_.SetEaxIf(kJz);
   Report(fClipboard, 0);
   Call(announce_, {A::DataAddress(pText)});
+
+  // Page 6: the data navigator. The list's rows go in once it is open; the
+  // navigator then reads its query from the first row and steps next,
+  // last and first, each step shown by the two fields and the list.
+  Call(showPage_, {A::Imm(5)});
+  c_.CallLib("ListBoxColumnCountSet", {A::DataWord(people_), A::Imm(0), A::Imm(2)});
+  {
+    const char* const people[][2] = {{"Ann", "Oslo"}, {"Bob", "Lima"}, {"Cy", "Kyoto"}, {"Dee", "Perth"}};
+    uint32_t row = 0;
+    for (const auto& person : people) {
+      c_.CallLib("ListBoxRowAdd", {A::DataWord(people_), A::ConstString(Str(person[0]))});
+      c_.CallLib("ListBoxCellSet", {A::DataWord(people_), A::Imm(row++), A::Imm(1),
+                                    A::ConstString(Str(person[1]))});
+    }
+  }
+  c_.MovDataWordImm32(navigatorChecks_, 1);
+  // Any difference from what the step should show clears the checks.
+  auto expectField = [&](uint32_t field, const char* text) {
+    c_.CallLib("TextEditControlText", {A::DataWord(field), A::Imm(0)});
+    c_.MovEbpDispEax(-4);
+    c_.PushConstString(Str(text));
+    c_.PopEax();
+    c_.MovDataWordEax(holder_);
+    c_.CallLib("StringCompare", {A::FrameAddress(-4), A::DataAddress(holder_)});
+    c_.MovEbpDispEax(-8);
+    c_.CallLib("StringRelease", {A::FrameWord(-4)});
+    c_.MovEaxEbpDisp(-8);
+    c_.TestEaxEax();
+    const size_t same = Jump(kJz);
+    c_.MovDataWordImm32(navigatorChecks_, 0);
+    Here(same);
+  };
+  auto expectEax = [&](uint32_t v) {
+    c_.CmpEaxImm32(v);
+    const size_t same = Jump(kJz);
+    c_.MovDataWordImm32(navigatorChecks_, 0);
+    Here(same);
+  };
+  struct NavigatorStep {
+    const char* move;  // null: the reload
+    uint32_t row;      // 1-based
+    const char* name;
+    const char* city;
+  };
+  const NavigatorStep steps[] = {{nullptr, 1, "Ann", "Oslo"},
+                                 {"DataNavigatorNext", 2, "Bob", "Lima"},
+                                 {"DataNavigatorLast", 4, "Dee", "Perth"},
+                                 {"DataNavigatorFirst", 1, "Ann", "Oslo"}};
+  for (const NavigatorStep& step : steps) {
+    c_.CallLib(step.move ? step.move : "DataNavigatorReload", {A::DataWord(navigator_)});
+    c_.CallLib("DataNavigatorRow", {A::DataWord(navigator_)});
+    expectEax(step.row);
+    expectField(personName_, step.name);
+    expectField(personCity_, step.city);
+    // The list shows the row whose first cell is the name.
+    c_.CallLib("ListBoxListIndexGet", {A::DataWord(people_), A::Imm(0)});
+    expectEax(step.row - 1);
+  }
+  c_.CallLib("DataNavigatorRowCountGet", {A::DataWord(navigator_)});
+  expectEax(4);
+  c_.CallLib("TextEditControlText", {A::DataWord(personName_), A::Imm(0)});
+  Call(statusJoin_, {A::ConstString(Str("Data navigator: next, last and first over apprt-sample.db, back on ")),
+                     A::Eax()});
+  AtLeast(rowChanges_, 3);
+  IfEaxIs(1, [&] { c_.MovEaxDataWord(navigatorChecks_); });
+  Report(fNavigator, 0);
+  Call(announce_, {A::DataAddress(pData)});
 
   // The movie plays; its frames are 8 x 8.
   c_.CallLib("MoviePlayerPlay", {A::DataWord(player_)});

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/databases/sqlite_engine/sqlite_engine.h"
+#include "plugins/engines/sqlite/sqlite_engine.h"
 
 // The option word (little-endian), then the path.
 inline std::string SqliteEngineBlock(uint32_t options, const std::string& utf8Path) {

@@ -1,8 +1,8 @@
-/* What the tests share with the SQL engine plug-in: the layout of the
- * parameter block its factory reads, its option bits, and the counters it
- * exports. Plain C. */
-#ifndef TESTS_SQLITE_ENGINE_H
-#define TESTS_SQLITE_ENGINE_H
+/* What applications and tests share with the SQL engine plug-in: the
+ * layout of the parameter block its factory reads, its option bits, and the
+ * counters it exports. Plain C. */
+#ifndef PLUGINS_ENGINES_SQLITE_ENGINE_H
+#define PLUGINS_ENGINES_SQLITE_ENGINE_H
 
 #include <stdint.h>
 

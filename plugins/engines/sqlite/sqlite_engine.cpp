@@ -20,7 +20,7 @@
 
 #include "databases/database_interface.h"
 #include "plugins/plugin_interface.h"
-#include "tests/databases/sqlite_engine/sqlite_engine.h"
+#include "plugins/engines/sqlite/sqlite_engine.h"
 
 namespace {
 
