@@ -18,14 +18,14 @@
 
 namespace {
 
-enum SpecWhich : int { kWidthSpec = 0, kMinimumSpec = 1, kMaximumSpec = 2 };
+enum RuleWhich : int { kWidthRule = 0, kMinimumRule = 1, kMaximumRule = 2 };
 
 // Column positions live in the platform's 16-bit coordinates: a sum that
 // leaves that range wraps instead of growing, as the window system sees it.
 int32_t Wrap16(int32_t v) noexcept { return int16_t(uint16_t(uint32_t(v))); }
 
 // A double to int32 toward zero; values outside the range saturate (an
-// absurd spec must not reach the undefined conversion).
+// absurd rule must not reach the undefined conversion).
 int32_t Truncate(double v) noexcept {
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return INT32_MAX;
@@ -35,17 +35,17 @@ int32_t Truncate(double v) noexcept {
 
 bool ValidSlot(int32_t column) noexcept { return column >= 0 && column < kListColumnSlots; }
 
-// The spec's text in UTF-8 (one reference), so that its last byte is its
+// The rule's text in UTF-8 (one reference), so that its last byte is its
 // last character whatever encoding it came in.
-StringRecord* Utf8Of(const StringRecord* spec) noexcept {
-  StringRecord* source = const_cast<StringRecord*>(spec);
+StringRecord* Utf8Of(const StringRecord* rule) noexcept {
+  StringRecord* source = const_cast<StringRecord*>(rule);
   StringRecord* out = nullptr;
   StringToUTF8(&source, &out);
   return out;
 }
 
-double NumberOf(const StringRecord* spec) noexcept {
-  StringRecord* holder = const_cast<StringRecord*>(spec);
+double NumberOf(const StringRecord* rule) noexcept {
+  StringRecord* holder = const_cast<StringRecord*>(rule);
   return StringToDouble(&holder, nullptr);
 }
 
@@ -53,21 +53,21 @@ StringRecord* TextOf(const char* text) noexcept {
   return StringMake(text, uint32_t(std::strlen(text)), Encoding::ASCII);
 }
 
-StringRecord*& SpecField(ListColumnRecord& r, int which) noexcept {
-  return which == kWidthSpec ? r.widthSpec : which == kMinimumSpec ? r.minimumSpec : r.maximumSpec;
+StringRecord*& RuleField(ListColumnRecord& r, int which) noexcept {
+  return which == kWidthRule ? r.widthRule : which == kMinimumRule ? r.minimumRule : r.maximumRule;
 }
 uint8_t& StaleField(ListColumnRecord& r, int which) noexcept {
-  return which == kWidthSpec ? r.widthStale
-                             : which == kMinimumSpec ? r.minimumStale : r.maximumStale;
+  return which == kWidthRule ? r.widthStale
+                             : which == kMinimumRule ? r.minimumStale : r.maximumStale;
 }
 int32_t& PixelField(ListColumnRecord& r, int which) noexcept {
-  return which == kWidthSpec ? r.width : which == kMinimumSpec ? r.minimum : r.maximum;
+  return which == kWidthRule ? r.width : which == kMinimumRule ? r.minimum : r.maximum;
 }
-// A record's spec as the layout reads it: a minimum or maximum never set
+// A record's rule as the layout reads it: a minimum or maximum never set
 // reads as its default text.
-const char* DefaultSpecText(int which) noexcept {
-  return which == kMinimumSpec ? kListMinimumSpecDefault
-                               : which == kMaximumSpec ? kListMaximumSpecDefault : "";
+const char* DefaultRuleText(int which) noexcept {
+  return which == kMinimumRule ? kListMinimumRuleDefault
+                               : which == kMaximumRule ? kListMaximumRuleDefault : "";
 }
 
 ColumnWidthKind KindOfLastByte(char last) noexcept {
@@ -77,25 +77,25 @@ ColumnWidthKind KindOfLastByte(char last) noexcept {
   return kColumnWidthInvalid;
 }
 
-// The effective spec of a record (one reference; a default text made for
-// an unset minimum or maximum), null for an unset width spec.
-StringRecord* EffectiveSpec(ListColumnRecord& r, int which) noexcept {
-  StringRecord* spec = SpecField(r, which);
-  if (spec || which == kWidthSpec) {
-    StringRetainRecord(spec);
-    return spec;
+// The effective rule of a record (one reference; a default text made for
+// an unset minimum or maximum), null for an unset width rule.
+StringRecord* EffectiveRule(ListColumnRecord& r, int which) noexcept {
+  StringRecord* rule = RuleField(r, which);
+  if (rule || which == kWidthRule) {
+    StringRetainRecord(rule);
+    return rule;
   }
-  return TextOf(DefaultSpecText(which));
+  return TextOf(DefaultRuleText(which));
 }
 
-// One spec's part of the width W: percent of the whole, pixels, a weight
-// added to *sum (no pixels yet), or for an invalid spec an even part of what
+// One rule's part of the width W: percent of the whole, pixels, a weight
+// added to *sum (no pixels yet), or for an invalid rule an even part of what
 // is left over the columns still to place.
-int32_t SpecShare(const StringRecord* spec, int32_t* remaining, int32_t total, int32_t left,
+int32_t RuleShare(const StringRecord* rule, int32_t* remaining, int32_t total, int32_t left,
                   double* sum) noexcept {
   double value = 0;
   int32_t result = 0;
-  switch (ColumnListPeer::ColumnWidthSpecParse(spec, &value)) {
+  switch (ColumnListPeer::ColumnWidthRuleParse(rule, &value)) {
     case kColumnWidthPercent: result = Truncate(value / 100.0 * total); break;
     case kColumnWidthPixels: result = Truncate(value); break;
     case kColumnWidthRelative: *sum += value; break;
@@ -131,24 +131,24 @@ ColumnListPeer::~ColumnListPeer() {
   delete header;
   header = nullptr;
   for (ListColumnRecord& r : columns) {
-    StringRelease(r.widthSpec);
-    StringRelease(r.minimumSpec);
-    StringRelease(r.maximumSpec);
+    StringRelease(r.widthRule);
+    StringRelease(r.minimumRule);
+    StringRelease(r.maximumRule);
   }
   for (StringRecord*& h : headings) StringRelease(std::exchange(h, nullptr));
   StringRelease(fontName);
   StringRelease(heightFontName_);
 }
 
-// ---- Width specs ------------------------------------------------------------------
+// ---- Width rules ------------------------------------------------------------------
 
-ColumnWidthKind ColumnListPeer::ColumnWidthSpecParse(const StringRecord* spec,
+ColumnWidthKind ColumnListPeer::ColumnWidthRuleParse(const StringRecord* rule,
                                                      double* value) noexcept {
-  if (!spec || spec->length == 0) {
+  if (!rule || rule->length == 0) {
     *value = 1.0;
     return kColumnWidthRelative;
   }
-  StringRecord* text = Utf8Of(spec);
+  StringRecord* text = Utf8Of(rule);
   const uint32_t length = StringByteLength(text);
   const ColumnWidthKind kind =
       length ? KindOfLastByte(char(StringBytes(text)[length - 1])) : kColumnWidthRelative;
@@ -160,9 +160,9 @@ ColumnWidthKind ColumnListPeer::ColumnWidthSpecParse(const StringRecord* spec,
   return kind;
 }
 
-ColumnWidthKind ColumnListPeer::ColumnSpecKind(const StringRecord* spec) noexcept {
-  if (!spec || spec->length == 0) return kColumnWidthRelative;
-  StringRecord* text = Utf8Of(spec);
+ColumnWidthKind ColumnListPeer::ColumnRuleKind(const StringRecord* rule) noexcept {
+  if (!rule || rule->length == 0) return kColumnWidthRelative;
+  StringRecord* text = Utf8Of(rule);
   const uint32_t length = StringByteLength(text);
   const ColumnWidthKind kind =
       length ? KindOfLastByte(char(StringBytes(text)[length - 1])) : kColumnWidthRelative;
@@ -183,12 +183,12 @@ void ColumnListPeer::ListColumnsLayout() noexcept {
   for (int32_t c = 0; c < columnCount; ++c) {
     ListColumnRecord& r = columns[c];
     const int32_t left = columnCount - c;
-    r.width = SpecShare(r.widthSpec, &rw, total, left, &sw);
-    StringRecord* minimum = EffectiveSpec(r, kMinimumSpec);
-    r.minimum = SpecShare(minimum, &rmin, total, left, &smin);
+    r.width = RuleShare(r.widthRule, &rw, total, left, &sw);
+    StringRecord* minimum = EffectiveRule(r, kMinimumRule);
+    r.minimum = RuleShare(minimum, &rmin, total, left, &smin);
     StringRelease(minimum);
-    StringRecord* maximum = EffectiveSpec(r, kMaximumSpec);
-    r.maximum = NumberOf(maximum) >= 0 ? SpecShare(maximum, &rmax, total, left, &smax) : -1;
+    StringRecord* maximum = EffectiveRule(r, kMaximumRule);
+    r.maximum = NumberOf(maximum) >= 0 ? RuleShare(maximum, &rmax, total, left, &smax) : -1;
     StringRelease(maximum);
   }
   if (columnCount < kListColumnSlots) {
@@ -204,7 +204,7 @@ void ColumnListPeer::ListColumnsLayout() noexcept {
     for (int32_t c = 0; c < columnCount; ++c) {
       ListColumnRecord& r = columns[c];
       double v = 0;
-      if (ColumnWidthSpecParse(r.widthSpec, &v) != kColumnWidthRelative) continue;
+      if (ColumnWidthRuleParse(r.widthRule, &v) != kColumnWidthRelative) continue;
       const int32_t px = Truncate(v * unit);
       if (c < columnCount - 1) {
         r.width = px;
@@ -232,15 +232,15 @@ void ColumnListPeer::ListColumnPositionsUpdate() noexcept {
   }
 }
 
-StringRecord* ColumnListPeer::SpecGet(int32_t column, int which) noexcept {
+StringRecord* ColumnListPeer::RuleGet(int32_t column, int which) noexcept {
   if (!ValidSlot(column)) return nullptr;
   ListColumnRecord& r = columns[column];
-  StringRecord*& field = SpecField(r, which);
+  StringRecord*& field = RuleField(r, which);
   if (StaleField(r, which)) {
     const int32_t pixels = PixelField(r, which);
     StringRecord* fresh = nullptr;
     bool rewrite = true;
-    switch (ColumnSpecKind(field ? field : nullptr)) {
+    switch (ColumnRuleKind(field ? field : nullptr)) {
       case kColumnWidthPercent: {
         const int32_t total = ContentWidth();
         if (total <= 0) {
@@ -253,7 +253,7 @@ StringRecord* ColumnListPeer::SpecGet(int32_t column, int which) noexcept {
       }
       case kColumnWidthPixels: fresh = Int32ToStringEntry(pixels); break;
       case kColumnWidthRelative:
-        fresh = TextOf(which == kMinimumSpec ? kListMinimumSpecDefault : kListRelativeSpecText);
+        fresh = TextOf(which == kMinimumRule ? kListMinimumRuleDefault : kListRelativeRuleText);
         break;
       default: rewrite = false; break;
     }
@@ -266,37 +266,37 @@ StringRecord* ColumnListPeer::SpecGet(int32_t column, int which) noexcept {
     // Out of memory keeps the byte: the next read tries again.
     if (!rewrite || fresh) StaleField(r, which) = 0;
   }
-  return EffectiveSpec(r, which);
+  return EffectiveRule(r, which);
 }
 
-StringRecord* ColumnListPeer::ListColumnWidthSpecGet(int32_t column) noexcept {
-  return SpecGet(column, kWidthSpec);
+StringRecord* ColumnListPeer::ListColumnWidthRuleGet(int32_t column) noexcept {
+  return RuleGet(column, kWidthRule);
 }
-StringRecord* ColumnListPeer::ListColumnMinSpecGet(int32_t column) noexcept {
-  return SpecGet(column, kMinimumSpec);
+StringRecord* ColumnListPeer::ListColumnMinRuleGet(int32_t column) noexcept {
+  return RuleGet(column, kMinimumRule);
 }
-StringRecord* ColumnListPeer::ListColumnMaxSpecGet(int32_t column) noexcept {
-  return SpecGet(column, kMaximumSpec);
+StringRecord* ColumnListPeer::ListColumnMaxRuleGet(int32_t column) noexcept {
+  return RuleGet(column, kMaximumRule);
 }
 
-bool ColumnListPeer::SpecSet(int32_t column, int which, StringRecord* spec) noexcept {
+bool ColumnListPeer::RuleSet(int32_t column, int which, StringRecord* rule) noexcept {
   if (!ValidSlot(column)) return false;
   ListColumnRecord& r = columns[column];
   double newValue = 0;
-  const ColumnWidthKind kind = ColumnWidthSpecParse(spec, &newValue);
+  const ColumnWidthKind kind = ColumnWidthRuleParse(rule, &newValue);
   if (kind == kColumnWidthInvalid) {
-    StringRecord* message = TextOf(kListSpecMessageBefore);
-    StringRecord* source = spec;
+    StringRecord* message = TextOf(kListRuleMessageBefore);
+    StringRecord* source = rule;
     StringAppend(&message, &source);
-    StringAppendCString(&message, kListSpecMessageAfter);
+    StringAppendCString(&message, kListRuleMessageAfter);
     RaiseWithMessage(&InvalidArgumentExceptionDescriptor, 0, message);
     return false;
   }
-  // Only width specs feed the total weight: minimum and maximum weights
+  // Only width rules feed the total weight: minimum and maximum weights
   // never entered it, so they must not leave it either.
-  if (which == kWidthSpec) {
+  if (which == kWidthRule) {
     double oldValue = 0;
-    if (ColumnWidthSpecParse(r.widthSpec, &oldValue) == kColumnWidthRelative)
+    if (ColumnWidthRuleParse(r.widthRule, &oldValue) == kColumnWidthRelative)
       totalRelativeWeight -= oldValue;
     if (kind == kColumnWidthRelative) totalRelativeWeight += newValue;
   }
@@ -305,15 +305,15 @@ bool ColumnListPeer::SpecSet(int32_t column, int which, StringRecord* spec) noex
     case kColumnWidthPercent: pixels = Truncate(ContentWidth() * newValue) / 100; break;
     case kColumnWidthPixels: pixels = Truncate(newValue); break;
     default:
-      if (which != kWidthSpec) pixels = 0;  // what the layout gives a relative limit
+      if (which != kWidthRule) pixels = 0;  // what the layout gives a relative limit
       break;
   }
   // A negative maximum is "no maximum" (the parse reads it as 0, which
   // would pin the column at zero width on the next border drag).
-  if (which == kMaximumSpec && NumberOf(spec) < 0) pixels = -1;
-  StringRetainRecord(spec);
-  StringRelease(SpecField(r, which));
-  SpecField(r, which) = spec;
+  if (which == kMaximumRule && NumberOf(rule) < 0) pixels = -1;
+  StringRetainRecord(rule);
+  StringRelease(RuleField(r, which));
+  RuleField(r, which) = rule;
   StaleField(r, which) = 0;
   if (totalRelativeWeight > 0) {
     ListColumnsRelayout();
@@ -326,14 +326,14 @@ bool ColumnListPeer::SpecSet(int32_t column, int which, StringRecord* spec) noex
   return true;
 }
 
-bool ColumnListPeer::ListColumnWidthSpecSet(int32_t column, StringRecord* spec) noexcept {
-  return SpecSet(column, kWidthSpec, spec);
+bool ColumnListPeer::ListColumnWidthRuleSet(int32_t column, StringRecord* rule) noexcept {
+  return RuleSet(column, kWidthRule, rule);
 }
-bool ColumnListPeer::ListColumnMinSpecSet(int32_t column, StringRecord* spec) noexcept {
-  return SpecSet(column, kMinimumSpec, spec);
+bool ColumnListPeer::ListColumnMinRuleSet(int32_t column, StringRecord* rule) noexcept {
+  return RuleSet(column, kMinimumRule, rule);
 }
-bool ColumnListPeer::ListColumnMaxSpecSet(int32_t column, StringRecord* spec) noexcept {
-  return SpecSet(column, kMaximumSpec, spec);
+bool ColumnListPeer::ListColumnMaxRuleSet(int32_t column, StringRecord* rule) noexcept {
+  return RuleSet(column, kMaximumRule, rule);
 }
 
 int32_t ColumnListPeer::ListColumnWidthConstrain(int32_t column, int32_t* width,
@@ -396,8 +396,8 @@ void ColumnListPeer::ListColumnDragBorder(int32_t column, int32_t width, bool no
     r.width = width;
     n.width -= d;
     if (neighbourLast) lastColumnShare -= d;
-    const bool relative = ColumnSpecKind(r.widthSpec) == kColumnWidthRelative;
-    const bool neighbourRelative = ColumnSpecKind(n.widthSpec) == kColumnWidthRelative;
+    const bool relative = ColumnRuleKind(r.widthRule) == kColumnWidthRelative;
+    const bool neighbourRelative = ColumnRuleKind(n.widthRule) == kColumnWidthRelative;
     if (!relative) r.widthStale = 1;
     if (!neighbourRelative) n.widthStale = 1;
     if (relative || neighbourRelative) {
@@ -408,20 +408,20 @@ void ColumnListPeer::ListColumnDragBorder(int32_t column, int32_t width, bool no
       };
       int32_t unit = 0;
       for (int32_t c = 0; c < columnCount; ++c) {
-        if (ColumnSpecKind(columns[c].widthSpec) != kColumnWidthRelative) continue;
+        if (ColumnRuleKind(columns[c].widthRule) != kColumnWidthRelative) continue;
         const int32_t w = widthOf(c);
         if (w > 0 && (unit == 0 || w < unit)) unit = w;
       }
       if (unit == 0) unit = 1;
       for (int32_t c = 0; c < columnCount; ++c) {
         ListColumnRecord& rc = columns[c];
-        if (ColumnSpecKind(rc.widthSpec) != kColumnWidthRelative) continue;
+        if (ColumnRuleKind(rc.widthRule) != kColumnWidthRelative) continue;
         StringRecord* fresh = nullptr;
         DoubleToStringWithPrecision(&fresh, -1, 7, double(widthOf(c)) / unit);
         if (!fresh) continue;
         StringAppendCString(&fresh, "*");
-        StringRelease(rc.widthSpec);
-        rc.widthSpec = fresh;
+        StringRelease(rc.widthRule);
+        rc.widthRule = fresh;
       }
     }
   }

@@ -2,11 +2,11 @@
 // that owns the geometry of its columns, their headings and sort
 // directions, the list's text style, the border insets and the header strip.
 //
-// Widths are given as spec texts: "N" pixels, "N%" of the content width,
+// Widths are given as rule texts: "N" pixels, "N%" of the content width,
 // "N*" (or "*", or the empty text) a relative weight of what the absolute
-// columns leave. ListColumnsLayout turns the specs into pixel widths;
-// dragging a border changes pixel widths and marks the specs stale, so a
-// spec is rewritten from its pixels only when somebody reads it.
+// columns leave. ListColumnsLayout turns the rules into pixel widths;
+// dragging a border changes pixel widths and marks the rules stale, so a
+// rule is rewritten from its pixels only when somebody reads it.
 //
 // Positions are 16-bit values (they wrap like the platform's short
 // coordinates) kept for all 64 slots, so the slot after the last column
@@ -34,13 +34,13 @@ inline constexpr char kListLineTerminator = '\n';
 // Separates the headings in a joined heading text.
 inline constexpr char kListColumnSeparator = '\t';
 // New records: a minimum of no pixels, a maximum that reads as negative
-// (no maximum), and the text a stale relative spec is rewritten to.
-inline constexpr char kListMinimumSpecDefault[] = "0";
-inline constexpr char kListMaximumSpecDefault[] = "-1";
-inline constexpr char kListRelativeSpecText[] = "*";
-// The invalid-spec message is these two parts around the spec text.
-inline constexpr char kListSpecMessageBefore[] = "Invalid column width: \"";
-inline constexpr char kListSpecMessageAfter[] = "\"";
+// (no maximum), and the text a stale relative rule is rewritten to.
+inline constexpr char kListMinimumRuleDefault[] = "0";
+inline constexpr char kListMaximumRuleDefault[] = "-1";
+inline constexpr char kListRelativeRuleText[] = "*";
+// The invalid-rule message is these two parts around the rule text.
+inline constexpr char kListRuleMessageBefore[] = "Invalid column width: \"";
+inline constexpr char kListRuleMessageAfter[] = "\"";
 
 enum ColumnWidthKind : int32_t {
   kColumnWidthPixels = 0,
@@ -59,9 +59,9 @@ enum ColumnConstrainResult : int32_t {
 struct ListColumnRecord {
   uint8_t widthStale = 0, minimumStale = 0, maximumStale = 0;
   uint8_t resizable = 0;
-  StringRecord* widthSpec = nullptr;    // owned; null reads as the empty text
-  StringRecord* minimumSpec = nullptr;  // owned; null reads as the default
-  StringRecord* maximumSpec = nullptr;  // owned; null reads as the default
+  StringRecord* widthRule = nullptr;    // owned; null reads as the empty text
+  StringRecord* minimumRule = nullptr;  // owned; null reads as the default
+  StringRecord* maximumRule = nullptr;  // owned; null reads as the default
   int32_t width = 0;
   int32_t minimum = 0;
   int32_t maximum = -1;  // -1: no maximum
@@ -81,23 +81,23 @@ class ColumnListPeer : public ControlPeer {
   // Deletes the header and releases the texts.
   ~ColumnListPeer() override;
 
-  // ---- Width specs
-  // The kind of `spec` and its number (0 for a negative one).
-  static ColumnWidthKind ColumnWidthSpecParse(const StringRecord* spec, double* value) noexcept;
-  static ColumnWidthKind ColumnSpecKind(const StringRecord* spec) noexcept;
+  // ---- Width rules
+  // The kind of `rule` and its number (0 for a negative one).
+  static ColumnWidthKind ColumnWidthRuleParse(const StringRecord* rule, double* value) noexcept;
+  static ColumnWidthKind ColumnRuleKind(const StringRecord* rule) noexcept;
 
   void ListColumnsLayout() noexcept;
   void ListColumnPositionsUpdate() noexcept;
-  // One reference for the caller; a stale spec is rewritten first. Columns
+  // One reference for the caller; a stale rule is rewritten first. Columns
   // outside 0..63: null.
-  StringRecord* ListColumnWidthSpecGet(int32_t column) noexcept;
-  StringRecord* ListColumnMinSpecGet(int32_t column) noexcept;
-  StringRecord* ListColumnMaxSpecGet(int32_t column) noexcept;
-  // The spec is borrowed (retained when stored). An invalid spec raises
+  StringRecord* ListColumnWidthRuleGet(int32_t column) noexcept;
+  StringRecord* ListColumnMinRuleGet(int32_t column) noexcept;
+  StringRecord* ListColumnMaxRuleGet(int32_t column) noexcept;
+  // The rule is borrowed (retained when stored). An invalid rule raises
   // InvalidArgumentException, changes nothing and answers false.
-  bool ListColumnWidthSpecSet(int32_t column, StringRecord* spec) noexcept;
-  bool ListColumnMinSpecSet(int32_t column, StringRecord* spec) noexcept;
-  bool ListColumnMaxSpecSet(int32_t column, StringRecord* spec) noexcept;
+  bool ListColumnWidthRuleSet(int32_t column, StringRecord* rule) noexcept;
+  bool ListColumnMinRuleSet(int32_t column, StringRecord* rule) noexcept;
+  bool ListColumnMaxRuleSet(int32_t column, StringRecord* rule) noexcept;
   // Limits a width proposed by dragging the column's right border, the
   // mouse at x; the ColumnConstrainResult.
   int32_t ListColumnWidthConstrain(int32_t column, int32_t* width, int32_t x) noexcept;
@@ -189,8 +189,8 @@ class ColumnListPeer : public ControlPeer {
   double totalRelativeWeight = 0.0;
 
  private:
-  bool SpecSet(int32_t column, int which, StringRecord* spec) noexcept;
-  StringRecord* SpecGet(int32_t column, int which) noexcept;
+  bool RuleSet(int32_t column, int which, StringRecord* rule) noexcept;
+  StringRecord* RuleGet(int32_t column, int which) noexcept;
   int32_t ContentWidth() noexcept;
   // The header's place: the top strip of the bounds inside the insets.
   ShortRect HeaderRect() noexcept;

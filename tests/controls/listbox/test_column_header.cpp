@@ -29,9 +29,9 @@ class HeaderList : public ColumnListPeer {
                        ShortRectPackFirst(200, 400)) {
     ListColumnCountSet(3);
     for (int32_t c = 0; c < 3; ++c) {
-      StringRecord* spec = Text("100");
-      ListColumnWidthSpecSet(c, spec);
-      StringRelease(spec);
+      StringRecord* rule = Text("100");
+      ListColumnWidthRuleSet(c, rule);
+      StringRelease(rule);
     }
     ListColumnsResizableSet(1);
     ListHeaderEnsure();
@@ -45,14 +45,14 @@ class HeaderList : public ColumnListPeer {
   void ListSortByColumn(int32_t column) noexcept override { sorts.push_back(column); }
   void ListColumnResized(int32_t column) noexcept override { resized.push_back(column); }
   void SetMin(int32_t c, const char* s) {
-    StringRecord* spec = Text(s);
-    ListColumnMinSpecSet(c, spec);
-    StringRelease(spec);
+    StringRecord* rule = Text(s);
+    ListColumnMinRuleSet(c, rule);
+    StringRelease(rule);
   }
   void SetMax(int32_t c, const char* s) {
-    StringRecord* spec = Text(s);
-    ListColumnMaxSpecSet(c, spec);
-    StringRelease(spec);
+    StringRecord* rule = Text(s);
+    ListColumnMaxRuleSet(c, rule);
+    StringRelease(rule);
   }
 
   bool handled = false;

@@ -74,7 +74,7 @@ class ListCellsTest : public ControlWindowTest {
     if (!p) return nullptr;
     ListBoxColumnCountSet(list_, 0, columns);
     Str width(NewAscii("60"));
-    for (int32_t c = 0; c < columns; ++c) p->ListColumnWidthSpecSet(c, width.get());
+    for (int32_t c = 0; c < columns; ++c) p->ListColumnWidthRuleSet(c, width.get());
     p->ListColumnsLayout();
     ListBoxRowHeightSet(list_, 0, rowHeight);
     for (int32_t r = 0; r < rows; ++r) {

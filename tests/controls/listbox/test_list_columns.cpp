@@ -1,5 +1,5 @@
-// The column layout of the multi-column list: width specs, the layout,
-// the drag limits and the spec rewriting after a drag, headings, and the
+// The column layout of the multi-column list: width rules, the layout,
+// the drag limits and the rule rewriting after a drag, headings, and the
 // header's height.
 #include <gtest/gtest.h>
 
@@ -48,17 +48,17 @@ class LayoutPeer : public ColumnListPeer {
   bool ListThemeActive() noexcept override { return false; }
 
   // Puts the texts straight into the records (as a layout finds them).
-  void Specs(const std::vector<std::string>& widths) {
+  void Rules(const std::vector<std::string>& widths) {
     ListColumnCountSet(int32_t(widths.size()));
     for (size_t c = 0; c < widths.size(); ++c) {
-      StringRelease(columns[c].widthSpec);
-      columns[c].widthSpec = widths[c].empty() ? nullptr : Text(widths[c]);
+      StringRelease(columns[c].widthRule);
+      columns[c].widthRule = widths[c].empty() ? nullptr : Text(widths[c]);
     }
     ListColumnsLayout();
   }
-  bool SetWidth(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnWidthSpecSet, c, s); }
-  bool SetMin(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnMinSpecSet, c, s); }
-  bool SetMax(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnMaxSpecSet, c, s); }
+  bool SetWidth(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnWidthRuleSet, c, s); }
+  bool SetMin(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnMinRuleSet, c, s); }
+  bool SetMax(int32_t c, const std::string& s) { return Set(&ColumnListPeer::ListColumnMaxRuleSet, c, s); }
   std::vector<int32_t> Widths() const {
     std::vector<int32_t> out;
     for (int32_t c = 0; c < columnCount; ++c) out.push_back(columns[c].width);
@@ -72,9 +72,9 @@ class LayoutPeer : public ColumnListPeer {
 
  private:
   bool Set(bool (ColumnListPeer::*setter)(int32_t, StringRecord*), int32_t c, const std::string& s) {
-    StringRecord* spec = Text(s);
-    const bool ok = (this->*setter)(c, spec);
-    StringRelease(spec);
+    StringRecord* rule = Text(s);
+    const bool ok = (this->*setter)(c, rule);
+    StringRelease(rule);
     return ok;
   }
 };
@@ -92,20 +92,20 @@ TEST_F(ListColumnsTest, ANewListHasOneColumnAsWideAsItsBoundsHeadedZero) {
   EXPECT_EQ(Str(list.ListColumnTextsJoined(63)), "63");
   EXPECT_EQ(list.sortedColumn, -1);
   EXPECT_EQ(list.sortDirections[5], 1);
-  EXPECT_EQ(Str(list.ListColumnMinSpecGet(0)), kListMinimumSpecDefault);
-  EXPECT_EQ(Str(list.ListColumnMaxSpecGet(0)), kListMaximumSpecDefault);
+  EXPECT_EQ(Str(list.ListColumnMinRuleGet(0)), kListMinimumRuleDefault);
+  EXPECT_EQ(Str(list.ListColumnMaxRuleGet(0)), kListMaximumRuleDefault);
   EXPECT_EQ(list.columns[0].maximum, -1);
 }
 
-TEST_F(ListColumnsTest, SpecsParseByTheirLastCharacter) {
+TEST_F(ListColumnsTest, RulesParseByTheirLastCharacter) {
   struct Row {
-    const char* spec;  // null: no text at all
+    const char* rule;  // null: no text at all
     ColumnWidthKind kind;
     double value;
     const char* why;
   };
   const Row rows[] = {
-      {nullptr, kColumnWidthRelative, 1, "no spec is one share"},
+      {nullptr, kColumnWidthRelative, 1, "no rule is one share"},
       {"", kColumnWidthRelative, 1, "the empty text is one share"},
       {"*", kColumnWidthRelative, 1, "a lone star is one share"},
       {"3*", kColumnWidthRelative, 3, "a weight"},
@@ -117,20 +117,20 @@ TEST_F(ListColumnsTest, SpecsParseByTheirLastCharacter) {
       {"abc", kColumnWidthInvalid, 0, "no number, no form"},
   };
   for (const Row& row : rows) {
-    StringRecord* spec = row.spec ? Text(row.spec) : nullptr;
+    StringRecord* rule = row.rule ? Text(row.rule) : nullptr;
     double value = -99;
-    EXPECT_EQ(ColumnListPeer::ColumnWidthSpecParse(spec, &value), row.kind) << row.why;
+    EXPECT_EQ(ColumnListPeer::ColumnWidthRuleParse(rule, &value), row.kind) << row.why;
     if (row.kind != kColumnWidthInvalid) {
       EXPECT_DOUBLE_EQ(value, row.value) << row.why;
     }
-    EXPECT_EQ(ColumnListPeer::ColumnSpecKind(spec), row.kind) << row.why;
-    StringRelease(spec);
+    EXPECT_EQ(ColumnListPeer::ColumnRuleKind(rule), row.kind) << row.why;
+    StringRelease(rule);
   }
 }
 
-TEST_F(ListColumnsTest, LayoutTurnsSpecsIntoWidthsAndChainedPositions) {
+TEST_F(ListColumnsTest, LayoutTurnsRulesIntoWidthsAndChainedPositions) {
   struct Row {
-    std::vector<std::string> specs;
+    std::vector<std::string> rules;
     int16_t width;
     std::vector<int32_t> widths;
     int32_t share;  // of the last column; -1: not checked
@@ -142,14 +142,14 @@ TEST_F(ListColumnsTest, LayoutTurnsSpecsIntoWidthsAndChainedPositions) {
       {{"30%", "30%", "*"}, 301, {90, 90, 121}, 121, 1, "percent of the whole, truncated"},
       {{"*", "*", "*"}, 100, {33, 33, 34}, 33, 3, "the rounding loss goes to the last column"},
       {{"abc", "50", "abc"}, 300, {100, 50, 150}, -1, 0,
-       "an invalid spec takes an even part of what is left"},
+       "an invalid rule takes an even part of what is left"},
       {{"*", "100"}, 300, {200, 100}, -1, 1, "a relative column before a pixel one"},
-      {{"", "*"}, 10, {5, 5}, 5, 2, "the empty spec is one share"},
+      {{"", "*"}, 10, {5, 5}, 5, 2, "the empty rule is one share"},
       {{"200", "200"}, 300, {200, 200}, -1, 0, "pixels overflowing the content stay as given"},
   };
   for (const Row& row : rows) {
     LayoutPeer list(row.width);
-    list.Specs(row.specs);
+    list.Rules(row.rules);
     EXPECT_EQ(list.Widths(), row.widths) << row.why;
     if (row.share >= 0) {
       EXPECT_EQ(list.lastColumnShare, row.share) << row.why;
@@ -166,18 +166,18 @@ TEST_F(ListColumnsTest, LayoutTurnsSpecsIntoWidthsAndChainedPositions) {
 TEST_F(ListColumnsTest, PositionsFollowTheScrollOffsetAndWrapAtSixteenBits) {
   LayoutPeer list(400, 10);
   list.horizontalOffset = 25;
-  list.Specs({"100", "*"});
+  list.Rules({"100", "*"});
   EXPECT_EQ(list.columns[0].left, -15);
   EXPECT_EQ(list.columns[1].left, 85);
   EXPECT_EQ(list.columns[1].right, 385);
 
   LayoutPeer wide(100);
-  wide.Specs({"32000", "1000"});
+  wide.Rules({"32000", "1000"});
   EXPECT_EQ(wide.columns[1].left, 32000);
   EXPECT_EQ(wide.columns[1].right, 33000 - 65536) << "platform coordinates wrap";
 }
 
-TEST_F(ListColumnsTest, LimitsComeFromTheirSpecsAndANegativeMaximumMeansNone) {
+TEST_F(ListColumnsTest, LimitsComeFromTheirRulesAndANegativeMaximumMeansNone) {
   struct Row {
     const char *minimum, *maximum;
     int32_t expectMinimum, expectMaximum;
@@ -190,42 +190,42 @@ TEST_F(ListColumnsTest, LimitsComeFromTheirSpecsAndANegativeMaximumMeansNone) {
   };
   for (const Row& row : rows) {
     LayoutPeer list(400);
-    list.Specs({"100", "*"});
-    StringRelease(list.columns[0].minimumSpec);
-    StringRelease(list.columns[0].maximumSpec);
-    list.columns[0].minimumSpec = Text(row.minimum);
-    list.columns[0].maximumSpec = Text(row.maximum);
+    list.Rules({"100", "*"});
+    StringRelease(list.columns[0].minimumRule);
+    StringRelease(list.columns[0].maximumRule);
+    list.columns[0].minimumRule = Text(row.minimum);
+    list.columns[0].maximumRule = Text(row.maximum);
     list.ListColumnsLayout();
     EXPECT_EQ(list.columns[0].minimum, row.expectMinimum) << row.why;
     EXPECT_EQ(list.columns[0].maximum, row.expectMaximum) << row.why;
   }
 }
 
-TEST_F(ListColumnsTest, SettersStoreSpecsAndKeepTheLayoutInStep) {
+TEST_F(ListColumnsTest, SettersStoreRulesAndKeepTheLayoutInStep) {
   {
     // Without relative columns nothing is laid out again, but the columns
     // right of the changed one must still move.
     LayoutPeer list(400);
-    list.Specs({"100", "100"});
+    list.Rules({"100", "100"});
     ASSERT_TRUE(list.SetWidth(0, "150"));
     EXPECT_EQ(list.columns[0].width, 150);
     EXPECT_EQ(list.columns[1].left, 150);
-    EXPECT_EQ(Str(list.ListColumnWidthSpecGet(0)), "150");
+    EXPECT_EQ(Str(list.ListColumnWidthRuleGet(0)), "150");
   }
   {
     // The setter's percent truncates the product, the layout the quotient:
     // 29% of 100 is 29 here but 28 there (0.29 is just below in binary).
     LayoutPeer list(100);
-    list.Specs({"10", "10"});
+    list.Rules({"10", "10"});
     ASSERT_TRUE(list.SetWidth(0, "29%"));
     EXPECT_EQ(list.columns[0].width, 29);
     list.ListColumnsLayout();
     EXPECT_EQ(list.columns[0].width, 28);
   }
   {
-    // A relative width spec joins the total and lays everything out.
+    // A relative width rule joins the total and lays everything out.
     LayoutPeer list(300);
-    list.Specs({"100", "200"});
+    list.Rules({"100", "200"});
     ASSERT_TRUE(list.SetWidth(1, "*"));
     EXPECT_DOUBLE_EQ(list.totalRelativeWeight, 1);
     EXPECT_EQ(list.Widths(), (std::vector<int32_t>{100, 200}));
@@ -240,7 +240,7 @@ TEST_F(ListColumnsTest, SettersStoreSpecsAndKeepTheLayoutInStep) {
     // Relative limits never entered the total weight, so setting and
     // replacing them must leave it alone.
     LayoutPeer list(300);
-    list.Specs({"*", "*"});
+    list.Rules({"*", "*"});
     ASSERT_TRUE(list.SetMin(0, "3*"));
     ASSERT_TRUE(list.SetMax(0, "2*"));
     ASSERT_TRUE(list.SetMin(0, "10"));
@@ -252,7 +252,7 @@ TEST_F(ListColumnsTest, SettersStoreSpecsAndKeepTheLayoutInStep) {
 
 TEST_F(ListColumnsTest, AMaximumResetWithMinusOneLetsTheColumnGrowAgain) {
   LayoutPeer list(400);
-  list.Specs({"100", "100"});
+  list.Rules({"100", "100"});
   ASSERT_TRUE(list.SetMax(0, "120"));
   EXPECT_EQ(list.columns[0].maximum, 120);
   ASSERT_TRUE(list.SetMax(0, "-1"));
@@ -262,14 +262,14 @@ TEST_F(ListColumnsTest, AMaximumResetWithMinusOneLetsTheColumnGrowAgain) {
   EXPECT_EQ(width, 300) << "a reset maximum must not pin the column at zero";
 }
 
-TEST_F(ListColumnsTest, AnInvalidSpecRaisesAndChangesNothing) {
+TEST_F(ListColumnsTest, AnInvalidRuleRaisesAndChangesNothing) {
   using Setter = bool (ColumnListPeer::*)(int32_t, StringRecord*);
-  const Setter setters[] = {&ColumnListPeer::ListColumnWidthSpecSet,
-                            &ColumnListPeer::ListColumnMinSpecSet,
-                            &ColumnListPeer::ListColumnMaxSpecSet};
+  const Setter setters[] = {&ColumnListPeer::ListColumnWidthRuleSet,
+                            &ColumnListPeer::ListColumnMinRuleSet,
+                            &ColumnListPeer::ListColumnMaxRuleSet};
   for (Setter setter : setters) {
     LayoutPeer list(300);
-    list.Specs({"*", "2*"});
+    list.Rules({"*", "2*"});
     const std::vector<int32_t> before = list.Widths();
     RaiseCapture raises;
     StringRecord* bad = Text("12px");
@@ -282,15 +282,15 @@ TEST_F(ListColumnsTest, AnInvalidSpecRaisesAndChangesNothing) {
     EXPECT_NE(Str(message).find("12px"), std::string::npos);
     EXPECT_EQ(list.Widths(), before);
     EXPECT_DOUBLE_EQ(list.totalRelativeWeight, 3);
-    EXPECT_EQ(Str(list.ListColumnWidthSpecGet(0)), "*");
-    EXPECT_EQ(Str(list.ListColumnMinSpecGet(0)), kListMinimumSpecDefault);
-    EXPECT_EQ(Str(list.ListColumnMaxSpecGet(0)), kListMaximumSpecDefault);
+    EXPECT_EQ(Str(list.ListColumnWidthRuleGet(0)), "*");
+    EXPECT_EQ(Str(list.ListColumnMinRuleGet(0)), kListMinimumRuleDefault);
+    EXPECT_EQ(Str(list.ListColumnMaxRuleGet(0)), kListMaximumRuleDefault);
   }
 }
 
 TEST_F(ListColumnsTest, ConstrainHoldsADraggedWidthBetweenItsLimits) {
   struct Row {
-    std::vector<std::string> specs;
+    std::vector<std::string> rules;
     int16_t width;
     const char *minimum, *maximum, *neighbourMaximum;  // of columns 0 and 1; null: default
     int32_t proposed, x;
@@ -316,7 +316,7 @@ TEST_F(ListColumnsTest, ConstrainHoldsADraggedWidthBetweenItsLimits) {
   };
   for (const Row& row : rows) {
     LayoutPeer list(row.width);
-    list.Specs(row.specs);
+    list.Rules(row.rules);
     if (row.minimum) list.SetMin(0, row.minimum);
     if (row.maximum) list.SetMax(0, row.maximum);
     if (row.neighbourMaximum) list.SetMax(1, row.neighbourMaximum);
@@ -326,35 +326,35 @@ TEST_F(ListColumnsTest, ConstrainHoldsADraggedWidthBetweenItsLimits) {
   }
 }
 
-TEST_F(ListColumnsTest, DraggingABorderMovesWidthsAndRewritesSpecs) {
+TEST_F(ListColumnsTest, DraggingABorderMovesWidthsAndRewritesRules) {
   struct Row {
-    std::vector<std::string> specs;
+    std::vector<std::string> rules;
     int16_t width;
     int32_t column, dragTo;
     std::vector<int32_t> widths;
-    std::vector<std::string> specsAfter;  // as the getters read them
+    std::vector<std::string> rulesAfter;  // as the getters read them
     const char* why;
   };
   const Row rows[] = {
       {{"1*", "2*"}, 300, 0, 150, {150, 150}, {"1*", "1*"},
        "relative pair: weights rewritten from the widths"},
       {{"50%", "100"}, 400, 0, 100, {100, 100}, {"25%", "100"},
-       "no relative column: only the dragged one changes, its spec goes stale"},
+       "no relative column: only the dragged one changes, its rule goes stale"},
       {{"100", "*", "*"}, 400, 0, 120, {120, 130, 150}, {"120", "1*", "1.153846*"},
        "a pixel column next to relative ones: the neighbour takes the difference"},
       {{"*", "*"}, 200, 1, 50, {100, 100}, {"*", "*"}, "the last column's border does nothing"},
   };
   for (const Row& row : rows) {
     LayoutPeer list(row.width);
-    list.Specs(row.specs);
+    list.Rules(row.rules);
     list.ListColumnDragBorder(row.column, row.dragTo, true);
     EXPECT_EQ(list.Widths(), row.widths) << row.why;
-    for (size_t c = 0; c < row.specsAfter.size(); ++c)
-      EXPECT_EQ(Str(list.ListColumnWidthSpecGet(int32_t(c))), row.specsAfter[c]) << row.why;
+    for (size_t c = 0; c < row.rulesAfter.size(); ++c)
+      EXPECT_EQ(Str(list.ListColumnWidthRuleGet(int32_t(c))), row.rulesAfter[c]) << row.why;
     EXPECT_EQ(list.columns[1].left, list.columns[0].right) << row.why;
   }
   LayoutPeer list(400);
-  list.Specs({"100", "100"});
+  list.Rules({"100", "100"});
   list.ListColumnDragBorder(0, 140, false);
   list.ListColumnDragBorder(1, 90, true);
   EXPECT_EQ(list.resized, std::vector<int32_t>{1}) << "only a notifying drag reports";
@@ -415,7 +415,7 @@ TEST_F(ListColumnsTest, HeaderHeightIsMeasuredAgainForAnotherStyleOfTheSameSize)
 
 TEST_F(ListColumnsTest, AnUnhandledHeadingPressSortsAndFlipsTheSortedDirection) {
   LayoutPeer list(300);
-  list.Specs({"100", "100", "100"});
+  list.Rules({"100", "100", "100"});
   list.sortDirections[2] = 0;
   list.ListHeadingPress(1);
   EXPECT_EQ(list.sortedColumn, 1);

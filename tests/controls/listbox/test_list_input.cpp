@@ -177,8 +177,8 @@ TEST_F(ListInputTest, RowPressesGoToTheEditorTheCellsOrARowDrag) {
   MultiColumnListControl* p = OpenList(5);
   ASSERT_NE(p, nullptr);
   p->ListColumnCountSet(2);
-  p->ListColumnWidthSpecSet(0, Str(NewAscii("50")).get());
-  p->ListColumnWidthSpecSet(1, Str(NewAscii("60")).get());
+  p->ListColumnWidthRuleSet(0, Str(NewAscii("50")).get());
+  p->ListColumnWidthRuleSet(1, Str(NewAscii("60")).get());
   p->ListColumnsLayout();
   RecordingTargets targets;
   FakeEditor editor;

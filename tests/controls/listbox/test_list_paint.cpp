@@ -191,7 +191,7 @@ class ListPaintTest : public ControlWindowTest {
     if (!p) return nullptr;
     ListBoxColumnCountSet(list_, 0, columns);
     Str width(NewAscii("45"));
-    for (int32_t c = 0; c < columns; ++c) p->ListColumnWidthSpecSet(c, width.get());
+    for (int32_t c = 0; c < columns; ++c) p->ListColumnWidthRuleSet(c, width.get());
     p->ListColumnsLayout();
     ListBoxRowHeightSet(list_, 0, rowHeight);
     for (int32_t r = 0; r < rows; ++r) {
@@ -411,8 +411,8 @@ TEST_F(ListPaintTest, FillingTheEmptyAreaRaisesTheBackgroundEventPastTheRowsAndC
   ASSERT_NE(p, nullptr);
   // Two columns of 40 leave a remainder right of them.
   Str w(NewAscii("40"));
-  ASSERT_TRUE(p->ListColumnWidthSpecSet(0, w.get()));
-  ASSERT_TRUE(p->ListColumnWidthSpecSet(1, w.get()));
+  ASSERT_TRUE(p->ListColumnWidthRuleSet(0, w.get()));
+  ASSERT_TRUE(p->ListColumnWidthRuleSet(1, w.get()));
   p->ListColumnsLayout();
   for (const int32_t fill : {1, 0}) {
     SCOPED_TRACE(fill ? "filled" : "not filled");

@@ -87,14 +87,14 @@ class ListSortTest : public ControlWindowTest {
   }
   // Rows named by column 0, keyed by column 1 (null: no cell), at a depth
   // (folders where asked).
-  struct RowSpec {
+  struct RowRule {
     const char* name;
     const char* key;
     int16_t depth = 0;
     int16_t folder = -1;
   };
-  void AddRows(MultiColumnListControl* p, const std::vector<RowSpec>& specs) {
-    for (const RowSpec& s : specs) {
+  void AddRows(MultiColumnListControl* p, const std::vector<RowRule>& rules) {
+    for (const RowRule& s : rules) {
       Str name(NewAscii(s.name));
       const int32_t at = p->ListRowInsertAt(-1, name.get(), s.depth, s.folder);
       ASSERT_GE(at, 0);
@@ -190,14 +190,14 @@ TEST_F(ListSortTest, ManyEqualKeysKeepTheirOrderWithAndWithoutTheCompareEvent) {
     ASSERT_NE(p, nullptr);
     // 300 rows, keys from a set of 7 in a scattered order: the merges run,
     // not only the short runs' insertion sort.
-    std::vector<RowSpec> specs;
+    std::vector<RowRule> rules;
     std::vector<std::string> names, keys;
     for (int i = 0; i < 300; ++i) {
       names.push_back(std::to_string(i));
       keys.push_back(std::string(1, char('a' + (i * 5) % 7)));
     }
-    for (int i = 0; i < 300; ++i) specs.push_back({names[i].c_str(), keys[i].c_str()});
-    AddRows(p, specs);
+    for (int i = 0; i < 300; ++i) rules.push_back({names[i].c_str(), keys[i].c_str()});
+    AddRows(p, rules);
     SortBy(p, 1, -1);
     for (int32_t r = 1; r < p->RowCount(); ++r) {
       const std::string k0 = CellText(list_, r - 1, 1), k1 = CellText(list_, r, 1);
