@@ -219,6 +219,20 @@ class Program {
     Here(done);
   }
   void Status(uint32_t text) { Call(setStatus_, {A::ConstString(text)}); }
+  // The handler most events get: reads one text of the control through
+  // `getter`, shows it after `prefix` in the status caption, counts the
+  // event in `counter` and answers 0.
+  size_t StatusHandler(const char* name, const char* getter, std::initializer_list<A> args,
+                       const char* prefix, uint32_t counter) {
+    const uint32_t text = Str(prefix);
+    const size_t at = Begin(name);
+    c_.CallLib(getter, args);
+    Call(statusJoin_, {A::ConstString(text), A::Eax()});
+    c_.IncDataWord(counter);
+    c_.XorEaxEax();
+    End();
+    return at;
+  }
 
   ImageWriter& w_;
   CodeWriter& c_;
@@ -424,13 +438,8 @@ void Program::WriteHelpers() {
 
 void Program::WriteHandlers() {
   // Buttons: the status says which was clicked, checked or chosen.
-  const uint32_t clicked = Str("Clicked ");
-  onPush_ = Begin("PushMe_Action");
-  c_.CallLib("ButtonCaptionGet", {A::FrameWord(8), A::Imm(0)});
-  Call(statusJoin_, {A::ConstString(clicked), A::Eax()});
-  c_.IncDataWord(pushes_);
-  c_.XorEaxEax();
-  End();
+  onPush_ = StatusHandler("PushMe_Action", "ButtonCaptionGet", {A::FrameWord(8), A::Imm(0)},
+                          "Clicked ", pushes_);
 
   // A raise inside the library, caught at the handler marker after the call.
   const uint32_t exceptionName = Text("OutOfBoundsException");
@@ -455,21 +464,11 @@ void Program::WriteHandlers() {
   c_.XorEaxEax();
   End();
 
-  const uint32_t checked = Str("Checked ");
-  onCheck_ = Begin("Details_Action");
-  c_.CallLib("CheckBoxCaptionGet", {A::FrameWord(8), A::Imm(0)});
-  Call(statusJoin_, {A::ConstString(checked), A::Eax()});
-  c_.IncDataWord(checks_);
-  c_.XorEaxEax();
-  End();
+  onCheck_ = StatusHandler("Details_Action", "CheckBoxCaptionGet", {A::FrameWord(8), A::Imm(0)},
+                           "Checked ", checks_);
 
-  const uint32_t chose = Str("Chose ");
-  onRadio_ = Begin("Size_Action");
-  c_.CallLib("RadioButtonCaptionGet", {A::FrameWord(8), A::Imm(0)});
-  Call(statusJoin_, {A::ConstString(chose), A::Eax()});
-  c_.IncDataWord(radios_);
-  c_.XorEaxEax();
-  End();
+  onRadio_ = StatusHandler("Size_Action", "RadioButtonCaptionGet", {A::FrameWord(8), A::Imm(0)},
+                           "Chose ", radios_);
 
   const uint32_t pageWord = Str("Page ");
   onTabChange_ = Begin("Pages_Change");
@@ -480,13 +479,7 @@ void Program::WriteHandlers() {
   c_.XorEaxEax();
   End();
 
-  const uint32_t picked = Str("Picked ");
-  onPick_ = Begin("Colour_Change");
-  c_.CallLib("ItemListText", {A::FrameWord(8)});
-  Call(statusJoin_, {A::ConstString(picked), A::Eax()});
-  c_.IncDataWord(picks_);
-  c_.XorEaxEax();
-  End();
+  onPick_ = StatusHandler("Colour_Change", "ItemListText", {A::FrameWord(8)}, "Picked ", picks_);
 
   const uint32_t selected = Str("Selected row ");
   onSelect_ = Begin("Rows_SelectionChanged", 8);
@@ -559,13 +552,8 @@ void Program::WriteHandlers() {
   End();
 
   // Text fields: what was typed, and what the mask refused.
-  const uint32_t typed = Str("Typed: ");
-  onTyped_ = Begin("Name_TextChange");
-  c_.CallLib("TextEditControlText", {A::FrameWord(8), A::Imm(0)});
-  Call(statusJoin_, {A::ConstString(typed), A::Eax()});
-  c_.IncDataWord(textChanges_);
-  c_.XorEaxEax();
-  End();
+  onTyped_ = StatusHandler("Name_TextChange", "TextEditControlText", {A::FrameWord(8), A::Imm(0)},
+                           "Typed: ", textChanges_);
 
   // MaskRejected(field, text, position) -> handled.
   const uint32_t refused = Str("The mask refused a letter");
