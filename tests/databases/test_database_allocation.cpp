@@ -17,6 +17,7 @@
 #include "plugins/lookup/function_lookup.h"
 #include "tests/files/temp_tree.h"
 #include "tests/databases/sqlite_fixture.h"
+#include "tests/databases/sqlite_plugin.h"
 #include "tests/plugins/plugin_fixtures.h"
 #include "tests/support/allocation_sweep.h"
 #include "tests/support/strings.h"
@@ -25,43 +26,17 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The engine plug-in, entered once with this program's own lookup, so that
-// its calls into the library meet the failures injected here.
-struct Engine {
-  SqliteEngineCounterFn openHandles = nullptr, strayCloses = nullptr;
-
-  static Engine& Get() {
-    static Engine engine;
-    if (!engine.openHandles) engine.Load();
-    return engine;
-  }
-
-  void Load() {
-    HMODULE module = LoadLibraryW(BesideTheTest(L"sqlite_engine.dll").c_str());
-    ASSERT_NE(module, nullptr);
-    auto entry = reinterpret_cast<PluginEntryFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module, PLUGIN_ENTRY_NAME)));
-    ASSERT_NE(entry, nullptr);
-    entry(&PluginRuntimeFunctionLookup);
-    strayCloses = reinterpret_cast<SqliteEngineCounterFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "SqliteEngineStrayCloses")));
-    openHandles = reinterpret_cast<SqliteEngineCounterFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "SqliteEngineOpenHandles")));
-    ASSERT_TRUE(strayCloses && openHandles);
-  }
-};
-
 void Release(void* object) { ObjectRelease(static_cast<RuntimeObject*>(object)); }
 
 class DatabaseSweep : public AllocationSweepTest {
  protected:
   // The factory's registration lives as long as the process: made here, it
   // is no test's leak.
-  static void SetUpTestSuite() { Engine::Get(); }
+  static void SetUpTestSuite() { SqlitePlugin::Get(); }
 
   void SetUp() override {
     AllocationSweepTest::SetUp();
-    engine_ = &Engine::Get();
+    engine_ = &SqlitePlugin::Get();
     path_ = UTF8FromWide(tree_.Path(L"sweep.db"));
   }
   void TearDown() override {
@@ -121,7 +96,7 @@ class DatabaseSweep : public AllocationSweepTest {
       EXPECT_STREQ(e && e->cls ? e->cls->name : "", "OutOfMemoryException");
   }
 
-  Engine* engine_ = nullptr;
+  SqlitePlugin* engine_ = nullptr;
   TempTree tree_;
   std::string path_;
   std::vector<DbConnection*> connections_;
